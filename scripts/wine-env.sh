@@ -1,0 +1,27 @@
+# Sourced: prepares the Wine prefix of a build tree and a persistent wineserver for it.
+# Usage: . scripts/wine-env.sh <build dir>
+_build="$1"
+export WINEPREFIX="$(cd "$_build" && pwd)/wineprefix"
+export WINEARCH=win64
+export WINEDEBUG="${WINEDEBUG:--all,err+module}"
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# No dialog may block a headless run: give Wine a virtual display when there is none.
+if [ -z "${DISPLAY:-}" ]; then
+    export DISPLAY=":$(( 90 + RANDOM % 500 ))"
+    Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    _xvfb_pid=$!
+    sleep 1
+fi
+if [ ! -d "$WINEPREFIX" ]; then
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+fi
+# A persistent server, and one process started with plain stdio: without them ctest hangs on
+# the pipes Wine's first process inherits.
+wineserver -p
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+
+wine_env_cleanup() {
+    wineserver -k 2>/dev/null || true
+    [ -n "${_xvfb_pid:-}" ] && kill "$_xvfb_pid" 2>/dev/null || true
+}
