@@ -1,0 +1,110 @@
+#include "DTMCore.h"
+
+// Implemented categories of an FDT device DTM.
+const CATID CATID_FdtDtm = {0x036D1490, 0x387B, 0x11D4, {0x86, 0xE1, 0x00, 0xE0, 0x98, 0x72, 0x70, 0xB9}};
+const CATID CATID_FdtDtmDevice = {0x036D1491, 0x387B, 0x11D4, {0x86, 0xE1, 0x00, 0xE0, 0x98, 0x72, 0x70, 0xB9}};
+
+HRESULT CDTMCore::FinalConstruct() { return S_OK; }
+
+void CDTMCore::FinalRelease() {}
+
+HRESULT STDMETHODCALLTYPE CDTMCore::CancelAction(FdtUUIDString, VARIANT_BOOL* result)
+{
+    if (!result)
+        return E_POINTER;
+    // Online parameter requests are not cancellable.
+    *result = VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CDTMCore::OnAbort(FdtUUIDString) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::OnConnectResponse(FdtUUIDString, FdtXmlDocument) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::OnDisconnectResponse(FdtUUIDString, FdtXmlDocument) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::OnTransactionResponse(FdtUUIDString, FdtXmlDocument) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::Environment(BSTR, IFdtContainer*, VARIANT_BOOL*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::InitNew(FdtXmlDocument, VARIANT_BOOL*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::Config(FdtXmlDocument, VARIANT_BOOL*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::SetCommunication(IFdtCommunication*, VARIANT_BOOL*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::PrepareToRelease(VARIANT_BOOL*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::PrepareToReleaseCommunication(VARIANT_BOOL*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::ReleaseCommunication(VARIANT_BOOL*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::PrepareToDelete(VARIANT_BOOL*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::SetLanguage(LONG, VARIANT_BOOL*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::GetFunctions(FdtXmlDocument, FdtXmlDocument*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::InvokeFunctionRequest(FdtUUIDString, FdtXmlDocument, VARIANT_BOOL*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::PrivateDialogEnabled(VARIANT_BOOL, VARIANT_BOOL*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::GetActiveXGuid(FdtXmlDocument, FdtUUIDString*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::GetActiveXProgId(FdtXmlDocument, BSTR*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::CloseRequest(BSTR) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::GetText(BSTR, BSTR*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::LockDataSet(VARIANT_BOOL*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::UnlockDataSet(VARIANT_BOOL*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::GetVersionInfo(BSTR*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::GetDTMInfo(BSTR*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::GetItem(BSTR, VARIANT*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::SetItem(BSTR, VARIANT, VARIANT_BOOL*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::RegisterActiveXControl(BSTR, BSTR, IDtmActiveXControl*, VARIANT_BOOL, VARIANT_BOOL*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::UnregisterActiveXControl(BSTR, VARIANT_BOOL, VARIANT_BOOL*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::GetInformation(FdtXmlDocument*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::GetParameters(FdtXPath, FdtXmlDocument*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::SetParameters(FdtXPath, FdtXmlDocument, VARIANT_BOOL*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::OnChildParameterChanged(BSTR) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::OnParameterChanged(BSTR, FdtXmlDocument) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::OnLockDataSet(BSTR, BSTR) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::OnUnlockDataSet(BSTR, BSTR, VARIANT_BOOL*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::GetClassID(CLSID*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::IsDirty() { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::Load(IStream*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::Save(IStream*, BOOL) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::GetSizeMax(ULARGE_INTEGER*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::InitNew() { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::Environment2(BSTR, IFdtContainer*, FdtXmlDocument, VARIANT_BOOL*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::SetSystemGuiLabel(FdtXmlDocument, VARIANT_BOOL*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::GetDeviceIdentificationInformation(FdtXmlDocument, FdtUUIDString, FdtXmlDocument*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::DownloadRequest(FdtUUIDString, FdtXPath, VARIANT_BOOL*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CDTMCore::UploadRequest(FdtUUIDString, FdtXPath, VARIANT_BOOL*) { return E_NOTIMPL; }

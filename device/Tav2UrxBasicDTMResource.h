@@ -1,0 +1,4 @@
+#pragma once
+#define IDS_PROJNAME 100
+#define IDR_TAV2URXBASICDTM 101
+#define IDR_DTMCORE 102
