@@ -1,0 +1,113 @@
+#include "foundation/BaseException.h"
+
+#include "foundation/ComErrorReport.h"
+#include "foundation/DefaultErrorTexts.h"
+#include "foundation/IBaseExceptionAdapter.h"
+
+#include <oleauto.h>
+#include <cwchar>
+
+namespace {
+
+const unsigned short kMessageCode = 512;
+const unsigned short kComErrorCode = 549;
+const unsigned short kStdErrorCode = 550;
+
+_bstr_t WidenAnsi(const char* text)
+{
+    // _bstr_t converts a narrow text in the ANSI code page.
+    return _bstr_t(text ? text : "");
+}
+
+} // namespace
+
+CBaseException::CBaseException() : m_code(kMessageCode), m_hasError(false) {}
+
+CBaseException::CBaseException(const _bstr_t& location, unsigned short code, const _bstr_t& details)
+    : m_location(location), m_details(details), m_code(code), m_hasError(true)
+{
+}
+
+CBaseException::CBaseException(const _bstr_t& location, const _bstr_t& message, const _bstr_t& details)
+    : m_location(location), m_details(details), m_message(message), m_code(kMessageCode), m_hasError(true)
+{
+}
+
+CBaseException::CBaseException(const _bstr_t& location, const _com_error& error)
+    : m_location(location), m_details(FormatComErrorReport(error)), m_code(kComErrorCode), m_hasError(true)
+{
+}
+
+CBaseException::CBaseException(const _bstr_t& location, const std::exception& error)
+    : m_location(location), m_details(WidenAnsi(error.what())), m_code(kStdErrorCode), m_hasError(true)
+{
+}
+
+CBaseException::CBaseException(const _bstr_t& location, const IBaseExceptionAdapter& adapter)
+    : m_location(location + L"\n"), m_details(adapter.GetText()), m_code(adapter.GetErrorCode()), m_hasError(true)
+{
+}
+
+CBaseException::CBaseException(const _bstr_t& location, const CBaseException& inner)
+    : m_location(location + L"\n" + inner.m_location), m_details(inner.m_details), m_message(inner.m_message),
+      m_code(inner.m_code), m_hasError(inner.m_hasError)
+{
+}
+
+CBaseException::CBaseException(const CBaseException& other) = default;
+CBaseException& CBaseException::operator=(const CBaseException& other) = default;
+CBaseException::~CBaseException() = default;
+
+_bstr_t CBaseException::GetTextKey() const
+{
+    wchar_t key[32];
+    swprintf(key, 32, L"ERROR_TEXT_%u", static_cast<unsigned>(m_code));
+    return key;
+}
+
+_bstr_t CBaseException::GetDescription() const
+{
+    if (m_code == kMessageCode)
+        return m_message.length() ? m_message : _bstr_t(L"");
+    return GetErrorTexts()->GetText(m_code);
+}
+
+void CBaseException::PrependLocation(const _bstr_t& location)
+{
+    m_location = location + L"\n" + m_location;
+}
+
+void CBaseException::Rethrow(const _bstr_t& location)
+{
+    PrependLocation(location);
+    // Derived exceptions deliberately leave as a plain copy.
+    throw CBaseException(*this);
+}
+
+HRESULT CBaseException::ToComError(REFCLSID clsid, REFIID iid) const
+{
+    const HRESULT result = static_cast<HRESULT>(0x80040000u | m_code);
+    ICreateErrorInfo* create = nullptr;
+    if (FAILED(CreateErrorInfo(&create)) || !create)
+        return result;
+    create->SetGUID(iid);
+    LPOLESTR progId = nullptr;
+    if (SUCCEEDED(ProgIDFromCLSID(clsid, &progId)) && progId) {
+        create->SetSource(progId);
+        CoTaskMemFree(progId);
+    }
+    try {
+        const _bstr_t description = GetDescription();
+        const wchar_t* text = static_cast<const wchar_t*>(description);
+        create->SetDescription(const_cast<LPOLESTR>(text ? text : L""));
+    } catch (...) {
+        // The result still tells the code; the description is a courtesy.
+    }
+    IErrorInfo* info = nullptr;
+    if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info))) && info) {
+        SetErrorInfo(0, info);
+        info->Release();
+    }
+    create->Release();
+    return result;
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The catch convention, written once. A guarded body runs inside one try block; whatever it
+// throws goes through the six handlers (CBaseException, _com_error, _bstr_t, std::exception,
+// IBaseExceptionAdapter, anything else) in DispatchCaughtException and then, by variant:
+//   CatchAndLog      logs at level 1 and continues (COM and FDT method bodies);
+//   CatchAndRethrow  throws a CBaseException with loc in front of its location chain;
+//   CatchAndStore    keeps that CBaseException in a holder for the caller to act on.
+// loc is the catching method's own location text, normally SOURCE_LOCATION(...).
+#include "foundation/BaseException.h"
+#include "foundation/SourceLocation.h"
+
+#include <exception>
+
+class IBaseExceptionAdapter;
+
+// What a variant does with each kind of caught exception.
+class CCaughtExceptionHandler {
+public:
+    virtual ~CCaughtExceptionHandler() = default;
+    virtual void OnBaseException(CBaseException& e) = 0;
+    virtual void OnComError(const _com_error& e) = 0;
+    virtual void OnText(const _bstr_t& text) = 0;
+    virtual void OnStdException(const std::exception& e) = 0;
+    virtual void OnAdapter(const IBaseExceptionAdapter& a) = 0;
+    virtual void OnOther() = 0;
+};
+
+// Only inside a catch handler: rethrows the exception in flight into the six handlers, in the
+// convention's order, and passes it to the matching operation of handler.
+void DispatchCaughtException(CCaughtExceptionHandler& handler);
+
+// Only inside a catch handler. Log-and-continue entry of the exception in flight; never throws.
+void LogCaughtException(const _bstr_t& context, const _bstr_t& loc) noexcept;
+// Only inside a catch handler. The exception in flight as a CBaseException with loc prepended
+// (549 for _com_error, 512 for a text, 550 for std::exception, the adapter's code, else 516).
+CBaseException TranslateCaughtException(const _bstr_t& loc);
+// Only inside a catch handler. Throws the translated exception; a CBaseException leaves through
+// its own Rethrow.
+[[noreturn]] void RethrowCaughtException(const _bstr_t& loc);
+
+// Logs a stored exception at level 1: its location chain, description and details.
+void LogException(const _bstr_t& context, const CBaseException& e) noexcept;
+
+// Variant A: true when the body completed, false when it threw (the failure is logged).
+template <class Body>
+bool CatchAndLog(const _bstr_t& context, const _bstr_t& loc, Body&& body) noexcept
+{
+    try {
+        body();
+        return true;
+    } catch (...) {
+        LogCaughtException(context, loc);
+        return false;
+    }
+}
+
+// Variant B: the body's result, or a CBaseException carrying loc.
+template <class Body>
+decltype(auto) CatchAndRethrow(const _bstr_t& loc, Body&& body)
+{
+    try {
+        return body();
+    } catch (...) {
+        RethrowCaughtException(loc);
+    }
+}
+
+// Variant C: true when the body completed; otherwise false with the failure in holder.
+template <class Body>
+bool CatchAndStore(CBaseException& holder, const _bstr_t& loc, Body&& body) noexcept
+{
+    try {
+        body();
+        return true;
+    } catch (...) {
+        try {
+            holder = TranslateCaughtException(loc);
+        } catch (...) {
+            // Building the texts failed (out of memory): keep at least a failure without texts.
+            holder = CBaseException(_bstr_t(), static_cast<unsigned short>(516), _bstr_t());
+        }
+        return false;
+    }
+}

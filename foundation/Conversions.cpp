@@ -1,0 +1,186 @@
+#include "foundation/Conversions.h"
+
+#include <cerrno>
+#include <cwchar>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+const char kInputEmpty[] = "Input is empty";
+const char kFormatInvalid[] = "Input format is not valid";
+const char kOutOfRange[] = "Value is out of range";
+const char kInconsistent[] = "Input values are inconsistent";
+const char kOddLength[] = "Invalid argument at CConversions::to_byte_array";
+
+void CheckNotEmpty(const wchar_t* text)
+{
+    if (!text || !*text)
+        throw std::invalid_argument(kInputEmpty);
+}
+
+// The whole text must be the number: a text without digits or with anything behind them fails.
+void CheckFullyRead(const wchar_t* text, const wchar_t* end)
+{
+    if (end == text || *end != L'\0')
+        throw std::runtime_error(kFormatInvalid);
+}
+
+} // namespace
+
+VARIANT_BOOL CConversions::to_variant_bool(bool value)
+{
+    return value ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+bool CConversions::from_variant_bool(VARIANT_BOOL value)
+{
+    return value == VARIANT_TRUE;
+}
+
+_bstr_t CConversions::bool_to_string(bool value)
+{
+    return value ? L"1" : L"0";
+}
+
+_bstr_t CConversions::variant_bool_to_string(VARIANT_BOOL value)
+{
+    return value == VARIANT_TRUE ? L"VARIANT_TRUE" : L"VARIANT_FALSE";
+}
+
+_bstr_t CConversions::long_to_string(long value)
+{
+    wchar_t buffer[32];
+    swprintf(buffer, 32, L"%ld", value);
+    return buffer;
+}
+
+_bstr_t CConversions::ulong_to_string(unsigned long value)
+{
+    wchar_t buffer[32];
+    swprintf(buffer, 32, L"%lu", value);
+    return buffer;
+}
+
+_bstr_t CConversions::int_to_string(int value)
+{
+    wchar_t buffer[32];
+    swprintf(buffer, 32, L"%d", value);
+    return buffer;
+}
+
+_bstr_t CConversions::uint_to_string(unsigned int value)
+{
+    wchar_t buffer[32];
+    swprintf(buffer, 32, L"%u", value);
+    return buffer;
+}
+
+_bstr_t CConversions::byte_to_string(unsigned char value)
+{
+    return int_to_string(value);
+}
+
+_bstr_t CConversions::remove_blanks(const wchar_t* text)
+{
+    std::wstring result;
+    for (const wchar_t* p = text ? text : L""; *p; ++p) {
+        if (*p != L' ')
+            result += *p;
+    }
+    return result.c_str();
+}
+
+_bstr_t CConversions::byte_array_to_string(const unsigned char* bytes, unsigned long length)
+{
+    if (length == 0 && !bytes)
+        return L"";
+    if (length == 0 || !bytes)
+        throw std::invalid_argument(kInconsistent);
+    static const wchar_t kDigits[] = L"0123456789ABCDEF";
+    std::wstring result;
+    result.reserve(2 * static_cast<size_t>(length));
+    for (unsigned long i = 0; i < length; ++i) {
+        result += kDigits[bytes[i] >> 4];
+        result += kDigits[bytes[i] & 0x0F];
+    }
+    return result.c_str();
+}
+
+bool CConversions::string_to_bool(const wchar_t* text)
+{
+    if (!text || !*text || wcscmp(text, L"0") == 0 || wcscmp(text, L"false") == 0)
+        return false;
+    if (wcscmp(text, L"1") == 0 || wcscmp(text, L"true") == 0)
+        return true;
+    throw std::runtime_error(kFormatInvalid);
+}
+
+unsigned char* CConversions::to_byte_array(const wchar_t* text, unsigned long& length, bool removeBlanks)
+{
+    length = 0;
+    const _bstr_t blankless = removeBlanks ? remove_blanks(text) : _bstr_t();
+    const wchar_t* source = removeBlanks ? static_cast<const wchar_t*>(blankless) : text;
+    const size_t characters = source ? wcslen(source) : 0;
+    if (characters == 0)
+        return nullptr;
+    if (characters % 2 != 0)
+        throw std::invalid_argument(kOddLength);
+
+    const unsigned long count = static_cast<unsigned long>(characters / 2);
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[count]);
+    for (unsigned long i = 0; i < count; ++i) {
+        const wchar_t pair[3] = {source[2 * i], source[2 * i + 1], L'\0'};
+        try {
+            buffer[i] = static_cast<unsigned char>(string_to_long(pair, 16) & 0xFF);
+        } catch (const std::exception&) {
+            throw std::runtime_error(kFormatInvalid);
+        }
+    }
+    length = count;
+    return buffer.release();
+}
+
+long CConversions::string_to_long(const wchar_t* text, int radix)
+{
+    CheckNotEmpty(text);
+    wchar_t* end = nullptr;
+    errno = 0;
+    const long value = wcstol(text, &end, radix);
+    CheckFullyRead(text, end);
+    if (errno == ERANGE) {
+        errno = 0;
+        throw std::runtime_error(kOutOfRange);
+    }
+    return value;
+}
+
+unsigned long CConversions::string_to_ulong(const wchar_t* text, int radix)
+{
+    CheckNotEmpty(text);
+    if (text[0] == L'-')
+        throw std::runtime_error(kFormatInvalid);
+    wchar_t* end = nullptr;
+    errno = 0;
+    const unsigned long value = wcstoul(text, &end, radix);
+    CheckFullyRead(text, end);
+    if (errno == ERANGE) {
+        errno = 0;
+        throw std::runtime_error(kOutOfRange);
+    }
+    return value;
+}
+
+unsigned char CConversions::string_to_byte(const wchar_t* text, int radix)
+{
+    const unsigned long value = string_to_ulong(text, radix);
+    if (value > 255)
+        throw std::runtime_error(kOutOfRange);
+    return static_cast<unsigned char>(value);
+}
+
+unsigned char CConversions::bstr_to_byte(const _bstr_t& text, int radix)
+{
+    return string_to_byte(static_cast<const wchar_t*>(text), radix);
+}

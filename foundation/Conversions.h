@@ -1,0 +1,33 @@
+#pragma once
+// Conversions between texts and values. Bad input throws std::invalid_argument or
+// std::runtime_error with fixed texts, which the catch convention turns into code 550.
+#include <windows.h>
+#include <oleauto.h>
+#include <comutil.h>
+
+class CConversions {
+public:
+    static VARIANT_BOOL to_variant_bool(bool value);
+    // Only VARIANT_TRUE is true.
+    static bool from_variant_bool(VARIANT_BOOL value);
+    static _bstr_t bool_to_string(bool value);
+    static _bstr_t variant_bool_to_string(VARIANT_BOOL value);
+    static _bstr_t long_to_string(long value);
+    static _bstr_t ulong_to_string(unsigned long value);
+    static _bstr_t int_to_string(int value);
+    static _bstr_t uint_to_string(unsigned int value);
+    static _bstr_t byte_to_string(unsigned char value);
+    // Removes U+0020 only; other white space stays.
+    static _bstr_t remove_blanks(const wchar_t* text);
+    // Two upper-case hex digits per byte, first byte first.
+    static _bstr_t byte_array_to_string(const unsigned char* bytes, unsigned long length);
+
+    // "0", "false", "" -> false; "1", "true" -> true; anything else throws.
+    static bool string_to_bool(const wchar_t* text);
+    // A new[] buffer of length bytes, owned by the caller; null and 0 for an empty text.
+    static unsigned char* to_byte_array(const wchar_t* text, unsigned long& length, bool removeBlanks);
+    static long string_to_long(const wchar_t* text, int radix);
+    static unsigned long string_to_ulong(const wchar_t* text, int radix);
+    static unsigned char string_to_byte(const wchar_t* text, int radix);
+    static unsigned char bstr_to_byte(const _bstr_t& text, int radix);
+};

@@ -1,0 +1,31 @@
+#pragma once
+#include "foundation/Logger.h"
+
+#include <cstdio>
+
+class CDefaultLogger : public CLogger {
+public:
+    CDefaultLogger();
+    ~CDefaultLogger() override;
+    CDefaultLogger(const CDefaultLogger&) = delete;
+    CDefaultLogger& operator=(const CDefaultLogger&) = delete;
+
+    bool Write(const _bstr_t& text) override;
+    bool Log(int level, const _bstr_t& context, const _bstr_t& location, const _bstr_t& text1,
+             const _bstr_t& text2) noexcept override;
+    bool Configure(const _bstr_t& configuration) override;
+
+    int GetLevel() const { return m_level; }
+    bool IsEnabled() const { return m_enabled; }
+
+private:
+    bool ApplyConfiguration(const _bstr_t& configuration);
+    bool WriteLine(const wchar_t* entry);
+
+    FILE* m_output;
+    volatile bool m_enabled;
+    volatile int m_level;
+    CRITICAL_SECTION m_lock;
+};
+
+CDefaultLogger* GetDefaultLogger();

@@ -1,0 +1,10 @@
+#pragma once
+// Location entries of log lines and exception location chains.
+#include <windows.h>
+#include <comutil.h>
+
+// function + " (" + file + ":" + line + ")"; an empty function name is allowed.
+_bstr_t FormatSourceLocation(const _bstr_t& function, const _bstr_t& file, int line);
+
+// The location of the statement that uses it, for throw sites and catch helpers.
+#define SOURCE_LOCATION(function) FormatSourceLocation(_bstr_t(function), _bstr_t(__FILE__), __LINE__)
