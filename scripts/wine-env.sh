@@ -4,7 +4,8 @@ _build="$1"
 export WINEPREFIX="$(cd "$_build" && pwd)/wineprefix"
 export WINEARCH=win64
 export WINEDEBUG="${WINEDEBUG:--all,err+module}"
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# A crash must end the process, not wait in a debugger.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 # No dialog may block a headless run: give Wine a virtual display when there is none.
 if [ -z "${DISPLAY:-}" ]; then
     export DISPLAY=":$(( 90 + RANDOM % 500 ))"

@@ -1,11 +1,43 @@
+// The test frame: sets the prefix up like a frame installation ("register"), or loads the DTM
+// and drives it ("run").
 #include <windows.h>
+#include <objbase.h>
 #include <cstdio>
 #include <cwchar>
 
+#include "FrameRegistration.h"
+#include "TestFrame.h"
+
+namespace {
+
+int Register(bool doRegister)
+{
+    std::wstring failure;
+    const HRESULT hr = frame::RegisterAll(doRegister, failure);
+    if (FAILED(hr)) {
+        std::fwprintf(stderr, L"%ls failed for %ls: 0x%08lX\n", doRegister ? L"Registration" : L"Unregistration",
+                      failure.c_str(), static_cast<unsigned long>(hr));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc >= 2 && wcscmp(argv[1], L"register") == 0)
-        return 0;
-    std::fprintf(stderr, "usage: FdtTestFrame register|run\n");
-    return 2;
+    const wchar_t* command = argc >= 2 ? argv[1] : L"";
+    if (CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED) != S_OK)
+        return 1;
+    int status = 2;
+    if (wcscmp(command, L"register") == 0)
+        status = Register(true);
+    else if (wcscmp(command, L"unregister") == 0)
+        status = Register(false);
+    else if (wcscmp(command, L"run") == 0)
+        status = frame::RunMainJob();
+    else
+        std::fprintf(stderr, "usage: FdtTestFrame register | unregister | run\n");
+    CoUninitialize();
+    return status;
 }
