@@ -2,6 +2,7 @@
 // source file, built when the library is loaded; these only hand out its address.
 #include "foundation/DefaultErrorTextsImpl.h"
 #include "foundation/DefaultLogger.h"
+#include "foundation/GIT.h"
 
 CLogger* GetLogger()
 {
@@ -11,4 +12,9 @@ CLogger* GetLogger()
 CDefaultErrorTexts* GetErrorTexts()
 {
     return GetDefaultErrorTexts();
+}
+
+CGIT* GetGIT()
+{
+    return GetGITInstance();
 }
