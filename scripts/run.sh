@@ -8,4 +8,5 @@ build="$root/build/i686"
 . "$root/scripts/wine-env.sh" "$build"
 trap wine_env_cleanup EXIT
 cd "$build"
+wine testframe/FdtTestFrame.exe register
 wine testframe/FdtTestFrame.exe run "$@"

@@ -106,6 +106,10 @@ TEST_F(Registration, DtmClassKeysAsTheFrameReadsThem)
     EXPECT_TRUE(KeyExists(clsidKey + L"\\Implemented Categories\\{036D1490-387B-11D4-86E1-00E0987270B9}"));
     EXPECT_TRUE(KeyExists(clsidKey + L"\\Implemented Categories\\{036D1491-387B-11D4-86E1-00E0987270B9}"));
     EXPECT_TRUE(KeyExists(L"TypeLib\\{182D1C46-B1BF-452E-8186-13946ABF83F1}\\1.0"));
+    // The DLL's own dual interface is marshalled by the proxy code it carries.
+    const std::wstring proxyClsid = L"{C3BA06D6-3D18-43CE-8C7C-21F6DDE2B327}";
+    EXPECT_EQ(proxyClsid, Value(L"Interface\\" + proxyClsid + L"\\ProxyStubClsid32"));
+    EXPECT_EQ(Lower(DtmDll()), Lower(Value(L"CLSID\\" + proxyClsid + L"\\InprocServer32")));
 }
 
 TEST_F(Registration, ControlKeysAsContainersReadThem)
