@@ -192,16 +192,22 @@ bool CDefaultLogger::Write(const _bstr_t& text)
     }
 }
 
+std::wstring CDefaultLogger::FormatHeader(const SYSTEMTIME& time, DWORD threadId)
+{
+    wchar_t header[96];
+    swprintf(header, 96, L"[%04d-%02d-%02d %2d:%02d:%02d.%03d] [TID=%lu] ", time.wYear, time.wMonth, time.wDay,
+             time.wHour, time.wMinute, time.wSecond, time.wMilliseconds, static_cast<unsigned long>(threadId));
+    return header;
+}
+
 bool CDefaultLogger::WriteLine(const wchar_t* entry)
 {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    wchar_t header[96];
-    swprintf(header, 96, L"[%04d-%02d-%02d %2d:%02d:%02d.%03d] [TID=%lu] ", now.wYear, now.wMonth, now.wDay, now.wHour,
-             now.wMinute, now.wSecond, now.wMilliseconds, static_cast<unsigned long>(GetCurrentThreadId()));
+    const std::wstring header = FormatHeader(now, GetCurrentThreadId());
 
     if (m_output) {
-        const std::string head = ToAnsi(header, wcslen(header));
+        const std::string head = ToAnsi(header.c_str(), header.size());
         const std::string body = ToAnsi(entry, wcslen(entry));
         fputs(head.c_str(), m_output);
         fputs(body.c_str(), m_output);

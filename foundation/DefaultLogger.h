@@ -2,6 +2,7 @@
 #include "foundation/Logger.h"
 
 #include <cstdio>
+#include <string>
 
 class CDefaultLogger : public CLogger {
 public:
@@ -16,6 +17,8 @@ public:
     bool Configure(const _bstr_t& configuration) override;
 
     int GetLevel() const { return m_level; }
+    // "[YYYY-MM-DD HH:MM:SS.mmm] [TID=n] ", the hour padded with a blank.
+    static std::wstring FormatHeader(const SYSTEMTIME& time, DWORD threadId);
     bool IsEnabled() const { return m_enabled; }
 
 private:
