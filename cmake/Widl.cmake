@@ -56,14 +56,15 @@ function(add_source_library name dir)
     endif()
 endfunction()
 
-# add_com_dll(<target>): what every in-process server of ours needs: the four exports by their
-# plain names (stdcall fixup on i686), resources that embed the type library, and the generated
-# headers built first.
+# add_com_dll(<target> TLB <type library> RC <resource files>): what every in-process server of
+# ours needs: the four exports by their plain names (stdcall fixup on i686), resources that embed
+# the type library, and the generated headers built first.
 function(add_com_dll target)
+    cmake_parse_arguments(C "" "TLB" "RC" ${ARGN})
     add_dependencies(${target} idl_headers)
     target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/idl ${CMAKE_CURRENT_SOURCE_DIR})
     if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
         target_link_options(${target} PRIVATE -Wl,--enable-stdcall-fixup)
     endif()
-    set_property(SOURCE ${ARGN} APPEND PROPERTY OBJECT_DEPENDS ${CMAKE_BINARY_DIR}/idl/${target}.tlb)
+    set_property(SOURCE ${C_RC} APPEND PROPERTY OBJECT_DEPENDS ${CMAKE_BINARY_DIR}/idl/${C_TLB}.tlb)
 endfunction()
