@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "Fdt100.h"
-#include "dtmbase/IScanResponseEvents.h"
+#include "YorlanSatellite01.h"
 #include "platform/com/ComPtr.h"
 
 class IFdtInterfaceAccess {
