@@ -1,0 +1,186 @@
+#include "foundation/LanguageSupportImpl.h"
+
+#include "foundation/AutoLock.h"
+#include "foundation/BaseException.h"
+#include "foundation/CatchConvention.h"
+#include "foundation/FoundationServices.h"
+#include "foundation/PlainXmlLoad.h"
+#include "foundation/SourceLocation.h"
+#include "platform/com/ComPtr.h"
+
+#include <cwchar>
+
+namespace {
+
+const unsigned short ErrorMissingResource = 519;
+const unsigned short ErrorLanguageNotSupported = 520;
+
+std::wstring ToWString(const _bstr_t& text)
+{
+    const wchar_t* chars = text;
+    return chars ? std::wstring(chars, text.length()) : std::wstring();
+}
+
+_bstr_t ToBstr(const std::wstring& text)
+{
+    return _bstr_t(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())), false);
+}
+
+void Check(HRESULT hr)
+{
+    if (FAILED(hr))
+        _com_issue_error(hr);
+}
+
+// The document is not tested before it is queried: a text that did not load fails here.
+CComPtr<IXMLDOMNode> SelectSingle(IXMLDOMNode* context, const _bstr_t& query)
+{
+    if (!context)
+        _com_issue_error(E_POINTER);
+    CComPtr<IXMLDOMNode> node;
+    Check(context->selectSingleNode(query, node.put()));
+    return node;
+}
+
+_bstr_t NodeText(IXMLDOMNode* node)
+{
+    BSTR text = nullptr;
+    Check(node->get_text(&text));
+    return _bstr_t(text, false);
+}
+
+CLanguageSupportImpl g_languageSupport;
+
+} // namespace
+
+CLanguageSupportImpl::CLanguageSupportImpl() : m_missingPrefix(L"##")
+{
+    InitializeCriticalSection(&m_lock);
+}
+
+CLanguageSupportImpl::~CLanguageSupportImpl()
+{
+    DeleteCriticalSection(&m_lock);
+}
+
+bool CLanguageSupportImpl::HasText(const _bstr_t& key)
+{
+    CAutoLock lock(&m_lock);
+    return m_texts.find(ToWString(key)) != m_texts.end();
+}
+
+_bstr_t CLanguageSupportImpl::GetText(const _bstr_t& key)
+{
+    CAutoLock lock(&m_lock);
+    const std::wstring wanted = ToWString(key);
+    const auto found = m_texts.find(wanted);
+    return ToBstr(found != m_texts.end() ? found->second : m_missingPrefix + wanted);
+}
+
+_bstr_t CLanguageSupportImpl::GetErrorTextKey(unsigned short code)
+{
+    wchar_t key[32];
+    swprintf(key, 32, L"ERROR_TEXT_%u", static_cast<unsigned>(code));
+    return key;
+}
+
+_bstr_t CLanguageSupportImpl::GetLanguage()
+{
+    CAutoLock lock(&m_lock);
+    return ToBstr(m_language);
+}
+
+void CLanguageSupportImpl::Clear()
+{
+    CAutoLock lock(&m_lock);
+    m_texts.clear();
+    m_file.clear();
+    m_language.clear();
+}
+
+void CLanguageSupportImpl::SetMissingPrefix(const _bstr_t& prefix)
+{
+    CAutoLock lock(&m_lock);
+    m_missingPrefix = ToWString(prefix);
+}
+
+void CLanguageSupportImpl::SetText(const _bstr_t& key, const _bstr_t& text)
+{
+    CAutoLock lock(&m_lock);
+    m_texts[ToWString(key)] = ToWString(text);
+}
+
+void CLanguageSupportImpl::SetLanguage(const _bstr_t& file, const _bstr_t& language, bool append)
+{
+    CAutoLock lock(&m_lock);
+    CatchAndRethrow(SOURCE_LOCATION(L"CLanguageSupportImpl::SetLanguageFromFile"), [&] {
+        if (ToWString(file) == m_file && ToWString(language) == m_language)
+            return;
+        _bstr_t loadError;
+        const CComPtr<IXMLDOMDocument2> document = LoadPlainXmlFile(file, loadError);
+        if (!document)
+            throw CBaseException(SOURCE_LOCATION(L"CLanguageSupportImpl::SetLanguage"), ErrorMissingResource,
+                                 loadError);
+        ReadTexts(document, language, append);
+        m_file = ToWString(file);
+        m_language = ToWString(language);
+    });
+}
+
+void CLanguageSupportImpl::SetLanguageFromString(const _bstr_t& text, const _bstr_t& language, bool append)
+{
+    CAutoLock lock(&m_lock);
+    CatchAndRethrow(SOURCE_LOCATION(L"CLanguageSupportImpl::SetLanguageFromString"), [&] {
+        // A text that does not load leaves no document, and the first query on it fails.
+        CComPtr<IXMLDOMDocument2> document;
+        try {
+            document = LoadPlainXmlText(text);
+        } catch (const CBaseException&) {
+        }
+        ReadTexts(document, language, append);
+        m_file.clear();
+        m_language = ToWString(language);
+    });
+}
+
+void CLanguageSupportImpl::ReadTexts(IXMLDOMDocument2* document, const _bstr_t& language, bool append)
+{
+    const CComPtr<IXMLDOMNode> code =
+        SelectSingle(document, _bstr_t(L"//languages/language[@lcid='") + language + L"']/@code");
+    if (!code)
+        throw CBaseException(SOURCE_LOCATION(L"CLanguageSupportImpl::ReadTexts"), ErrorLanguageNotSupported, language);
+    if (!append)
+        Clear();
+
+    CComPtr<IXMLDOMNodeList> locales;
+    Check(document->selectNodes(_bstr_t(L"//locale[@code='") + NodeText(code) + L"']", locales.put()));
+    if (!locales)
+        return;
+    long count = 0;
+    Check(locales->get_length(&count));
+    for (long i = 0; i < count; ++i) {
+        CComPtr<IXMLDOMNode> locale;
+        Check(locales->get_item(i, locale.put()));
+        if (!locale)
+            continue;
+        // An entry without a key, such as a locale outside any text entry, is skipped.
+        const CComPtr<IXMLDOMNode> key = SelectSingle(locale, L"../@key");
+        if (key)
+            SetText(NodeText(key), NodeText(locale));
+    }
+}
+
+CLanguageSupportImpl* GetLanguageSupportInstance()
+{
+    return &g_languageSupport;
+}
+
+CLanguageSupportImpl* GetLanguageSupport()
+{
+    return GetLanguageSupportInstance();
+}
+
+_bstr_t GetLanguageText(const _bstr_t& key)
+{
+    return GetLanguageSupport()->GetText(key);
+}

@@ -1,0 +1,70 @@
+#include "foundation/StringObject.h"
+
+#include "foundation/PlainXmlLoad.h"
+#include "platform/com/ComPtr.h"
+
+#include <cwchar>
+
+namespace {
+
+bool SameText(const _bstr_t& a, const _bstr_t& b)
+{
+    const unsigned int length = a.length();
+    if (length != b.length())
+        return false;
+    return length == 0 || wmemcmp(static_cast<const wchar_t*>(a), static_cast<const wchar_t*>(b), length) == 0;
+}
+
+} // namespace
+
+CStringObject::CStringObject() : m_value(L""), m_modified(true) {}
+
+CStringObject::~CStringObject() = default;
+
+_bstr_t CStringObject::GetValue() const
+{
+    // A copy of its own: the value may be read on another thread than the one that sets it.
+    BSTR copy = m_value.copy();
+    return copy ? _bstr_t(copy, false) : _bstr_t(L"");
+}
+
+void CStringObject::SetValue(const _bstr_t& text)
+{
+    if (SameText(text, m_value))
+        return;
+    m_value = text;
+    m_modified = true;
+}
+
+void CStringObject::LoadFromXML(const _bstr_t& text)
+{
+    _bstr_t value = text;
+    try {
+        const CComPtr<IXMLDOMDocument2> document = LoadPlainXmlText(text);
+        CComPtr<IXMLDOMNode> element;
+        if (SUCCEEDED(document->selectSingleNode(_bstr_t(L"//StringObject"), element.put())) && element) {
+            BSTR content = nullptr;
+            if (SUCCEEDED(element->get_text(&content)))
+                value = _bstr_t(content, false);
+        }
+    } catch (...) {
+        // Not XML (a plain value such as 12.5): the text itself is the value.
+    }
+    m_value = value;
+    m_modified = false;
+}
+
+_bstr_t CStringObject::WriteToXML()
+{
+    return GetValue();
+}
+
+bool CStringObject::IsModified()
+{
+    return m_modified;
+}
+
+void CStringObject::ClearModified()
+{
+    m_modified = false;
+}
