@@ -1,0 +1,40 @@
+#pragma once
+// Numeric values of FDT enumerations as the DTM keeps them; FdtEnumerations.h turns them into the
+// texts the FDT documents carry. A fixed underlying type, so that any number (also one outside the
+// enumeration) can be carried and converted.
+
+// deviceGraphicState of fdt:DeviceIcon and fdt:DeviceBitmap.
+enum DeviceGraphicState : long {
+    GraphicStateDevice = 0,
+    GraphicStateDiagnosis = 1,
+    GraphicStateOem = 2,
+    // An icon that carries no deviceGraphicState.
+    GraphicStateNone = 3,
+};
+
+// documentClassification of fdt:DtmDocument.
+enum DocumentClassification : long {
+    DocumentHelp = 0,
+    DocumentTechnicalDocumentation = 1,
+    DocumentOrderingInformation = 2,
+    DocumentMiscellaneous = 3,
+};
+
+// The child of fdt:DtmDocument that names the document.
+enum DtmDocumentKind : long {
+    DocumentKindFile = 0,    // fdt:DocumentFile
+    DocumentKindUrl = 1,     // fdt:DocumentUrl
+    DocumentKindProgram = 2, // fdt:DocumentExe
+};
+
+// communicationType of fdt:CommunicationTypeEntry.
+enum CommunicationType : long {
+    CommunicationSupported = 0,
+    CommunicationRequired = 1,
+};
+
+// levelOfSupport of a supported data-set format.
+enum LevelOfSupport : long {
+    SupportFull = 0,
+    SupportPartial = 1,
+};
