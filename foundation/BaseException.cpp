@@ -3,9 +3,10 @@
 #include "foundation/ComErrorReport.h"
 #include "foundation/DefaultErrorTexts.h"
 #include "foundation/IBaseExceptionAdapter.h"
+#include "foundation/FoundationServices.h"
+#include "foundation/LanguageSupportImpl.h"
 
 #include <oleauto.h>
-#include <cwchar>
 
 namespace {
 
@@ -60,15 +61,18 @@ CBaseException::~CBaseException() = default;
 
 _bstr_t CBaseException::GetTextKey() const
 {
-    wchar_t key[32];
-    swprintf(key, 32, L"ERROR_TEXT_%u", static_cast<unsigned>(m_code));
-    return key;
+    return GetLanguageSupport()->GetErrorTextKey(m_code);
 }
 
 _bstr_t CBaseException::GetDescription() const
 {
     if (m_code == kMessageCode)
         return m_message.length() ? m_message : _bstr_t(L"");
+    // A loaded language document may translate the built-in English text.
+    const _bstr_t key = GetTextKey();
+    CLanguageSupportImpl* language = GetLanguageSupport();
+    if (language->HasText(key))
+        return language->GetText(key);
     return GetErrorTexts()->GetText(m_code);
 }
 

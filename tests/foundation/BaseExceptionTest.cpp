@@ -2,6 +2,8 @@
 #include "foundation/BaseException.h"
 #include "foundation/DefaultErrorTextsImpl.h"
 #include "foundation/IBaseExceptionAdapter.h"
+#include "foundation/FoundationServices.h"
+#include "foundation/LanguageSupportImpl.h"
 #include "foundation/SourceLocation.h"
 #include "tests/support/TestSupport.h"
 
@@ -258,6 +260,18 @@ TEST(BaseException, RethrowPrependsAndLeavesAsAPlainCopy)
     e.PrependLocation(L"two");
     e.PrependLocation(L"one");
     EXPECT_EQ(L"one\ntwo\nsite", Text(e.GetLocation()));
+}
+
+TEST(BaseException, LanguageTextOverridesTheEnglishText)
+{
+    GetLanguageSupport()->SetText(L"ERROR_TEXT_530", L"Funktion nicht gefunden");
+    EXPECT_EQ(L"Funktion nicht gefunden",
+              Text(CBaseException(L"", static_cast<unsigned short>(530), L"").GetDescription()));
+    GetLanguageSupport()->SetText(L"ERROR_TEXT_512", L"never used for 512");
+    EXPECT_EQ(L"own", Text(CBaseException(L"", _bstr_t(L"own"), L"").GetDescription()));
+    GetLanguageSupport()->Clear();
+    EXPECT_EQ(L"Function not found",
+              Text(CBaseException(L"", static_cast<unsigned short>(530), L"").GetDescription()));
 }
 
 struct ErrorInfoSeen {
