@@ -1,0 +1,32 @@
+#include "dtmbase/InvokeDecoupler.h"
+
+#include "foundation/CatchConvention.h"
+
+#include <objbase.h>
+#include <process.h>
+
+bool CInvokeDecoupler::Invoke(IDecoupledFunctionObject* command)
+{
+    if (!command)
+        return false;
+    unsigned id = 0;
+    const uintptr_t thread = _beginthreadex(nullptr, 0, &CInvokeDecoupler::ThreadProc, command, 0, &id);
+    if (!thread)
+        return false;
+    // Nobody joins a decoupled call.
+    CloseHandle(reinterpret_cast<HANDLE>(thread));
+    return true;
+}
+
+unsigned __stdcall CInvokeDecoupler::ThreadProc(void* argument)
+{
+    IDecoupledFunctionObject* command = static_cast<IDecoupledFunctionObject*>(argument);
+    if (!command)
+        return 0;
+    const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L""), [&] { command->Execute(); });
+    if (com)
+        CoUninitialize();
+    delete command;
+    return 0;
+}
