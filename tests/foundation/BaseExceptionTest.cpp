@@ -123,10 +123,11 @@ TEST(ErrorTexts, HoldTheSeventyTwoTextsAsWritten)
     for (const ErrorText& expected : kExpectedTexts) {
         EXPECT_EQ(std::wstring(expected.text), Text(GetErrorTexts()->GetText(expected.code))) << expected.code;
         // 512 describes itself by its message instead.
-        if (expected.code != 512)
+        if (expected.code != 512) {
             EXPECT_EQ(std::wstring(expected.text),
                       Text(CBaseException(L"loc", expected.code, L"").GetDescription()))
                 << expected.code;
+        }
     }
 }
 

@@ -83,8 +83,9 @@ TEST(StringToLong, Cases)
         long value = 0;
         ExpectFailure([&] { value = CConversions::string_to_long(c.text, c.radix); }, c.failure, c.message,
                       Label(c.text));
-        if (c.failure == Failure::None)
+        if (c.failure == Failure::None) {
             EXPECT_EQ(c.value, value) << Label(c.text);
+        }
     }
 }
 
@@ -112,8 +113,9 @@ TEST(StringToULong, Cases)
         unsigned long value = 0;
         ExpectFailure([&] { value = CConversions::string_to_ulong(c.text, 10); }, c.failure, c.message,
                       Label(c.text));
-        if (c.failure == Failure::None)
+        if (c.failure == Failure::None) {
             EXPECT_EQ(c.value, value) << Label(c.text);
+        }
     }
 }
 
@@ -159,8 +161,9 @@ TEST(StringToBool, Cases)
     for (const Case& c : cases) {
         bool value = !c.value;
         ExpectFailure([&] { value = CConversions::string_to_bool(c.text); }, c.failure, kFormat, Label(c.text));
-        if (c.failure == Failure::None)
+        if (c.failure == Failure::None) {
             EXPECT_EQ(c.value, value) << Label(c.text);
+        }
     }
 }
 
