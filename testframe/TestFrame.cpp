@@ -2,7 +2,26 @@
 
 #include <cstdio>
 
+#include "FrameRegistration.h"
+
 namespace frame {
+
+CTestFrame::CTestFrame()
+{
+    if (SUCCEEDED(CComObject<CFrameContainer>::CreateInstance(&m_container))) {
+        m_container->AddRef();
+        m_container->Answers().schemaPath = BuildRoot() + L"\\schemas";
+    }
+}
+
+CTestFrame::~CTestFrame()
+{
+    m_dtm.Release();
+    if (m_container) {
+        m_container->RemoveDtms();
+        m_container->Release();
+    }
+}
 
 HRESULT CTestFrame::CreateDtm(const wchar_t* progId)
 {

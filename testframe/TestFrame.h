@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Fdt100.h"
+#include "FrameContainer.h"
 #include "platform/com/ComPtr.h"
 
 namespace frame {
@@ -14,7 +15,8 @@ constexpr const wchar_t* kDtmProgId = L"Tav2UrxBasicDTM.DTMCore";
 
 class CTestFrame {
 public:
-    CTestFrame() = default;
+    CTestFrame();
+    ~CTestFrame();
     CTestFrame(const CTestFrame&) = delete;
     CTestFrame& operator=(const CTestFrame&) = delete;
 
@@ -22,6 +24,10 @@ public:
     HRESULT CreateDtm(const wchar_t* progId = kDtmProgId);
     IDtm* Dtm() const { return m_dtm.get(); }
     void ReleaseDtm() { m_dtm.Release(); }
+
+    // The frame's container object that DTMs are given in Environment.
+    CFrameContainer& Container() { return *m_container; }
+    IFdtContainer* ContainerInterface() { return m_container; }
 
     // Dispatches the thread's messages until the time is up or done() answers true.
     template <class Done>
@@ -39,6 +45,7 @@ public:
     static void PumpPending();
 
 private:
+    CComObject<CFrameContainer>* m_container = nullptr;
     CComPtr<IDtm> m_dtm;
 };
 
