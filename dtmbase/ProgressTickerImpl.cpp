@@ -1,0 +1,247 @@
+#include "dtmbase/ProgressTickerImpl.h"
+
+#include "dtmbase/MessagePump.h"
+#include "dtmbase/ThreadStart.h"
+#include "foundation/AutoLock.h"
+#include "foundation/BaseException.h"
+#include "foundation/CatchConvention.h"
+
+#include <objbase.h>
+
+#include <cwchar>
+#include <initializer_list>
+
+namespace {
+
+const unsigned short ErrorNotInitialized = 528;
+const unsigned short ErrorInvalidArgument = 551;
+const unsigned long NoTotalTime = 0xFFFFFFFF;
+const short FullPercent = 100;
+
+} // namespace
+
+CProgressTicker* CreateProgressTicker()
+{
+    return new CProgressTickerImpl;
+}
+
+CProgressTickerImpl::CProgressTickerImpl()
+    : m_sink(nullptr), m_callback(nullptr), m_totalMs(NoTotalTime), m_intervalMs(0), m_percentStep(0),
+      m_title(L""), m_startEvent(nullptr), m_stopEvent(nullptr), m_terminateEvent(nullptr), m_state(NotInitialized),
+      m_thread(INVALID_HANDLE_VALUE), m_threadId(0), m_show(true)
+{
+    InitializeCriticalSection(&m_lock);
+}
+
+CProgressTickerImpl::~CProgressTickerImpl()
+{
+    Terminate();
+    DeleteCriticalSection(&m_lock);
+}
+
+bool CProgressTickerImpl::Initialize(IDTMNotification* sink, IProgressTickerCallback* callback, bool show)
+{
+    m_sink = sink;
+    m_callback = callback;
+    m_show = show;
+    if (GetState() != NotInitialized)
+        return true;
+
+    m_startEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    m_stopEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    m_terminateEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!m_startEvent || !m_stopEvent || !m_terminateEvent) {
+        CloseEvents();
+        return false;
+    }
+    if (m_thread == INVALID_HANDLE_VALUE || !m_thread) {
+        HANDLE thread = StartThreadOnObject(this, &CProgressTickerImpl::ThreadProc, &m_threadId);
+        if (!thread) {
+            CloseEvents();
+            return false;
+        }
+        m_thread = thread;
+    }
+    SetState(Ready);
+    return true;
+}
+
+void CProgressTickerImpl::Terminate()
+{
+    if (GetState() == NotInitialized)
+        return;
+    if (m_thread != INVALID_HANDLE_VALUE && m_thread) {
+        SetEvent(m_terminateEvent);
+        WaitForHandleWithMessageLoop(&m_thread, INFINITE);
+        CloseHandle(m_thread);
+        m_thread = INVALID_HANDLE_VALUE;
+        m_threadId = 0;
+    }
+    CloseEvents();
+    SetState(NotInitialized);
+}
+
+bool CProgressTickerImpl::RunProgress(unsigned long intervalMs, short percentStep, const _bstr_t& title)
+{
+    ThrowIfNotInitialized();
+    // A negative step would count away from 0 and never reach 100.
+    if (percentStep > FullPercent || percentStep < 0) {
+        wchar_t details[40];
+        swprintf(details, 40, L"dwPercentStep=%d", static_cast<int>(percentStep));
+        throw CBaseException(SOURCE_LOCATION(L"CProgressTickerImpl::RunProgress"), ErrorInvalidArgument,
+                             _bstr_t(details));
+    }
+    CAutoLock lock(&m_lock);
+    if (GetState() == TimeBasedRun || GetState() == StepBasedRun)
+        return false;
+    m_percentStep = percentStep;
+    m_intervalMs = intervalMs;
+    SetTitle(title);
+    return StartRun(StepBasedRun);
+}
+
+bool CProgressTickerImpl::RunProgress(unsigned long intervalMs, unsigned long totalMs, const _bstr_t& title)
+{
+    // Stored whatever follows: a run in progress picks the new values up at its next tick.
+    m_totalMs = totalMs;
+    m_intervalMs = intervalMs;
+    SetTitle(title);
+    ThrowIfNotInitialized();
+    CAutoLock lock(&m_lock);
+    if (GetState() == TimeBasedRun || GetState() == StepBasedRun || totalMs == NoTotalTime)
+        return false;
+    return StartRun(TimeBasedRun);
+}
+
+long CProgressTickerImpl::StopProgress(bool pumpMessages)
+{
+    if (m_stopEvent)
+        SetEvent(m_stopEvent);
+    for (;;) {
+        const long state = m_state.load();
+        if (state == Ready || state == NotInitialized)
+            return state;
+        if (pumpMessages)
+            PumpNonInputMessages();
+        Sleep(0);
+    }
+}
+
+long CProgressTickerImpl::GetState()
+{
+    CAutoLock lock(&m_lock);
+    return m_state.load();
+}
+
+void CProgressTickerImpl::SetState(long state)
+{
+    CAutoLock lock(&m_lock);
+    m_state.store(state);
+}
+
+void CProgressTickerImpl::ThrowIfNotInitialized()
+{
+    if (GetState() == NotInitialized)
+        throw CBaseException(SOURCE_LOCATION(L"CProgressTickerImpl::RunProgress"), ErrorNotInitialized, _bstr_t(L""));
+}
+
+// Under the lock, with no run on.
+bool CProgressTickerImpl::StartRun(long state)
+{
+    SetState(state);
+    if (!SetEvent(m_startEvent)) {
+        SetState(Ready);
+        return false;
+    }
+    return true;
+}
+
+_bstr_t CProgressTickerImpl::GetTitle()
+{
+    CAutoLock lock(&m_lock);
+    return m_title;
+}
+
+void CProgressTickerImpl::SetTitle(const _bstr_t& title)
+{
+    CAutoLock lock(&m_lock);
+    m_title = title;
+}
+
+void CProgressTickerImpl::Signal(short percent, bool show)
+{
+    if (IDTMNotification* sink = m_sink.load())
+        sink->SignalProgress(GetTitle(), percent, show);
+}
+
+void CProgressTickerImpl::RunSteps()
+{
+    HANDLE ends[2] = {m_terminateEvent, m_stopEvent};
+    short percent = 0;
+    for (;;) {
+        if (WaitForMultipleObjects(2, ends, FALSE, m_intervalMs.load()) != WAIT_TIMEOUT)
+            return;
+        percent = static_cast<short>(percent + m_percentStep.load());
+        if (percent > FullPercent)
+            percent = FullPercent;
+        Signal(percent, m_show);
+        if (percent == FullPercent)
+            percent = 0;
+    }
+}
+
+void CProgressTickerImpl::RunTimed()
+{
+    HANDLE ends[2] = {m_terminateEvent, m_stopEvent};
+    const DWORD start = GetTickCount();
+    unsigned long elapsed = 0;
+    for (;;) {
+        const unsigned long total = m_totalMs.load();
+        const unsigned long left = total > elapsed ? total - elapsed : 0;
+        const unsigned long interval = m_intervalMs.load();
+        if (WaitForMultipleObjects(2, ends, FALSE, interval < left ? interval : left) != WAIT_TIMEOUT)
+            return;
+        elapsed = GetTickCount() - start;
+        if (elapsed >= m_totalMs.load())
+            break;
+        const double part = static_cast<double>(elapsed) / static_cast<double>(m_totalMs.load());
+        Signal(static_cast<short>(part * 100.0 + 0.5), m_show);
+    }
+    if (IProgressTickerCallback* callback = m_callback.load())
+        callback->OnProgressComplete();
+}
+
+void CProgressTickerImpl::CloseEvents()
+{
+    for (HANDLE* event : {&m_startEvent, &m_stopEvent, &m_terminateEvent}) {
+        if (*event)
+            CloseHandle(*event);
+        *event = nullptr;
+    }
+}
+
+unsigned CProgressTickerImpl::ThreadProc()
+{
+    const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    HANDLE wakes[2] = {m_terminateEvent, m_startEvent};
+    for (bool running = true; running;) {
+        if (WaitForMultipleObjects(2, wakes, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+            // A failing sink or callback must not take the thread down with the run.
+            CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"CProgressTickerImpl::ThreadProc"), [&] {
+                Signal(0, m_show);
+                const long state = GetState();
+                if (state == StepBasedRun)
+                    RunSteps();
+                else if (state == TimeBasedRun)
+                    RunTimed();
+                Signal(FullPercent, false);
+            });
+        } else {
+            running = false;
+        }
+        SetState(Ready);
+    }
+    if (com)
+        CoUninitialize();
+    return 0;
+}

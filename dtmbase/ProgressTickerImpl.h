@@ -1,0 +1,48 @@
+#pragma once
+#include "dtmbase/ProgressTicker.h"
+
+#include <atomic>
+
+class CProgressTickerImpl : public CProgressTicker {
+public:
+    CProgressTickerImpl();
+    ~CProgressTickerImpl() override;
+    CProgressTickerImpl(const CProgressTickerImpl&) = delete;
+    CProgressTickerImpl& operator=(const CProgressTickerImpl&) = delete;
+
+    bool Initialize(IDTMNotification* sink, IProgressTickerCallback* callback, bool show) override;
+    void Terminate() override;
+    bool RunProgress(unsigned long intervalMs, short percentStep, const _bstr_t& title) override;
+    bool RunProgress(unsigned long intervalMs, unsigned long totalMs, const _bstr_t& title) override;
+    long StopProgress(bool pumpMessages) override;
+    long GetState() override;
+
+private:
+    void SetState(long state);
+    void ThrowIfNotInitialized();
+    bool StartRun(long state);
+    _bstr_t GetTitle();
+    void SetTitle(const _bstr_t& title);
+    void Signal(short percent, bool show);
+    void RunSteps();
+    void RunTimed();
+    void CloseEvents();
+    unsigned ThreadProc();
+
+    std::atomic<IDTMNotification*> m_sink;
+    std::atomic<IProgressTickerCallback*> m_callback;
+    std::atomic<unsigned long> m_totalMs;
+    std::atomic<unsigned long> m_intervalMs;
+    std::atomic<short> m_percentStep;
+    // Guarded by the lock: a time-based request replaces it also while a run reads it.
+    _bstr_t m_title;
+    HANDLE m_startEvent;
+    HANDLE m_stopEvent;
+    HANDLE m_terminateEvent;
+    // Written under the lock; atomic because StopProgress polls it without the lock.
+    std::atomic<long> m_state;
+    CRITICAL_SECTION m_lock;
+    HANDLE m_thread;
+    DWORD m_threadId;
+    std::atomic<bool> m_show;
+};
