@@ -1,0 +1,83 @@
+#include "foundation/XMLComparer.h"
+
+#include <comdef.h>
+
+#include <algorithm>
+
+namespace {
+
+void Check(HRESULT hr)
+{
+    if (FAILED(hr))
+        throw _com_error(hr);
+}
+
+std::wstring ToWide(const _bstr_t& text)
+{
+    const wchar_t* p = text;
+    return p ? std::wstring(p, text.length()) : std::wstring();
+}
+
+std::wstring NameOf(IXMLDOMNode* node)
+{
+    _bstr_t name;
+    Check(node->get_nodeName(name.GetAddress()));
+    return ToWide(name);
+}
+
+} // namespace
+
+bool CXMLComparer::Compare(IXMLDOMNode* a, IXMLDOMNode* b)
+{
+    std::vector<std::wstring> left;
+    std::vector<std::wstring> right;
+    Collect(a, std::wstring(), true, left);
+    Collect(b, std::wstring(), true, right);
+    // Any order serves as long as both lists use the same; multiplicity counts.
+    std::sort(left.begin(), left.end());
+    std::sort(right.begin(), right.end());
+    return left == right;
+}
+
+// One entry per attribute: the element's path (the start node's own name for the start node),
+// "/", the attribute's qualified name, ":" and its value.
+void CXMLComparer::Collect(IXMLDOMNode* node, const std::wstring& path, bool isStart,
+                           std::vector<std::wstring>& entries)
+{
+    if (!node)
+        throw _com_error(E_POINTER);
+    DOMNodeType type = NODE_INVALID;
+    Check(node->get_nodeType(&type));
+    if (type == NODE_ELEMENT) {
+        const std::wstring owner = isStart ? NameOf(node) : path;
+        CComPtr<IXMLDOMNamedNodeMap> attributes;
+        Check(node->get_attributes(attributes.put()));
+        LONG count = 0;
+        if (attributes)
+            Check(attributes->get_length(&count));
+        for (LONG i = 0; i < count; ++i) {
+            CComPtr<IXMLDOMNode> attribute;
+            Check(attributes->get_item(i, attribute.put()));
+            if (!attribute)
+                throw _com_error(E_POINTER);
+            const std::wstring name = NameOf(attribute);
+            // Namespace declarations ("xmlns", "xmlns:...") are no data.
+            if (name.find(L"xmlns") != std::wstring::npos)
+                continue;
+            _variant_t value;
+            Check(attribute->get_nodeValue(&value));
+            entries.push_back(owner + L"/" + name + L":" + ToWide(_bstr_t(value)));
+        }
+    }
+    CComPtr<IXMLDOMNode> child;
+    Check(node->get_firstChild(child.put()));
+    while (child) {
+        DOMNodeType childType = NODE_INVALID;
+        Check(child->get_nodeType(&childType));
+        if (childType == NODE_ELEMENT)
+            Collect(child, path + L"/" + NameOf(child), false, entries);
+        CComPtr<IXMLDOMNode> next;
+        Check(child->get_nextSibling(next.put()));
+        child = next;
+    }
+}

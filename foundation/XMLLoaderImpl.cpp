@@ -1,0 +1,355 @@
+#include "foundation/XMLLoaderImpl.h"
+
+#include "foundation/AutoLock.h"
+#include "foundation/BaseException.h"
+#include "foundation/CatchConvention.h"
+#include "foundation/Logger.h"
+#include "foundation/NullNamespaceManager.h"
+#include "foundation/PathUtilities.h"
+#include "foundation/StringUtilities.h"
+#include "platform/xmlschema/XdrSchemaCollection.h"
+#include "platform/xmlschema/XdrValidator.h"
+#include "platform/xmlschema/XmlSourceLocator.h"
+
+#include <comdef.h>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+const unsigned short kInvalidXml = 526;
+const unsigned short kInvalidArgument = 551;
+const unsigned short kComObjectFailed = 534;
+const wchar_t kSchemaNamespacePrefix[] = L"x-schema:";
+
+CXMLLoaderImpl g_xmlLoader;
+
+void Check(HRESULT hr)
+{
+    if (FAILED(hr))
+        _com_issue_error(hr);
+}
+
+// A BSTR property of the parse error as text; a null answer is the empty text.
+template <class Getter>
+std::wstring ReadText(Getter getter)
+{
+    BSTR text = nullptr;
+    Check(getter(&text));
+    std::wstring result = text ? std::wstring(text, SysStringLen(text)) : std::wstring();
+    SysFreeString(text);
+    return result;
+}
+
+// Equal texts; a null text equals only another null text.
+bool SameUri(BSTR a, BSTR b)
+{
+    if (!a || !b)
+        return a == b;
+    const UINT length = SysStringLen(a);
+    return length == SysStringLen(b) && wmemcmp(a, b, length) == 0;
+}
+
+std::wstring ToWide(const _bstr_t& text)
+{
+    const wchar_t* p = text;
+    return p ? std::wstring(p, text.length()) : std::wstring();
+}
+
+} // namespace
+
+CXMLLoader* GetXMLLoader()
+{
+    return &g_xmlLoader;
+}
+
+CXMLLoaderImpl::CXMLLoaderImpl() : m_lastError(L"")
+{
+    InitializeCriticalSection(&m_lock);
+}
+
+CXMLLoaderImpl::~CXMLLoaderImpl()
+{
+    DeleteCriticalSection(&m_lock);
+    Reset();
+}
+
+bool CXMLLoaderImpl::IsValid(const _bstr_t& context, const _bstr_t& xml, bool validate)
+{
+    CAutoLock lock(&m_lock);
+    CBaseException failure;
+    const bool loaded = CatchAndStore(failure, _bstr_t(L""), [&] {
+        CComPtr<IXMLDOMDocument2> document;
+        LoadFromString(document, xml, validate, GetNullNamespaceManager());
+    });
+    if (loaded)
+        return true;
+    GetLogger()->Log(LOG_LEVEL_WARNING, L"", SOURCE_LOCATION("CXMLLoaderImpl::IsValid"), failure.GetDescription(),
+                     _bstr_t(L"XML validation at -->") + context + L"<-- failed!\n" + failure.GetDetails());
+    return false;
+}
+
+void CXMLLoaderImpl::Validate(const _bstr_t& context, const _bstr_t& xml, bool validate)
+{
+    CAutoLock lock(&m_lock);
+    CBaseException failure;
+    const bool loaded = CatchAndStore(failure, _bstr_t(L""), [&] {
+        CComPtr<IXMLDOMDocument2> document;
+        LoadFromString(document, xml, validate, GetNullNamespaceManager());
+    });
+    if (!loaded)
+        throw CBaseException(SOURCE_LOCATION("CXMLLoaderImpl::Validate"), kInvalidXml,
+                             _bstr_t(L"XML validation at -->") + context + L"<-- failed!\n" + failure.GetDetails());
+}
+
+CComPtr<IXMLDOMDocument2> CXMLLoaderImpl::LoadFromFile(CComPtr<IXMLDOMDocument2>& document, const _bstr_t& path,
+                                                       bool validate, INamespaceManager* manager)
+{
+    CAutoLock lock(&m_lock);
+    if (!manager)
+        throw CBaseException(SOURCE_LOCATION("CXMLLoaderImpl::LoadFromFile"), kInvalidArgument, L"");
+    CComPtr<IXMLDOMDocument2> loaded;
+    CreateDOMDocument(loaded, validate);
+    VARIANT source;
+    source.vt = VT_BSTR;
+    _bstr_t sourcePath = path.length() ? path : _bstr_t(L"");
+    source.bstrVal = sourcePath;
+    VARIANT_BOOL parsed = VARIANT_FALSE;
+    const HRESULT hr = loaded->load(source, &parsed);
+    CXmlSourceLocator locator = CXmlSourceLocator::FromFile(ToWide(path));
+    FinishLoad(loaded, SUCCEEDED(hr) && parsed == VARIANT_TRUE, validate, locator, manager,
+               SOURCE_LOCATION("CXMLLoaderImpl::LoadFromFile"));
+    document = loaded;
+    return loaded;
+}
+
+CComPtr<IXMLDOMDocument2> CXMLLoaderImpl::LoadFromString(CComPtr<IXMLDOMDocument2>& document, const _bstr_t& xml,
+                                                         bool validate, INamespaceManager* manager)
+{
+    CAutoLock lock(&m_lock);
+    if (!manager)
+        throw CBaseException(SOURCE_LOCATION("CXMLLoaderImpl::LoadFromString"), kInvalidArgument, L"");
+    CComPtr<IXMLDOMDocument2> loaded;
+    CreateDOMDocument(loaded, validate);
+    _bstr_t text = xml.length() ? xml : _bstr_t(L"");
+    VARIANT_BOOL parsed = VARIANT_FALSE;
+    const HRESULT hr = loaded->loadXML(text, &parsed);
+    CXmlSourceLocator locator = CXmlSourceLocator::FromText(ToWide(text));
+    FinishLoad(loaded, SUCCEEDED(hr) && parsed == VARIANT_TRUE, validate, locator, manager,
+               SOURCE_LOCATION("CXMLLoaderImpl::LoadFromString"));
+    document = loaded;
+    return loaded;
+}
+
+void CXMLLoaderImpl::FinishLoad(CComPtr<IXMLDOMDocument2>& loaded, bool parsed, bool validate,
+                                CXmlSourceLocator& source, INamespaceManager* manager, const _bstr_t& location)
+{
+    if (!parsed) {
+        FormatParseError(loaded);
+        throw CBaseException(location, kInvalidXml, m_lastError);
+    }
+    // MSXML's own validation is not used (see CreateDOMDocument): our schema cache checks the
+    // document here, and adds the schemas' default attributes as MSXML's would.
+    CComPtr<IXdrSchemaSet> schemas;
+    if (validate && m_schemaCache && SUCCEEDED(schemas.QueryFrom(m_schemaCache))) {
+        CComPtr<IXMLDOMParseError> error;
+        const HRESULT hr = CXdrValidator(schemas).Validate(loaded, source, error.put());
+        Check(hr);
+        if (hr == S_FALSE) {
+            FormatParseError(error);
+            throw CBaseException(location, kInvalidXml, m_lastError);
+        }
+    }
+    manager->ApplyTo(loaded);
+}
+
+_bstr_t CXMLLoaderImpl::GetLastError()
+{
+    CAutoLock lock(&m_lock);
+    return _bstr_t(static_cast<const wchar_t*>(m_lastError));
+}
+
+void CXMLLoaderImpl::Reset()
+{
+    m_lastError = L"";
+    m_schemaCache.Release();
+}
+
+CComPtr<IXMLDOMSchemaCollection> CXMLLoaderImpl::GetSchemaCache()
+{
+    return m_schemaCache;
+}
+
+void CXMLLoaderImpl::SetSchemaCache(IXMLDOMSchemaCollection* cache)
+{
+    // CComPtr takes the new reference before it releases the old one.
+    m_schemaCache = cache;
+}
+
+void CXMLLoaderImpl::CreateDOMDocument(CComPtr<IXMLDOMDocument2>& document, bool validate)
+{
+    document.Release();
+    if (FAILED(document.CoCreateInstance(CLSID_DOMDocument30, nullptr, CLSCTX_ALL)) || !document)
+        throw CBaseException(SOURCE_LOCATION("CXMLLoaderImpl::CreateDOMDocument"), kComObjectFailed,
+                             L"CLSID_DOMDocument30");
+    Check(document->put_async(VARIANT_FALSE));
+    if (!validate) {
+        Check(document->put_validateOnParse(VARIANT_FALSE));
+        Check(document->put_resolveExternals(VARIANT_FALSE));
+        return;
+    }
+    if (!m_schemaCache)
+        GetLogger()->Log(LOG_LEVEL_WARNING, L"", SOURCE_LOCATION("CXMLLoaderImpl::CreateDOMDocument"),
+                         L"XML validation not possible. Schema cache is not available yet!", L"");
+    Check(document->put_resolveExternals(VARIANT_TRUE));
+    CComPtr<IXdrSchemaSet> ours;
+    if (m_schemaCache && FAILED(ours.QueryFrom(m_schemaCache))) {
+        // A cache of MSXML's own, set from outside: MSXML validates against it.
+        VARIANT schemas;
+        schemas.vt = VT_DISPATCH;
+        schemas.pdispVal = m_schemaCache;
+        Check(document->putref_schemas(schemas));
+        return;
+    }
+    // Our cache validates after the load (FinishLoad); MSXML must only parse. Without a cache
+    // the document is only parsed as well.
+    Check(document->put_validateOnParse(VARIANT_FALSE));
+}
+
+void CXMLLoaderImpl::FormatParseError(IXMLDOMDocument2* document)
+{
+    CAutoLock lock(&m_lock);
+    m_lastError = L"";
+    if (!document)
+        _com_issue_error(E_POINTER);
+    CComPtr<IXMLDOMParseError> error;
+    Check(document->get_parseError(error.put()));
+    if (error)
+        FormatParseError(error);
+}
+
+void CXMLLoaderImpl::FormatParseError(IXMLDOMParseError* error)
+{
+    CAutoLock lock(&m_lock);
+    m_lastError = L"";
+    LONG code = 0;
+    LONG line = 0;
+    LONG linePos = 0;
+    LONG filePos = 0;
+    Check(error->get_errorCode(&code));
+    Check(error->get_line(&line));
+    Check(error->get_linepos(&linePos));
+    Check(error->get_filepos(&filePos));
+    const std::wstring reason = ReadText([error](BSTR* t) { return error->get_reason(t); });
+    const std::wstring sourceText = ReadText([error](BSTR* t) { return error->get_srcText(t); });
+    const std::wstring url = ReadText([error](BSTR* t) { return error->get_url(t); });
+
+    wchar_t number[16];
+    std::wstring text = L"Error #: ";
+    swprintf(number, 16, L"%lx", static_cast<unsigned long>(code));
+    text += number;
+    swprintf(number, 16, L"%ld", static_cast<long>(line));
+    text += std::wstring(L"\n Line #: ") + number;
+    swprintf(number, 16, L"%ld", static_cast<long>(linePos));
+    text += std::wstring(L"\n LinePos #: ") + number;
+    swprintf(number, 16, L"%ld", static_cast<long>(filePos));
+    text += std::wstring(L"\n Position in File #: ") + number;
+    if (!reason.empty())
+        text += L"\n Reason in File #: " + reason;
+    if (!sourceText.empty())
+        text += L"\n Source Text #: " + sourceText;
+    if (!url.empty())
+        text += L"\n Document URL #: " + url;
+    m_lastError = text.c_str();
+}
+
+void CXMLLoaderImpl::FindSchemaFiles(const _bstr_t& folder, std::vector<_bstr_t>& paths)
+{
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(CombinePath(folder, L"*"), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        // Also passes over "." and "..", and over hidden folders with all they hold.
+        if (entry.cFileName[0] == L'.')
+            continue;
+        const _bstr_t path = CombinePath(folder, entry.cFileName);
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            FindSchemaFiles(path, paths);
+        else if (CStringUtilities::EndsWith(CStringUtilities::ToLower(entry.cFileName), L".xml"))
+            paths.push_back(path);
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+}
+
+bool CXMLLoaderImpl::LoadSchemas(const _bstr_t& folder)
+{
+    m_lastError = L"";
+    bool added = false;
+    std::vector<_bstr_t> paths;
+    FindSchemaFiles(folder, paths);
+    if (!m_schemaCache)
+        CreateXdrSchemaCollection(m_schemaCache.put());
+    if (!m_schemaCache)
+        return false;
+    for (const _bstr_t& path : paths)
+        if (AddSchema(path))
+            added = true;
+    return added;
+}
+
+bool CXMLLoaderImpl::AddSchema(const _bstr_t& path)
+{
+    const std::wstring fullPath = ToWide(path);
+    const size_t slash = fullPath.rfind(L'\\');
+    const std::wstring fileName = slash == std::wstring::npos ? fullPath : fullPath.substr(slash + 1);
+    const _bstr_t ns = (kSchemaNamespacePrefix + fileName).c_str();
+
+    LONG count = 0;
+    Check(m_schemaCache->get_length(&count));
+    for (LONG i = 0; i < count; ++i) {
+        BSTR held = nullptr;
+        Check(m_schemaCache->get_namespaceURI(i, &held));
+        const bool same = SameUri(held, ns);
+        SysFreeString(held);
+        // The first file of a name wins; later ones are passed over without a word.
+        if (same)
+            return false;
+    }
+
+    CBaseException failure;
+    const bool added = CatchAndStore(failure, SOURCE_LOCATION("CXMLLoaderImpl::AddSchema"), [&] {
+        VARIANT file;
+        file.vt = VT_BSTR;
+        file.bstrVal = path;
+        const HRESULT hr = m_schemaCache->add(ns, file);
+        if (FAILED(hr))
+            _com_issue_errorex(hr, m_schemaCache, IID_IXMLDOMSchemaCollection);
+    });
+    if (!added) {
+        GetLogger()->Log(LOG_LEVEL_ERROR, L"", failure.GetLocation(), failure.GetDescription(), failure.GetDetails());
+        GetLogger()->Write(path);
+    }
+    return added;
+}
+
+void CXMLLoaderImpl::CheckNamespace(IXMLDOMDocument2* document, const _bstr_t& uri)
+{
+    if (!document)
+        _com_issue_error(E_POINTER);
+    CComPtr<IXMLDOMSchemaCollection> namespaces;
+    Check(document->get_namespaces(namespaces.put()));
+    if (namespaces) {
+        LONG count = 0;
+        Check(namespaces->get_length(&count));
+        for (LONG i = 0; i < count; ++i) {
+            BSTR held = nullptr;
+            Check(namespaces->get_namespaceURI(i, &held));
+            const bool same = SameUri(held, const_cast<BSTR>(static_cast<const wchar_t*>(uri)));
+            SysFreeString(held);
+            if (same)
+                return;
+        }
+    }
+    throw CBaseException(SOURCE_LOCATION("CXMLLoaderImpl::CheckNamespace"), kInvalidXml, uri);
+}

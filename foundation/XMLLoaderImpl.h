@@ -1,0 +1,41 @@
+#pragma once
+#include "foundation/XMLLoader.h"
+
+#include <vector>
+
+class CXmlSourceLocator;
+
+class CXMLLoaderImpl : public CXMLLoader {
+public:
+    CXMLLoaderImpl();
+    ~CXMLLoaderImpl() override;
+    CXMLLoaderImpl(const CXMLLoaderImpl&) = delete;
+    CXMLLoaderImpl& operator=(const CXMLLoaderImpl&) = delete;
+
+    bool IsValid(const _bstr_t& context, const _bstr_t& xml, bool validate) override;
+    void Validate(const _bstr_t& context, const _bstr_t& xml, bool validate) override;
+    CComPtr<IXMLDOMDocument2> LoadFromFile(CComPtr<IXMLDOMDocument2>& document, const _bstr_t& path, bool validate,
+                                           INamespaceManager* manager) override;
+    CComPtr<IXMLDOMDocument2> LoadFromString(CComPtr<IXMLDOMDocument2>& document, const _bstr_t& xml, bool validate,
+                                             INamespaceManager* manager) override;
+    _bstr_t GetLastError() override;
+    void Reset() override;
+    CComPtr<IXMLDOMSchemaCollection> GetSchemaCache() override;
+    void SetSchemaCache(IXMLDOMSchemaCollection* cache) override;
+    bool LoadSchemas(const _bstr_t& folder) override;
+    void CheckNamespace(IXMLDOMDocument2* document, const _bstr_t& uri) override;
+
+private:
+    void CreateDOMDocument(CComPtr<IXMLDOMDocument2>& document, bool validate);
+    void FormatParseError(IXMLDOMDocument2* document);
+    void FormatParseError(IXMLDOMParseError* error);
+    void FindSchemaFiles(const _bstr_t& folder, std::vector<_bstr_t>& paths);
+    bool AddSchema(const _bstr_t& path);
+    // The steps after the DOM's own load: the failure text, our validation, the manager.
+    void FinishLoad(CComPtr<IXMLDOMDocument2>& loaded, bool parsed, bool validate, CXmlSourceLocator& source,
+                    INamespaceManager* manager, const _bstr_t& location);
+
+    _bstr_t m_lastError;
+    CComPtr<IXMLDOMSchemaCollection> m_schemaCache;
+    CRITICAL_SECTION m_lock;
+};

@@ -1,0 +1,340 @@
+#include "foundation/XMLUtilities.h"
+
+#include "foundation/BaseException.h"
+#include "foundation/SourceLocation.h"
+
+#include <cwchar>
+
+namespace {
+
+const unsigned short kUnknownError = 516;
+const unsigned short kInvalidArgument = 551;
+const unsigned short kInvalidXPath = 558;
+const wchar_t kCannotCreateNode[] = L"Fail to create new XML node.";
+
+void Check(HRESULT hr)
+{
+    if (FAILED(hr))
+        throw _com_error(hr);
+}
+
+[[noreturn]] void RaiseNullPointer()
+{
+    throw _com_error(E_POINTER);
+}
+
+// A text argument for the DOM: a real BSTR, empty rather than null.
+class CTextArgument {
+public:
+    explicit CTextArgument(const _bstr_t& text)
+        : m_text(static_cast<const wchar_t*>(text) ? text : _bstr_t(L""))
+    {
+    }
+    operator BSTR() { return m_text.GetBSTR(); }
+
+private:
+    _bstr_t m_text;
+};
+
+CTextArgument Text(const _bstr_t& text)
+{
+    return CTextArgument(text);
+}
+
+CComPtr<IXMLDOMNode> SelectFirst(IXMLDOMNode* node, const _bstr_t& xpath)
+{
+    CComPtr<IXMLDOMNode> found;
+    Check(node->selectSingleNode(Text(xpath), found.put()));
+    return found;
+}
+
+bool SameText(BSTR a, const _bstr_t& b)
+{
+    const UINT length = a ? SysStringLen(a) : 0;
+    return length == b.length() && (length == 0 || wmemcmp(a, static_cast<const wchar_t*>(b), length) == 0);
+}
+
+DOMNodeType TypeOf(IXMLDOMNode* node)
+{
+    DOMNodeType type = NODE_INVALID;
+    Check(node->get_nodeType(&type));
+    return type;
+}
+
+VARIANT AsVariant(IXMLDOMNode* node)
+{
+    VARIANT v;
+    v.vt = VT_DISPATCH;
+    v.pdispVal = node;
+    return v;
+}
+
+// An element target: the node itself for an empty XPath, else the first selected node.
+CComPtr<IXMLDOMNode> ElementTarget(IXMLDOMNode* node, const _bstr_t& xpath)
+{
+    CComPtr<IXMLDOMNode> target = xpath.length() == 0 ? CComPtr<IXMLDOMNode>(node) : SelectFirst(node, xpath);
+    if (target && TypeOf(target) != NODE_ELEMENT)
+        target.Release();
+    return target;
+}
+
+} // namespace
+
+_bstr_t CXMLUtilities::GetNodeValue(IXMLDOMNode* node, const _bstr_t& xpath, bool mustExist)
+{
+    _bstr_t value(L"");
+    if (!node)
+        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::GetNodeValue"), kInvalidArgument, L"");
+    CComPtr<IXMLDOMNode> found = SelectFirst(node, xpath);
+    if (!found) {
+        if (mustExist)
+            throw CBaseException(SOURCE_LOCATION("CXMLUtilities::GetNodeValue"), kInvalidXPath, xpath);
+        return value;
+    }
+    _variant_t nodeValue;
+    Check(found->get_nodeValue(&nodeValue));
+    value = _bstr_t(nodeValue);
+    return value;
+}
+
+_variant_t CXMLUtilities::GetNodeValueVariant(IXMLDOMNode* node, const _bstr_t& xpath, bool mustExist)
+{
+    if (!node)
+        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::GetNodeValueVariant"), kInvalidArgument, L"");
+    CComPtr<IXMLDOMNode> found = SelectFirst(node, xpath);
+    if (!found) {
+        if (mustExist)
+            throw CBaseException(SOURCE_LOCATION("CXMLUtilities::GetNodeValueVariant"), kInvalidXPath, xpath);
+        return _variant_t(L"");
+    }
+    _variant_t nodeValue;
+    Check(found->get_nodeValue(&nodeValue));
+    return nodeValue;
+}
+
+_bstr_t CXMLUtilities::GetAttributeValue(IXMLDOMNode* node, const _bstr_t& xpath, const _bstr_t& name,
+                                         bool mustExist)
+{
+    if (!node)
+        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::GetAttributeValue"), kInvalidArgument, L"");
+    CComPtr<IXMLDOMNode> target = ElementTarget(node, xpath);
+    if (!target) {
+        if (mustExist)
+            throw CBaseException(SOURCE_LOCATION("CXMLUtilities::GetAttributeValue"), kInvalidXPath, xpath);
+        return _bstr_t(L"");
+    }
+    CComPtr<IXMLDOMNamedNodeMap> attributes;
+    Check(target->get_attributes(attributes.put()));
+    LONG count = 0;
+    if (attributes)
+        Check(attributes->get_length(&count));
+    for (LONG i = 0; i < count; ++i) {
+        CComPtr<IXMLDOMNode> attribute;
+        Check(attributes->get_item(i, attribute.put()));
+        _bstr_t baseName;
+        _bstr_t nodeName;
+        Check(attribute->get_baseName(baseName.GetAddress()));
+        Check(attribute->get_nodeName(nodeName.GetAddress()));
+        if (SameText(baseName, name) || SameText(nodeName, name)) {
+            _variant_t value;
+            Check(attribute->get_nodeValue(&value));
+            return _bstr_t(value);
+        }
+    }
+    return _bstr_t(L"");
+}
+
+void CXMLUtilities::SetAttributeValue(IXMLDOMNode* node, const _bstr_t& xpath, const _bstr_t& name,
+                                      const _bstr_t& value)
+{
+    if (!node)
+        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::SetAttributeValue"), kInvalidArgument, L"");
+    CComPtr<IXMLDOMNode> target = xpath.length() == 0 ? CComPtr<IXMLDOMNode>(node) : SelectFirst(node, xpath);
+    if (!target)
+        return;
+    CComPtr<IXMLDOMNamedNodeMap> attributes;
+    Check(target->get_attributes(attributes.put()));
+    if (!attributes)
+        RaiseNullPointer();
+    _variant_t text(value.length() ? value : _bstr_t(L""));
+    // Looked up by the name as written, like "./@" + name in the query language, so that a
+    // prefixed name is found whatever prefixes the document's queries bind.
+    CComPtr<IXMLDOMNode> existing;
+    Check(attributes->getNamedItem(Text(name), existing.put()));
+    if (existing) {
+        Check(existing->put_nodeValue(text));
+        return;
+    }
+    CComPtr<IXMLDOMDocument> document;
+    if (TypeOf(target) == NODE_DOCUMENT)
+        document.QueryFrom(target);
+    else
+        Check(target->get_ownerDocument(document.put()));
+    if (!document)
+        RaiseNullPointer();
+    CComPtr<IXMLDOMAttribute> attribute;
+    Check(document->createAttribute(Text(name), attribute.put()));
+    if (!attribute)
+        RaiseNullPointer();
+    Check(attribute->put_nodeValue(text));
+    CComPtr<IXMLDOMNode> replaced;
+    Check(attributes->setNamedItem(attribute, replaced.put()));
+}
+
+void CXMLUtilities::RemoveXMLAttribute(IXMLDOMNode* node, const _bstr_t& name)
+{
+    CComPtr<IXMLDOMElement> element;
+    if (!node || FAILED(element.QueryFrom(node)) || !element || FAILED(element->removeAttribute(Text(name))))
+        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::RemoveXMLAttribute"), kInvalidArgument, L"");
+}
+
+void CXMLUtilities::RemoveXMLElement(IXMLDOMNode* node)
+{
+    CComPtr<IXMLDOMNode> parent;
+    CComPtr<IXMLDOMNode> removed;
+    if (!node || FAILED(node->get_parentNode(parent.put())) || !parent ||
+        FAILED(parent->removeChild(node, removed.put())) || !removed)
+        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::RemoveXMLElement"), kInvalidArgument, L"");
+}
+
+void CXMLUtilities::ReplaceXMLElement(IXMLDOMNode* oldNode, IXMLDOMNode* newNode)
+{
+    CComPtr<IXMLDOMNode> parent;
+    CComPtr<IXMLDOMNode> replaced;
+    if (!oldNode || !newNode || FAILED(oldNode->get_parentNode(parent.put())) || !parent ||
+        FAILED(parent->replaceChild(newNode, oldNode, replaced.put())) || !replaced)
+        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::ReplaceXMLElement"), kInvalidArgument, L"");
+}
+
+CComPtr<IXMLDOMElement> CXMLUtilities::CloneNode(IXMLDOMNode* source, const _bstr_t& newName)
+{
+    if (!source)
+        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::CloneNode"), kInvalidArgument, L"");
+    // Only elements are rebuilt. MSXML refuses an element named like another node kind
+    // ("#text"); other DOMs make one, so such a node is refused here.
+    if (TypeOf(source) != NODE_ELEMENT)
+        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::CloneNode"), kUnknownError, kCannotCreateNode);
+    _bstr_t name = newName;
+    if (name.length() == 0)
+        Check(source->get_nodeName(name.GetAddress()));
+    _bstr_t ns;
+    Check(source->get_namespaceURI(ns.GetAddress()));
+    CComPtr<IXMLDOMDocument> document;
+    Check(source->get_ownerDocument(document.put()));
+    if (!document)
+        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::CloneNode"), kUnknownError, kCannotCreateNode);
+
+    VARIANT kind;
+    kind.vt = VT_I4;
+    kind.lVal = NODE_ELEMENT;
+    CComPtr<IXMLDOMNode> created;
+    Check(document->createNode(kind, Text(name), Text(ns), created.put()));
+    CComPtr<IXMLDOMElement> element;
+    if (!created || FAILED(element.QueryFrom(created)) || !element)
+        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::CloneNode"), kUnknownError, kCannotCreateNode);
+
+    CComPtr<IXMLDOMNamedNodeMap> sourceAttributes;
+    CComPtr<IXMLDOMNamedNodeMap> newAttributes;
+    Check(source->get_attributes(sourceAttributes.put()));
+    Check(element->get_attributes(newAttributes.put()));
+    LONG count = 0;
+    if (sourceAttributes)
+        Check(sourceAttributes->get_length(&count));
+    for (LONG i = 0; i < count; ++i) {
+        CComPtr<IXMLDOMNode> attribute;
+        Check(sourceAttributes->get_item(i, attribute.put()));
+        _bstr_t attributeName;
+        Check(attribute->get_nodeName(attributeName.GetAddress()));
+        _variant_t value;
+        Check(attribute->get_nodeValue(&value));
+        CComPtr<IXMLDOMAttribute> copy;
+        Check(document->createAttribute(Text(attributeName), copy.put()));
+        if (!copy || !newAttributes)
+            RaiseNullPointer();
+        Check(copy->put_nodeValue(value));
+        CComPtr<IXMLDOMNode> replaced;
+        Check(newAttributes->setNamedItem(copy, replaced.put()));
+    }
+
+    CComPtr<IXMLDOMNode> child;
+    Check(source->get_firstChild(child.put()));
+    while (child) {
+        CComPtr<IXMLDOMElement> childCopy = CloneNode(child, _bstr_t(L""));
+        CComPtr<IXMLDOMNode> appended;
+        Check(element->appendChild(childCopy, appended.put()));
+        CComPtr<IXMLDOMNode> next;
+        Check(child->get_nextSibling(next.put()));
+        child = next;
+    }
+    return element;
+}
+
+void SetNodeValue(IXMLDOMNode* node, const _bstr_t& xpath, const _bstr_t& value)
+{
+    if (!node)
+        return;
+    CComPtr<IXMLDOMNode> found = SelectFirst(node, xpath);
+    if (found)
+        Check(found->put_nodeValue(_variant_t(value.length() ? value : _bstr_t(L""))));
+}
+
+bool NodeExists(IXMLDOMNode* node, const _bstr_t& xpath)
+{
+    return node && SelectFirst(node, xpath);
+}
+
+void InsertChildNode(IXMLDOMNode* parent, IXMLDOMNode* child, bool deepClone, bool asFirst)
+{
+    if (!parent || (deepClone && !child))
+        RaiseNullPointer();
+    CComPtr<IXMLDOMNode> inserted(child);
+    if (deepClone)
+        Check(child->cloneNode(VARIANT_TRUE, inserted.put()));
+    CComPtr<IXMLDOMNode> first;
+    Check(parent->get_firstChild(first.put()));
+    CComPtr<IXMLDOMNode> result;
+    if (!first || !asFirst)
+        Check(parent->appendChild(inserted, result.put()));
+    else
+        Check(parent->insertBefore(inserted, AsVariant(first), result.put()));
+}
+
+void InsertChildNodeAt(IXMLDOMNode* node, const _bstr_t& xpath, IXMLDOMNode* child, bool deepClone, bool asFirst)
+{
+    if (!node)
+        RaiseNullPointer();
+    CComPtr<IXMLDOMNode> target = SelectFirst(node, xpath);
+    if (!target)
+        RaiseNullPointer();
+    InsertChildNode(target, child, deepClone, asFirst);
+}
+
+void InsertChildInOrder(IXMLDOMNode* parent, IXMLDOMNode* child, const std::vector<_bstr_t>& precedingNames)
+{
+    if (!parent)
+        RaiseNullPointer();
+    auto listed = [&precedingNames](BSTR name) {
+        for (const _bstr_t& listedName : precedingNames)
+            if (SameText(name, listedName))
+                return true;
+        return false;
+    };
+    CComPtr<IXMLDOMNode> current;
+    Check(parent->get_firstChild(current.put()));
+    while (current) {
+        _bstr_t nodeName;
+        _bstr_t baseName;
+        Check(current->get_nodeName(nodeName.GetAddress()));
+        Check(current->get_baseName(baseName.GetAddress()));
+        if (!listed(nodeName) && !listed(baseName)) {
+            CComPtr<IXMLDOMNode> result;
+            Check(parent->insertBefore(child, AsVariant(current), result.put()));
+            return;
+        }
+        CComPtr<IXMLDOMNode> next;
+        Check(current->get_nextSibling(next.put()));
+        current = next;
+    }
+    CComPtr<IXMLDOMNode> result;
+    Check(parent->appendChild(child, result.put()));
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Node-level reads and writes on MSXML DOM nodes, with XPaths in the query language of the
+// loader (prefixes as the document writes them, positions from 0). Nodes belong to the caller.
+#include "platform/com/ComPtr.h"
+#include "platform/xmlschema/MsxmlUuids.h"
+
+#include <comdef.h>
+#include <vector>
+
+class CXMLUtilities {
+public:
+    // The value of the first node that the XPath selects below the node; the empty text when
+    // there is none, or 558 with mustExist. A node without a value raises the COM conversion error.
+    static _bstr_t GetNodeValue(IXMLDOMNode* node, const _bstr_t& xpath, bool mustExist);
+    // The same value unconverted (null for an element); an empty text when nothing is selected.
+    static _variant_t GetNodeValueVariant(IXMLDOMNode* node, const _bstr_t& xpath, bool mustExist);
+    // The first attribute of the target element (the node itself for an empty XPath) whose local
+    // or qualified name is the name; the empty text when there is none.
+    static _bstr_t GetAttributeValue(IXMLDOMNode* node, const _bstr_t& xpath, const _bstr_t& name, bool mustExist);
+    // Sets the attribute of that qualified name on the target, creating it when missing.
+    static void SetAttributeValue(IXMLDOMNode* node, const _bstr_t& xpath, const _bstr_t& name, const _bstr_t& value);
+    static void RemoveXMLAttribute(IXMLDOMNode* node, const _bstr_t& name);
+    static void RemoveXMLElement(IXMLDOMNode* node);
+    static void ReplaceXMLElement(IXMLDOMNode* oldNode, IXMLDOMNode* newNode);
+    // The source's element tree rebuilt in its document under a new name (its own name when the
+    // new name is empty); not inserted anywhere.
+    static CComPtr<IXMLDOMElement> CloneNode(IXMLDOMNode* source, const _bstr_t& newName);
+};
+
+// The same family without CBaseException: failures are _com_error.
+
+// Sets the value of the first node that the XPath selects; nothing when there is none.
+void SetNodeValue(IXMLDOMNode* node, const _bstr_t& xpath, const _bstr_t& value);
+bool NodeExists(IXMLDOMNode* node, const _bstr_t& xpath);
+// Appends the child (a deep copy with deepClone), or puts it first when asFirst and the parent
+// has children.
+void InsertChildNode(IXMLDOMNode* parent, IXMLDOMNode* child, bool deepClone, bool asFirst);
+void InsertChildNodeAt(IXMLDOMNode* node, const _bstr_t& xpath, IXMLDOMNode* child, bool deepClone, bool asFirst);
+// Inserts the child before the first existing child whose name is not listed, else at the end.
+void InsertChildInOrder(IXMLDOMNode* parent, IXMLDOMNode* child, const std::vector<_bstr_t>& precedingNames);

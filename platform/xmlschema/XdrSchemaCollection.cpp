@@ -1,0 +1,277 @@
+#include "platform/xmlschema/XdrSchemaCollection.h"
+
+#include "platform/xmlschema/DomAccess.h"
+
+#include <comdef.h>
+#include <oleauto.h>
+
+namespace {
+
+class CSectionLock {
+public:
+    explicit CSectionLock(CRITICAL_SECTION* section) : m_section(section) { EnterCriticalSection(section); }
+    ~CSectionLock() { LeaveCriticalSection(m_section); }
+    CSectionLock(const CSectionLock&) = delete;
+    CSectionLock& operator=(const CSectionLock&) = delete;
+
+private:
+    CRITICAL_SECTION* m_section;
+};
+
+// Answers hr with a description as the thread's error info.
+HRESULT Fail(HRESULT hr, const std::wstring& description)
+{
+    ICreateErrorInfo* create = nullptr;
+    if (SUCCEEDED(CreateErrorInfo(&create))) {
+        create->SetGUID(IID_IXMLDOMSchemaCollection);
+        create->SetSource(const_cast<LPOLESTR>(L"XdrSchemaCollection"));
+        create->SetDescription(const_cast<LPOLESTR>(description.c_str()));
+        IErrorInfo* info = nullptr;
+        if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
+            SetErrorInfo(0, info);
+            info->Release();
+        }
+        create->Release();
+    }
+    return hr;
+}
+
+HRESULT NewDocument(CComPtr<IXMLDOMDocument2>& document)
+{
+    HRESULT hr = document.CoCreateInstance(CLSID_DOMDocument30, nullptr, CLSCTX_INPROC_SERVER);
+    if (FAILED(hr))
+        return hr;
+    document->put_async(VARIANT_FALSE);
+    document->put_validateOnParse(VARIANT_FALSE);
+    document->put_resolveExternals(VARIANT_FALSE);
+    return S_OK;
+}
+
+// The Schema element that var names: a file path, a schema document or a schema element.
+HRESULT SchemaRoot(const VARIANT& var, CComPtr<IXMLDOMNode>& root, std::wstring& source)
+{
+    if (var.vt == VT_BSTR) {
+        source = domaccess::ToString(var.bstrVal);
+        CComPtr<IXMLDOMDocument2> document;
+        HRESULT hr = NewDocument(document);
+        if (FAILED(hr))
+            return Fail(hr, L"No XML document can be created for the schema " + source + L".");
+        VARIANT path;
+        path.vt = VT_BSTR;
+        path.bstrVal = var.bstrVal;
+        VARIANT_BOOL loaded = VARIANT_FALSE;
+        if (FAILED(document->load(path, &loaded)) || loaded != VARIANT_TRUE)
+            return Fail(E_FAIL, L"The schema " + source + L" cannot be read or is no well-formed XML.");
+        CComPtr<IXMLDOMElement> element;
+        document->get_documentElement(element.put());
+        root = element;
+        return S_OK;
+    }
+    if ((var.vt == VT_DISPATCH || var.vt == VT_UNKNOWN) && var.punkVal) {
+        CComPtr<IXMLDOMNode> node;
+        if (FAILED(node.QueryFrom(var.punkVal)))
+            return Fail(E_INVALIDARG, L"The schema is no XML node.");
+        CComPtr<IXMLDOMDocument> document;
+        if (SUCCEEDED(document.QueryFrom(node))) {
+            CComPtr<IXMLDOMElement> element;
+            document->get_documentElement(element.put());
+            root = element;
+        } else {
+            root = node;
+        }
+        source = L"node";
+        return S_OK;
+    }
+    return Fail(E_INVALIDARG, L"A schema is given as a file path or as an XML node.");
+}
+
+} // namespace
+
+CXdrSchemaCollection::CXdrSchemaCollection()
+{
+    InitializeCriticalSection(&m_lock);
+}
+
+CXdrSchemaCollection::~CXdrSchemaCollection()
+{
+    DeleteCriticalSection(&m_lock);
+}
+
+HRESULT CXdrSchemaCollection::GetTypeInfoCount(UINT* count)
+{
+    if (!count)
+        return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+HRESULT CXdrSchemaCollection::GetTypeInfo(UINT, LCID, ITypeInfo** info)
+{
+    if (info)
+        *info = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT CXdrSchemaCollection::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT CXdrSchemaCollection::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT CXdrSchemaCollection::add(BSTR namespaceURI, VARIANT var)
+{
+    try {
+        const std::wstring ns = domaccess::ToString(namespaceURI);
+        CComPtr<IXMLDOMNode> root;
+        std::wstring source;
+        HRESULT hr = SchemaRoot(var, root, source);
+        if (FAILED(hr))
+            return hr;
+        std::wstring reason;
+        std::shared_ptr<const CXdrSchema> schema = CXdrSchema::Read(root, ns, reason);
+        if (!schema)
+            return Fail(E_FAIL, L"The schema " + source + L" for " + ns + L" is not valid: " + reason);
+        Store(ns, std::move(schema));
+        return S_OK;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+void CXdrSchemaCollection::Store(const std::wstring& ns, std::shared_ptr<const CXdrSchema> schema)
+{
+    CSectionLock lock(&m_lock);
+    for (auto& entry : m_schemas) {
+        if (entry.first == ns) {
+            entry.second = std::move(schema);
+            return;
+        }
+    }
+    m_schemas.emplace_back(ns, std::move(schema));
+}
+
+HRESULT CXdrSchemaCollection::get(BSTR namespaceURI, IXMLDOMNode** schemaNode)
+{
+    if (!schemaNode)
+        return E_POINTER;
+    *schemaNode = nullptr;
+    try {
+        std::shared_ptr<const CXdrSchema> schema = FindSchema(domaccess::ToString(namespaceURI));
+        if (!schema)
+            return S_FALSE;
+        // A fresh document each time: the collection keeps no DOM, so that it holds nothing of
+        // MSXML's when it is released late in the process.
+        CComPtr<IXMLDOMDocument2> document;
+        HRESULT hr = NewDocument(document);
+        if (FAILED(hr))
+            return hr;
+        _bstr_t text(schema->GetText().c_str());
+        VARIANT_BOOL loaded = VARIANT_FALSE;
+        if (FAILED(document->loadXML(text, &loaded)) || loaded != VARIANT_TRUE)
+            return E_FAIL;
+        CComPtr<IXMLDOMElement> element;
+        document->get_documentElement(element.put());
+        if (!element)
+            return E_FAIL;
+        return element->QueryInterface(IID_IXMLDOMNode, reinterpret_cast<void**>(schemaNode));
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT CXdrSchemaCollection::remove(BSTR namespaceURI)
+{
+    const std::wstring ns = domaccess::ToString(namespaceURI);
+    CSectionLock lock(&m_lock);
+    for (auto it = m_schemas.begin(); it != m_schemas.end(); ++it) {
+        if (it->first == ns) {
+            m_schemas.erase(it);
+            break;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CXdrSchemaCollection::get_length(LONG* length)
+{
+    if (!length)
+        return E_POINTER;
+    CSectionLock lock(&m_lock);
+    *length = static_cast<LONG>(m_schemas.size());
+    return S_OK;
+}
+
+HRESULT CXdrSchemaCollection::get_namespaceURI(LONG index, BSTR* uri)
+{
+    if (!uri)
+        return E_POINTER;
+    *uri = nullptr;
+    CSectionLock lock(&m_lock);
+    if (index < 0 || static_cast<size_t>(index) >= m_schemas.size())
+        return E_INVALIDARG;
+    const std::wstring& ns = m_schemas[static_cast<size_t>(index)].first;
+    *uri = SysAllocStringLen(ns.data(), static_cast<UINT>(ns.size()));
+    return *uri ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT CXdrSchemaCollection::addCollection(IXMLDOMSchemaCollection* otherCollection)
+{
+    if (!otherCollection)
+        return E_POINTER;
+    LONG count = 0;
+    HRESULT hr = otherCollection->get_length(&count);
+    if (FAILED(hr))
+        return hr;
+    for (LONG i = 0; i < count; ++i) {
+        BSTR ns = nullptr;
+        hr = otherCollection->get_namespaceURI(i, &ns);
+        CComPtr<IXMLDOMNode> node;
+        if (SUCCEEDED(hr))
+            hr = otherCollection->get(ns, node.put());
+        if (SUCCEEDED(hr) && node) {
+            VARIANT var;
+            var.vt = VT_UNKNOWN;
+            var.punkVal = node.get();
+            hr = add(ns, var);
+        }
+        SysFreeString(ns);
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CXdrSchemaCollection::get__newEnum(IUnknown** ppUnk)
+{
+    if (ppUnk)
+        *ppUnk = nullptr;
+    return E_NOTIMPL;
+}
+
+std::shared_ptr<const CXdrSchema> CXdrSchemaCollection::FindSchema(const std::wstring& ns)
+{
+    CSectionLock lock(&m_lock);
+    for (const auto& entry : m_schemas)
+        if (entry.first == ns)
+            return entry.second;
+    return nullptr;
+}
+
+HRESULT CreateXdrSchemaCollection(IXMLDOMSchemaCollection** collection)
+{
+    if (!collection)
+        return E_POINTER;
+    *collection = nullptr;
+    CComObject<CXdrSchemaCollection>* object = nullptr;
+    HRESULT hr = CComObject<CXdrSchemaCollection>::CreateInstance(&object);
+    if (FAILED(hr))
+        return hr;
+    object->AddRef();
+    hr = object->QueryInterface(IID_IXMLDOMSchemaCollection, reinterpret_cast<void**>(collection));
+    object->Release();
+    return hr;
+}

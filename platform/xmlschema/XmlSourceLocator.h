@@ -1,0 +1,31 @@
+#pragma once
+// Finds where an element stands in the text that a document was loaded from, so that a
+// validation error can name its line like a parse error. The DOM keeps no positions, so the text
+// is scanned again: the n-th start tag in the text is the n-th element in document order.
+#include <string>
+
+struct XmlSourcePosition {
+    long line = 0;      // from 1; 0 when unknown
+    long linePos = 0;   // column of the "<", from 1
+    long filePos = 0;   // characters before the "<"
+    std::wstring lineText;
+};
+
+class CXmlSourceLocator {
+public:
+    static CXmlSourceLocator FromText(const std::wstring& text);
+    // The file is read only when a position is asked for; an unreadable file gives no positions.
+    static CXmlSourceLocator FromFile(const std::wstring& path);
+
+    // The position of the start tag of the element with that document-order index (from 0).
+    XmlSourcePosition Locate(size_t elementIndex);
+    // The path of a file source, else empty.
+    const std::wstring& GetPath() const { return m_path; }
+
+private:
+    void ReadFile();
+
+    std::wstring m_text;
+    std::wstring m_path;
+    bool m_read = true;
+};
