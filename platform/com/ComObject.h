@@ -6,6 +6,19 @@
 #include "ComModule.h"
 #include "ComObjectRoot.h"
 
+// FinalConstruct with nothing thrown past it: a creation that throws fails with an HRESULT.
+template <class T>
+HRESULT ComCallFinalConstruct(T& object)
+{
+    try {
+        return object.FinalConstruct();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
 template <class Base>
 class CComObject : public Base {
 public:
@@ -42,7 +55,7 @@ public:
             return E_OUTOFMEMORY;
         object->SetVoid(nullptr);
         object->InternalFinalConstructAddRef();
-        HRESULT hr = CallFinalConstruct(object);
+        HRESULT hr = ComCallFinalConstruct(*object);
         object->InternalFinalConstructRelease();
         if (FAILED(hr)) {
             delete object;
@@ -50,17 +63,6 @@ public:
         }
         *pp = object;
         return hr;
-    }
-
-    static HRESULT CallFinalConstruct(CComObject<Base>* object)
-    {
-        try {
-            return object->FinalConstruct();
-        } catch (const std::bad_alloc&) {
-            return E_OUTOFMEMORY;
-        } catch (...) {
-            return E_FAIL;
-        }
     }
 };
 
@@ -92,16 +94,7 @@ public:
     }
 
     void SetVoid(void* pv) { m_contained.SetVoid(pv); }
-    HRESULT FinalConstruct()
-    {
-        try {
-            return m_contained.FinalConstruct();
-        } catch (const std::bad_alloc&) {
-            return E_OUTOFMEMORY;
-        } catch (...) {
-            return E_FAIL;
-        }
-    }
+    HRESULT FinalConstruct() { return ComCallFinalConstruct(m_contained); }
 
     ULONG STDMETHODCALLTYPE AddRef() override { return this->InternalAddRef(); }
     ULONG STDMETHODCALLTYPE Release() override
@@ -141,25 +134,13 @@ public:
             return E_OUTOFMEMORY;
         object->SetVoid(outer);
         object->InternalFinalConstructAddRef();
-        HRESULT hr = CallFinalConstruct(object);
+        HRESULT hr = ComCallFinalConstruct(*object);
         object->InternalFinalConstructRelease();
         if (SUCCEEDED(hr))
             hr = object->QueryInterface(iid, ppv);
         if (FAILED(hr))
             delete object;
         return hr;
-    }
-
-private:
-    static HRESULT CallFinalConstruct(T* object)
-    {
-        try {
-            return object->FinalConstruct();
-        } catch (const std::bad_alloc&) {
-            return E_OUTOFMEMORY;
-        } catch (...) {
-            return E_FAIL;
-        }
     }
 };
 
