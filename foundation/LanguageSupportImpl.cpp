@@ -4,7 +4,8 @@
 #include "foundation/BaseException.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/FoundationServices.h"
-#include "foundation/PlainXmlLoad.h"
+#include "foundation/NullNamespaceManager.h"
+#include "foundation/XMLLoaderImpl.h"
 #include "foundation/SourceLocation.h"
 #include "platform/com/ComPtr.h"
 
@@ -116,11 +117,18 @@ void CLanguageSupportImpl::SetLanguage(const _bstr_t& file, const _bstr_t& langu
     CatchAndRethrow(SOURCE_LOCATION(L"CLanguageSupportImpl::SetLanguageFromFile"), [&] {
         if (ToWString(file) == m_file && ToWString(language) == m_language)
             return;
-        _bstr_t loadError;
-        const CComPtr<IXMLDOMDocument2> document = LoadPlainXmlFile(file, loadError);
+        // A loader of its own: language files are not checked against the frame's schemas.
+        CXMLLoaderImpl loader;
+        CComPtr<IXMLDOMDocument2> document;
+        try {
+            loader.LoadFromFile(document, file, true, GetNullNamespaceManager());
+        } catch (...) {
+            // Whatever kept the file from loading, it is a missing resource to the caller.
+            document.Release();
+        }
         if (!document)
             throw CBaseException(SOURCE_LOCATION(L"CLanguageSupportImpl::SetLanguage"), ErrorMissingResource,
-                                 loadError);
+                                 loader.GetLastError());
         ReadTexts(document, language, append);
         m_file = ToWString(file);
         m_language = ToWString(language);
@@ -132,10 +140,12 @@ void CLanguageSupportImpl::SetLanguageFromString(const _bstr_t& text, const _bst
     CAutoLock lock(&m_lock);
     CatchAndRethrow(SOURCE_LOCATION(L"CLanguageSupportImpl::SetLanguageFromString"), [&] {
         // A text that does not load leaves no document, and the first query on it fails.
+        CXMLLoaderImpl loader;
         CComPtr<IXMLDOMDocument2> document;
         try {
-            document = LoadPlainXmlText(text);
+            loader.LoadFromString(document, text, false, GetNullNamespaceManager());
         } catch (const CBaseException&) {
+            document.Release();
         }
         ReadTexts(document, language, append);
         m_file.clear();

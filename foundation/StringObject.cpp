@@ -1,6 +1,7 @@
 #include "foundation/StringObject.h"
 
-#include "foundation/PlainXmlLoad.h"
+#include "foundation/NullNamespaceManager.h"
+#include "foundation/XMLLoader.h"
 #include "platform/com/ComPtr.h"
 
 #include <cwchar>
@@ -40,7 +41,8 @@ void CStringObject::LoadFromXML(const _bstr_t& text)
 {
     _bstr_t value = text;
     try {
-        const CComPtr<IXMLDOMDocument2> document = LoadPlainXmlText(text);
+        CComPtr<IXMLDOMDocument2> document;
+        GetXMLLoader()->LoadFromString(document, text, false, GetNullNamespaceManager());
         CComPtr<IXMLDOMNode> element;
         if (SUCCEEDED(document->selectSingleNode(_bstr_t(L"//StringObject"), element.put())) && element) {
             BSTR content = nullptr;

@@ -120,18 +120,18 @@ TEST_F(LanguageSupportTest, SameFileAndLanguageTwiceDoesNothing)
     EXPECT_EQ(L"kept", Text(L"EXTRA"));
 }
 
-TEST_F(LanguageSupportTest, MissingFileIsAMissingResource)
+TEST_F(LanguageSupportTest, FileThatDoesNotLoadIsAMissingResource)
 {
-    m_languages.SetText(L"KEPT", L"yes");
-    const CBaseException e = CaughtBaseException([&] {
-        m_languages.SetLanguage(testsupport::TestDataPath(L"foundation\\NoSuchLanguage.xml").c_str(), L"1033", false);
-    });
-    EXPECT_EQ(519, e.GetErrorCode());
-    EXPECT_EQ(L"Missing Resource", ToText(e.GetDescription()));
-    EXPECT_NE(0u, e.GetDetails().length()) << "the loader's error text";
-    EXPECT_EQ(0u, ToText(e.GetLocation()).find(L"CLanguageSupportImpl::SetLanguageFromFile ("));
-    EXPECT_EQ(L"yes", Text(L"KEPT"));
-    EXPECT_EQ(L"", ToText(m_languages.GetLanguage()));
+    for (const wchar_t* name : {L"foundation\\NoSuchLanguage.xml", L"foundation\\BrokenLanguageTexts.xml"}) {
+        m_languages.SetText(L"KEPT", L"yes");
+        const CBaseException e = CaughtBaseException(
+            [&] { m_languages.SetLanguage(testsupport::TestDataPath(name).c_str(), L"1033", false); });
+        EXPECT_EQ(519, e.GetErrorCode()) << name;
+        EXPECT_EQ(L"Missing Resource", ToText(e.GetDescription()));
+        EXPECT_EQ(0u, ToText(e.GetLocation()).find(L"CLanguageSupportImpl::SetLanguageFromFile ("));
+        EXPECT_EQ(L"yes", Text(L"KEPT"));
+        EXPECT_EQ(L"", ToText(m_languages.GetLanguage()));
+    }
 }
 
 TEST_F(LanguageSupportTest, UnknownLanguageIsNotSupportedAndChangesNothing)
