@@ -2,6 +2,7 @@
 
 #include "platform/com/ComPtr.h"
 
+#include <comdef.h>
 #include <oleauto.h>
 
 namespace domaccess {
@@ -73,6 +74,7 @@ CComPtr<IXMLDOMNode> FindAttribute(IXMLDOMNode* element, Visit visit)
     long count = 0;
     attributes->get_length(&count);
     for (long i = 0; i < count; ++i) {
+        // Wine fails get_item on a default namespace declaration; such an item is passed over.
         CComPtr<IXMLDOMNode> attribute;
         if (SUCCEEDED(attributes->get_item(i, attribute.put())) && attribute && visit(attribute.get()))
             return attribute;
@@ -103,16 +105,22 @@ std::wstring AttributeNS(IXMLDOMNode* element, const wchar_t* ns, const wchar_t*
 
 std::wstring LookupNamespace(IXMLDOMNode* node, const std::wstring& prefix, bool* found)
 {
-    const std::wstring declaration = prefix.empty() ? std::wstring(L"xmlns") : L"xmlns:" + prefix;
+    // Read with getAttribute: Wine's attribute map does not find declarations by name.
+    const _bstr_t declaration((prefix.empty() ? std::wstring(L"xmlns") : L"xmlns:" + prefix).c_str());
     CComPtr<IXMLDOMNode> current(node);
     while (current && NodeType(current) == NODE_ELEMENT) {
-        bool declared = false;
-        std::wstring ns = Attribute(current, declaration.c_str(), &declared);
-        if (declared) {
+        CComPtr<IXMLDOMElement> element;
+        VARIANT value;
+        VariantInit(&value);
+        if (SUCCEEDED(element.QueryFrom(current)) && element->getAttribute(declaration, &value) == S_OK &&
+            value.vt == VT_BSTR) {
+            std::wstring ns = ToString(value.bstrVal);
+            VariantClear(&value);
             if (found)
                 *found = true;
             return ns;
         }
+        VariantClear(&value);
         CComPtr<IXMLDOMNode> parent;
         current->get_parentNode(parent.put());
         current = parent;

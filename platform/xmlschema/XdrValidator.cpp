@@ -309,8 +309,10 @@ private:
         if (attributes)
             Check(attributes->get_length(&count));
         for (long i = 0; i < count; ++i) {
+            // Wine fails get_item on a default namespace declaration, which is no data here.
             CComPtr<IXMLDOMNode> attribute;
-            Check(attributes->get_item(i, attribute.put()));
+            if (FAILED(attributes->get_item(i, attribute.put())) || !attribute)
+                continue;
             AttributeValue value;
             value.qname = domaccess::NodeName(attribute);
             value.ns = domaccess::NamespaceUri(attribute);
