@@ -11,8 +11,10 @@ bool CInvokeDecoupler::Invoke(IDecoupledFunctionObject* command)
         return false;
     unsigned id = 0;
     const uintptr_t thread = _beginthreadex(nullptr, 0, &CInvokeDecoupler::ThreadProc, command, 0, &id);
-    if (!thread)
+    if (!thread) {
+        delete command;
         return false;
+    }
     // Nobody joins a decoupled call.
     CloseHandle(reinterpret_cast<HANDLE>(thread));
     return true;

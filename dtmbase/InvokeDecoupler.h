@@ -10,8 +10,9 @@ class CInvokeDecoupler {
 public:
     virtual ~CInvokeDecoupler() = default;
 
-    // False for a null object or when no thread could be started; the object then did not run and
-    // is still the caller's. With true the object belongs to the thread, which deletes it.
+    // The object passes to the call: with true the thread owns it and deletes it after it ran;
+    // when no thread can be started it is deleted unrun and the answer is false (callers only
+    // pass the answer on). A null object gives false.
     static bool Invoke(IDecoupledFunctionObject* command);
 
     static unsigned __stdcall ThreadProc(void* command);
