@@ -56,10 +56,10 @@ void CXMLComparer::Collect(IXMLDOMNode* node, const std::wstring& path, bool isS
         if (attributes)
             Check(attributes->get_length(&count));
         for (LONG i = 0; i < count; ++i) {
+            // Wine cannot hand out a default namespace declaration, which is skipped anyway.
             CComPtr<IXMLDOMNode> attribute;
-            Check(attributes->get_item(i, attribute.put()));
-            if (!attribute)
-                throw _com_error(E_POINTER);
+            if (FAILED(attributes->get_item(i, attribute.put())) || !attribute)
+                continue;
             const std::wstring name = NameOf(attribute);
             // Namespace declarations ("xmlns", "xmlns:...") are no data.
             if (name.find(L"xmlns") != std::wstring::npos)

@@ -30,12 +30,20 @@ void Check(HRESULT hr)
         _com_issue_error(hr);
 }
 
-// A BSTR property of the parse error as text; a null answer is the empty text.
+// A parse-error field. Wine does not implement every field (filepos, url); a field the DOM does
+// not implement reports nothing, as a field without a value would.
+void CheckField(HRESULT hr)
+{
+    if (hr != E_NOTIMPL)
+        Check(hr);
+}
+
+// A BSTR field of the parse error as text; a null answer is the empty text.
 template <class Getter>
 std::wstring ReadText(Getter getter)
 {
     BSTR text = nullptr;
-    Check(getter(&text));
+    CheckField(getter(&text));
     std::wstring result = text ? std::wstring(text, SysStringLen(text)) : std::wstring();
     SysFreeString(text);
     return result;
@@ -236,10 +244,10 @@ void CXMLLoaderImpl::FormatParseError(IXMLDOMParseError* error)
     LONG line = 0;
     LONG linePos = 0;
     LONG filePos = 0;
-    Check(error->get_errorCode(&code));
-    Check(error->get_line(&line));
-    Check(error->get_linepos(&linePos));
-    Check(error->get_filepos(&filePos));
+    CheckField(error->get_errorCode(&code));
+    CheckField(error->get_line(&line));
+    CheckField(error->get_linepos(&linePos));
+    CheckField(error->get_filepos(&filePos));
     const std::wstring reason = ReadText([error](BSTR* t) { return error->get_reason(t); });
     const std::wstring sourceText = ReadText([error](BSTR* t) { return error->get_srcText(t); });
     const std::wstring url = ReadText([error](BSTR* t) { return error->get_url(t); });

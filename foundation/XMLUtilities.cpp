@@ -69,6 +69,13 @@ VARIANT AsVariant(IXMLDOMNode* node)
     return v;
 }
 
+// The attribute at index; false for an item the DOM cannot hand out. Wine fails on a default
+// namespace declaration ("xmlns"), which MSXML hands out like any attribute.
+bool AttributeAt(IXMLDOMNamedNodeMap* attributes, LONG index, CComPtr<IXMLDOMNode>& attribute)
+{
+    return SUCCEEDED(attributes->get_item(index, attribute.put())) && attribute;
+}
+
 // An element target: the node itself for an empty XPath, else the first selected node.
 CComPtr<IXMLDOMNode> ElementTarget(IXMLDOMNode* node, const _bstr_t& xpath)
 {
@@ -130,7 +137,8 @@ _bstr_t CXMLUtilities::GetAttributeValue(IXMLDOMNode* node, const _bstr_t& xpath
         Check(attributes->get_length(&count));
     for (LONG i = 0; i < count; ++i) {
         CComPtr<IXMLDOMNode> attribute;
-        Check(attributes->get_item(i, attribute.put()));
+        if (!AttributeAt(attributes, i, attribute))
+            continue;
         _bstr_t baseName;
         _bstr_t nodeName;
         Check(attribute->get_baseName(baseName.GetAddress()));
@@ -242,11 +250,17 @@ CComPtr<IXMLDOMElement> CXMLUtilities::CloneNode(IXMLDOMNode* source, const _bst
         Check(sourceAttributes->get_length(&count));
     for (LONG i = 0; i < count; ++i) {
         CComPtr<IXMLDOMNode> attribute;
-        Check(sourceAttributes->get_item(i, attribute.put()));
+        if (!AttributeAt(sourceAttributes, i, attribute))
+            continue;
         _bstr_t attributeName;
         Check(attribute->get_nodeName(attributeName.GetAddress()));
         _variant_t value;
         Check(attribute->get_nodeValue(&value));
+        // Wine gives an element created in a namespace its declaration already; a second
+        // declaration of the same name would make the text malformed.
+        _variant_t present;
+        if (element->getAttribute(Text(attributeName), &present) == S_OK && present == value)
+            continue;
         CComPtr<IXMLDOMAttribute> copy;
         Check(document->createAttribute(Text(attributeName), copy.put()));
         if (!copy || !newAttributes)

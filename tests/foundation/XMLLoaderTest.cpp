@@ -1,0 +1,493 @@
+// The XML loader and namespace managers against real MSXML, real files and our schema cache
+// filled from the stand-in FDT schemas.
+#include "foundation/BaseException.h"
+#include "foundation/FdtCommonNamespaceManager.h"
+#include "foundation/Logger.h"
+#include "foundation/NamespaceManager.h"
+#include "foundation/NullNamespaceManager.h"
+#include "foundation/XMLLoaderImpl.h"
+#include "foundation/XMLUtilities.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::ComApartment;
+
+std::string Narrow(const std::wstring& text)
+{
+    std::string result;
+    for (wchar_t c : text)
+        result += c < 0x80 ? static_cast<char>(c) : '?';
+    return result;
+}
+
+std::wstring Wide(const _bstr_t& text)
+{
+    const wchar_t* p = text;
+    return p ? std::wstring(p, text.length()) : std::wstring();
+}
+
+void WriteFile(const std::wstring& path, const std::string& bytes)
+{
+    std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// The process's log goes to one file; a test reads what was written since it began.
+class LogCapture {
+public:
+    LogCapture() : m_start(Read().size()) {}
+    std::string Written() const { return Read().substr(m_start); }
+    size_t Entries(const std::string& level) const
+    {
+        const std::string text = Written();
+        size_t count = 0;
+        for (size_t at = text.find("Level: " + level); at != std::string::npos; at = text.find("Level: " + level, at + 1))
+            ++count;
+        return count;
+    }
+
+    static std::wstring Path()
+    {
+        static const std::wstring path = testsupport::MakeTempFolder(L"xmlloader") + L"\\log.txt";
+        return path;
+    }
+
+private:
+    static std::string Read()
+    {
+        std::ifstream in(Path().c_str(), std::ios::binary);
+        std::stringstream content;
+        content << in.rdbuf();
+        std::string text = content.str();
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        return text;
+    }
+
+    size_t m_start;
+};
+
+class XmlTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ComApartment apartment;
+        GetLogger()->Configure((L"<Configuration outFile='" + LogCapture::Path() +
+                                L"' logLevel='LOG_LEVEL_LIBRARY_TRACE' truncate='1' />")
+                                   .c_str());
+    }
+
+    CComPtr<IXMLDOMDocument2> Load(const std::wstring& text, bool validate = false,
+                                   INamespaceManager* manager = GetNullNamespaceManager())
+    {
+        CComPtr<IXMLDOMDocument2> document;
+        loader.LoadFromString(document, text.c_str(), validate, manager);
+        return document;
+    }
+
+    // The code and details of the CBaseException that the load raises; 0 when it loads.
+    unsigned short LoadFailure(const std::wstring& text, bool validate, std::wstring* details = nullptr)
+    {
+        try {
+            Load(text, validate);
+        } catch (const CBaseException& e) {
+            if (details)
+                *details = Wide(e.GetDetails());
+            return e.GetErrorCode();
+        }
+        return 0;
+    }
+
+    long Count(IXMLDOMNode* node, const wchar_t* xpath)
+    {
+        CComPtr<IXMLDOMNodeList> nodes;
+        EXPECT_HRESULT_SUCCEEDED(node->selectNodes(_bstr_t(xpath), nodes.put())) << xpath;
+        long length = -1;
+        if (nodes)
+            nodes->get_length(&length);
+        return length;
+    }
+
+    std::wstring SelectionNamespaces(IXMLDOMDocument2* document)
+    {
+        _variant_t value;
+        document->getProperty(_bstr_t(L"SelectionNamespaces"), &value);
+        return value.vt == VT_BSTR ? Wide(_bstr_t(value)) : L"<none>";
+    }
+
+    ComApartment apartment;
+    CXMLLoaderImpl loader;
+};
+
+const wchar_t kInformation[] =
+    L"<?xml version='1.0'?>"
+    L"<FDT xmlns='x-schema:DTMInformationSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'"
+    L"     xmlns:fdtappid='x-schema:FDTApplicationIdSchema.xml'>"
+    L"  <DtmInfo>"
+    L"    <FDTVersion major='1' minor='2'/>"
+    L"    <fdt:VersionInformation name='DTM' version='1.0' vendor='V' date='2024-01-01'/>"
+    L"    <DtmDeviceTypes>"
+    L"      <fdt:DtmDeviceType manufacturerId='1' classificationId='positioner'>"
+    L"        <fdt:VersionInformation name='first' version='' vendor='' date=''/>"
+    L"        <fdt:SupportedLanguages><fdt:LanguageId languageId='1033'/></fdt:SupportedLanguages>"
+    L"        <fdt:BusCategories/>"
+    L"      </fdt:DtmDeviceType>"
+    L"      <fdt:DtmDeviceType classificationId='positioner'>"
+    L"        <fdt:VersionInformation name='second' version='' vendor='' date=''/>"
+    L"      </fdt:DtmDeviceType>"
+    L"    </DtmDeviceTypes>"
+    L"  </DtmInfo>"
+    L"</FDT>";
+
+std::wstring Replaced(std::wstring text, const std::wstring& what, const std::wstring& with)
+{
+    const size_t at = text.find(what);
+    EXPECT_NE(std::wstring::npos, at) << Narrow(what);
+    if (at != std::wstring::npos)
+        text.replace(at, what.size(), with);
+    return text;
+}
+
+// --- The query language of the DOM ---
+
+TEST_F(XmlTest, PrefixesMatchAsWrittenAndUnprefixedNamesFindTheDefaultNamespace)
+{
+    CComPtr<IXMLDOMDocument2> document = Load(kInformation);
+    EXPECT_EQ(3, Count(document, L"//fdt:VersionInformation"));
+    EXPECT_EQ(1, Count(document, L"//DtmInfo"));
+    EXPECT_EQ(1, Count(document, L"/FDT/DtmInfo/DtmDeviceTypes"));
+    EXPECT_EQ(0, Count(document, L"//VersionInformation"));
+    EXPECT_EQ(L"first", Wide(CXMLUtilities::GetAttributeValue(
+                            document, L"//DtmDeviceTypes/fdt:DtmDeviceType[0]/fdt:VersionInformation", L"name", true)));
+    EXPECT_EQ(L"second", Wide(CXMLUtilities::GetAttributeValue(
+                             document, L"//DtmDeviceTypes/fdt:DtmDeviceType[1]/fdt:VersionInformation", L"name", true)));
+    EXPECT_EQ(0, Count(document, L"//DtmDeviceTypes/fdt:DtmDeviceType[2]"));
+}
+
+TEST_F(XmlTest, AllPrefixesOfTheInformationSchemaReachTheSameElements)
+{
+    CComPtr<IXMLDOMDocument2> document = Load(kInformation, false, GetFdtCommonNamespaceManager());
+    for (const wchar_t* xpath : {L"//fdtvers:DtmInfo/fdtvers:DtmDeviceTypes/fdt:DtmDeviceType",
+                                 L"//dtminfo:DtmInfo/dtminfo:DtmDeviceTypes/fdt:DtmDeviceType",
+                                 L"//dtmInfo:DtmInfo/dtmInfo:DtmDeviceTypes/fdt:DtmDeviceType",
+                                 L"//fdtinfo:DtmInfo/fdtinfo:DtmDeviceTypes/fdt:DtmDeviceType"}) {
+        EXPECT_EQ(2, Count(document, xpath)) << Narrow(xpath);
+    }
+    CComPtr<IXMLDOMNode> viaFdtvers;
+    CComPtr<IXMLDOMNode> viaDtminfo;
+    document->selectSingleNode(_bstr_t(L"//fdtvers:DtmDeviceTypes/fdt:DtmDeviceType[1]"), viaFdtvers.put());
+    document->selectSingleNode(_bstr_t(L"//dtminfo:DtmDeviceTypes/fdt:DtmDeviceType[1]"), viaDtminfo.put());
+    ASSERT_TRUE(viaFdtvers && viaDtminfo);
+    // The same node: a change through one is seen through the other.
+    CXMLUtilities::SetAttributeValue(viaFdtvers, L"", L"subDeviceType", L"marked");
+    EXPECT_EQ(L"marked", Wide(CXMLUtilities::GetAttributeValue(viaDtminfo, L"", L"subDeviceType", true)));
+    // The unprefixed names of the default namespace still work beside the prefixes.
+    EXPECT_EQ(2, Count(document, L"//DtmDeviceTypes/fdt:DtmDeviceType"));
+    EXPECT_EQ(1, Count(document, L"//FDTVersion[@major='1']"));
+}
+
+// --- Namespace managers ---
+
+TEST_F(XmlTest, FdtCommonManagerHoldsTheNinePrefixesEachEndingWithABlank)
+{
+    const std::wstring expected =
+        L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml' xmlns:dtmInfo='x-schema:DTMInformationSchema.xml' "
+        L"xmlns:fdtvers='x-schema:DTMInformationSchema.xml' xmlns:dtminfo='x-schema:DTMInformationSchema.xml' "
+        L"xmlns:fdtinfo='x-schema:DTMInformationSchema.xml' xmlns:appId='x-schema:FDTApplicationIdSchema.xml' "
+        L"xmlns:fdtappid='x-schema:FDTApplicationIdSchema.xml' xmlns:func='x-schema:DTMFunctionsSchema.xml' "
+        L"xmlns:ops='x-schema:FDTOperationPhaseSchema.xml' ";
+    EXPECT_EQ(expected, Wide(GetFdtCommonNamespaceManager()->GetText()));
+    GetFdtCommonNamespaceManager()->AddNamespace(L"x", L"urn:x");
+    EXPECT_EQ(expected, Wide(GetFdtCommonNamespaceManager()->GetText()));
+    EXPECT_EQ(expected, SelectionNamespaces(Load(L"<a/>", false, GetFdtCommonNamespaceManager())));
+}
+
+TEST_F(XmlTest, FilledManagerSetsItsEntriesAndEmptyOrNullManagersSetNothing)
+{
+    const std::wstring untouched = SelectionNamespaces(Load(L"<a/>"));
+    CNamespaceManager empty;
+    EXPECT_EQ(untouched, SelectionNamespaces(Load(L"<a/>", false, &empty)));
+    GetNullNamespaceManager()->AddNamespace(L"x", L"urn:x");
+    EXPECT_EQ(untouched, SelectionNamespaces(Load(L"<a/>", false, GetNullNamespaceManager())));
+
+    CNamespaceManager filled;
+    filled.AddNamespace(L"h", L"x-schema:FDTHARTCommunicationSchema.xml");
+    filled.AddNamespace(L"fdt", L"x-schema:FDTDataTypesSchema.xml");
+    CComPtr<IXMLDOMDocument2> document =
+        Load(L"<FDT xmlns='x-schema:FDTHARTCommunicationSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
+             L"<ConnectRequest fdt:tag='T'/></FDT>",
+             false, &filled);
+    EXPECT_EQ(L"xmlns:h='x-schema:FDTHARTCommunicationSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml' ",
+              SelectionNamespaces(document));
+    EXPECT_EQ(1, Count(document, L"//h:ConnectRequest/@fdt:tag"));
+}
+
+// --- Parse errors ---
+
+TEST_F(XmlTest, MalformedTextRaises526WithTheParseErrorText)
+{
+    const std::wregex format(LR"(Error #: [0-9a-f]+\n Line #: \d+\n LinePos #: \d+\n Position in File #: \d+)"
+                             LR"((\n Reason in File #: [^\n]+)?(\n Source Text #: [^\n]*)?)");
+    for (const wchar_t* text : {L"", L"not xml", L"<a>", L"<a></b>", L"<a x='1' x='2'/>", L"<a>&undefined;</a>",
+                                L"<a/><b/>", L"<?xml version='1.0'?>\n<a>\n  <b>\n</a>"}) {
+        std::wstring details;
+        EXPECT_EQ(526, LoadFailure(text, false, &details)) << Narrow(text);
+        EXPECT_TRUE(std::regex_match(details, format)) << Narrow(details);
+        EXPECT_EQ(details, Wide(loader.GetLastError()));
+    }
+}
+
+TEST_F(XmlTest, LastErrorLastsUntilResetOrSchemaLoading)
+{
+    EXPECT_EQ(L"", Wide(loader.GetLastError()));
+    EXPECT_EQ(526, LoadFailure(L"<a>", false));
+    const std::wstring failure = Wide(loader.GetLastError());
+    EXPECT_EQ(0u, failure.find(L"Error #: "));
+    Load(L"<a/>");
+    EXPECT_EQ(failure, Wide(loader.GetLastError()));
+    loader.Reset();
+    EXPECT_EQ(L"", Wide(loader.GetLastError()));
+    EXPECT_EQ(526, LoadFailure(L"<a>", false));
+    loader.LoadSchemas(testsupport::MakeTempFolder(L"xmlloader-empty").c_str());
+    EXPECT_EQ(L"", Wide(loader.GetLastError()));
+}
+
+TEST_F(XmlTest, IsValidAnswersFalseAndLogsOneWarning)
+{
+    LogCapture log;
+    EXPECT_FALSE(loader.IsValid(L"ctx", L"<a><b></a>", false));
+    EXPECT_EQ(1u, log.Entries(""));
+    EXPECT_EQ(1u, log.Entries("2"));
+    EXPECT_NE(std::string::npos, log.Written().find("\nXML validation at -->ctx<-- failed!\nError #: ")) << log.Written();
+    EXPECT_TRUE(loader.IsValid(L"ctx", L"<a/>", false));
+    EXPECT_EQ(1u, log.Entries(""));
+}
+
+TEST_F(XmlTest, ValidateRaises526NamingTheContext)
+{
+    LogCapture log;
+    try {
+        loader.Validate(L"ctx", L"<a><b></a>", false);
+        ADD_FAILURE() << "no exception";
+    } catch (const CBaseException& e) {
+        EXPECT_EQ(526, e.GetErrorCode());
+        EXPECT_EQ(0u, Wide(e.GetDetails()).find(L"XML validation at -->ctx<-- failed!\nError #: ")) << Narrow(Wide(e.GetDetails()));
+    }
+    EXPECT_NO_THROW(loader.Validate(L"ctx", L"<a/>", false));
+    EXPECT_EQ(0u, log.Entries(""));
+}
+
+TEST_F(XmlTest, NullManagerIsRefused)
+{
+    CComPtr<IXMLDOMDocument2> document;
+    try {
+        loader.LoadFromString(document, L"<a/>", false, nullptr);
+        ADD_FAILURE() << "no exception";
+    } catch (const CBaseException& e) {
+        EXPECT_EQ(551, e.GetErrorCode());
+    }
+}
+
+// --- Validation ---
+
+TEST_F(XmlTest, WithoutSchemaCacheValidatingLoadsOnlyParseAndWarnEachTime)
+{
+    LogCapture log;
+    EXPECT_TRUE(Load(kInformation, true));
+    EXPECT_TRUE(Load(Replaced(kInformation, L"<FDTVersion major='1' minor='2'/>", L""), true));
+    EXPECT_EQ(2u, log.Entries("2"));
+    const std::string text = log.Written();
+    const std::string warning = "XML validation not possible. Schema cache is not available yet!";
+    EXPECT_NE(text.find(warning), text.rfind(warning));
+    // Without the flag nothing is said.
+    Load(kInformation, false);
+    EXPECT_EQ(2u, log.Entries(""));
+}
+
+class ValidatingLoader : public XmlTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(loader.LoadSchemas(testsupport::TestDataPath(L"schemas").c_str())); }
+};
+
+TEST_F(ValidatingLoader, ValidDocumentLoadsAndInvalidOneRaises526WithReasonAndLine)
+{
+    EXPECT_TRUE(Load(kInformation, true));
+    std::wstring details;
+    EXPECT_EQ(526, LoadFailure(Replaced(kInformation, L" minor='2'", L""), true, &details));
+    EXPECT_NE(std::wstring::npos, details.find(L"\n Reason in File #: Required attribute 'minor' of element "
+                                               L"'FDTVersion' is missing."))
+        << Narrow(details);
+    EXPECT_NE(std::wstring::npos, details.find(L"\n Source Text #: ")) << Narrow(details);
+    EXPECT_EQ(0u, details.find(L"Error #: 80040f08\n Line #: 1\n")) << Narrow(details);
+
+    const std::wstring wrongOrder =
+        Replaced(kInformation, L"<FDTVersion major='1' minor='2'/>    <fdt:VersionInformation",
+                 L"<fdt:VersionInformation");
+    EXPECT_EQ(526, LoadFailure(wrongOrder, true, &details)) << Narrow(wrongOrder);
+    EXPECT_NE(std::wstring::npos, details.find(L"Expecting: FDTVersion.")) << Narrow(details);
+    // Unvalidated, the same text loads.
+    EXPECT_EQ(0, LoadFailure(wrongOrder, false));
+}
+
+TEST_F(ValidatingLoader, ValidationAddsTheSchemasDefaultAttributes)
+{
+    const wchar_t request[] =
+        L"<?xml version='1.0'?><FDT xmlns='x-schema:FDTHARTCommunicationSchema.xml' "
+        L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><ConnectRequest fdt:tag='tag'>"
+        L"<ShortAddress shortAddress='1'/></ConnectRequest></FDT>";
+    EXPECT_EQ(L"1.21", Wide(CXMLUtilities::GetAttributeValue(Load(request, true), L"//FDT", L"schemaVersion", true)));
+    EXPECT_EQ(L"", Wide(CXMLUtilities::GetAttributeValue(Load(request, false), L"//FDT", L"schemaVersion", true)));
+}
+
+TEST_F(ValidatingLoader, FileLoadsReportTheFileInTheirErrors)
+{
+    const std::wstring folder = testsupport::MakeTempFolder(L"xmlloader-files");
+    const std::wstring good = folder + L"\\good.xml";
+    const std::wstring bad = folder + L"\\bad.xml";
+    WriteFile(good, Narrow(kInformation));
+    WriteFile(bad, Narrow(Replaced(kInformation, L"manufacturerId='1'", L"manufacturerId='valve'")));
+    CComPtr<IXMLDOMDocument2> document;
+    EXPECT_TRUE(loader.LoadFromFile(document, good.c_str(), true, GetFdtCommonNamespaceManager()));
+    EXPECT_EQ(2, Count(document, L"//fdtvers:DtmDeviceType | //fdt:DtmDeviceType"));
+    try {
+        loader.LoadFromFile(document, bad.c_str(), true, GetNullNamespaceManager());
+        ADD_FAILURE() << "no exception";
+    } catch (const CBaseException& e) {
+        const std::wstring details = Wide(e.GetDetails());
+        EXPECT_EQ(526, e.GetErrorCode());
+        EXPECT_NE(std::wstring::npos, details.find(L"'valve'")) << Narrow(details);
+        EXPECT_NE(std::wstring::npos, details.find(L"\n Document URL #: " + bad)) << Narrow(details);
+    }
+    try {
+        loader.LoadFromFile(document, (folder + L"\\missing.xml").c_str(), false, GetNullNamespaceManager());
+        ADD_FAILURE() << "no exception";
+    } catch (const CBaseException& e) {
+        EXPECT_EQ(526, e.GetErrorCode());
+    }
+}
+
+TEST_F(ValidatingLoader, CheckNamespaceFindsTheDocumentsNamespaces)
+{
+    CComPtr<IXMLDOMDocument2> document = Load(kInformation, true);
+    EXPECT_NO_THROW(loader.CheckNamespace(document, L"x-schema:DTMInformationSchema.xml"));
+    EXPECT_NO_THROW(loader.CheckNamespace(document, L"x-schema:FDTDataTypesSchema.xml"));
+    try {
+        loader.CheckNamespace(document, L"x-schema:DTMParameterSchema.xml");
+        ADD_FAILURE() << "no exception";
+    } catch (const CBaseException& e) {
+        EXPECT_EQ(526, e.GetErrorCode());
+        EXPECT_EQ(L"x-schema:DTMParameterSchema.xml", Wide(e.GetDetails()));
+    }
+    try {
+        loader.CheckNamespace(nullptr, L"x-schema:DTMInformationSchema.xml");
+        ADD_FAILURE() << "no exception";
+    } catch (const _com_error& e) {
+        EXPECT_EQ(E_POINTER, e.Error());
+    }
+}
+
+// --- Loading the schema folder ---
+
+const char kSchemaOne[] =
+    "<Schema xmlns='urn:schemas-microsoft-com:xml-data'><ElementType name='One' content='empty'/></Schema>";
+const char kSchemaTwo[] =
+    "<Schema xmlns='urn:schemas-microsoft-com:xml-data'><ElementType name='Two' content='empty'/></Schema>";
+
+std::vector<std::wstring> Namespaces(IXMLDOMSchemaCollection* cache)
+{
+    std::vector<std::wstring> result;
+    LONG count = 0;
+    cache->get_length(&count);
+    for (LONG i = 0; i < count; ++i) {
+        BSTR ns = nullptr;
+        cache->get_namespaceURI(i, &ns);
+        result.push_back(ns ? ns : L"");
+        SysFreeString(ns);
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+// The first of the two entries of the folder in the order the file system lists them.
+std::wstring FirstListed(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    std::wstring first;
+    do {
+        if (entry.cFileName[0] != L'.') {
+            first = entry.cFileName;
+            break;
+        }
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return first;
+}
+
+TEST_F(XmlTest, LoadSchemasTakesEveryXmlFileBelowTheFolderButDotNamesAndFirstOfEachName)
+{
+    const std::wstring root = testsupport::MakeTempFolder(L"xmlloader-schemas");
+    for (const wchar_t* sub : {L"\\x", L"\\y", L"\\y\\deep", L"\\y\\.hidden", L"\\.dot"})
+        CreateDirectoryW((root + sub).c_str(), nullptr);
+    WriteFile(root + L"\\x\\Same.xml", kSchemaOne);
+    WriteFile(root + L"\\y\\Same.xml", kSchemaTwo);
+    WriteFile(root + L"\\y\\deep\\UPPER.XML", kSchemaOne);
+    WriteFile(root + L"\\y\\.hidden\\Hidden.xml", kSchemaOne);
+    WriteFile(root + L"\\.dot\\Dot.xml", kSchemaOne);
+    WriteFile(root + L"\\y\\.Dotted.xml", kSchemaOne);
+    WriteFile(root + L"\\y\\notes.txt", "not a schema");
+    WriteFile(root + L"\\y\\Other.xsd", kSchemaOne);
+
+    LogCapture log;
+    EXPECT_TRUE(loader.LoadSchemas(root.c_str()));
+    EXPECT_EQ(0u, log.Entries(""));
+    CComPtr<IXMLDOMSchemaCollection> cache = loader.GetSchemaCache();
+    ASSERT_TRUE(cache);
+    EXPECT_EQ((std::vector<std::wstring>{L"x-schema:Same.xml", L"x-schema:UPPER.XML"}), Namespaces(cache));
+
+    // The Same.xml listed first is the one that validates.
+    const bool xFirst = FirstListed(root) == L"x";
+    EXPECT_EQ(xFirst ? 0 : 526, LoadFailure(L"<One xmlns='x-schema:Same.xml'/>", true));
+    EXPECT_EQ(xFirst ? 526 : 0, LoadFailure(L"<Two xmlns='x-schema:Same.xml'/>", true));
+}
+
+TEST_F(XmlTest, LoadSchemasExtendsTheSameCacheAndLogsFilesItCannotRead)
+{
+    const std::wstring empty = testsupport::MakeTempFolder(L"xmlloader-noschemas");
+    EXPECT_FALSE(loader.LoadSchemas(empty.c_str()));
+    CComPtr<IXMLDOMSchemaCollection> cache = loader.GetSchemaCache();
+    ASSERT_TRUE(cache);
+
+    const std::wstring folder = testsupport::MakeTempFolder(L"xmlloader-broken");
+    WriteFile(folder + L"\\Broken.xml", "<Schema xmlns='urn:schemas-microsoft-com:xml-data'><Unknown/></Schema>");
+    WriteFile(folder + L"\\Malformed.xml", "<Schema");
+    WriteFile(folder + L"\\Fine.xml", kSchemaOne);
+    LogCapture log;
+    EXPECT_TRUE(loader.LoadSchemas(folder.c_str()));
+    EXPECT_EQ(cache.get(), loader.GetSchemaCache().get());
+    EXPECT_EQ((std::vector<std::wstring>{L"x-schema:Fine.xml"}), Namespaces(cache));
+    EXPECT_EQ(2u, log.Entries("1"));
+    EXPECT_NE(std::string::npos, log.Written().find(Narrow(folder + L"\\Broken.xml") + "\n"));
+    EXPECT_NE(std::string::npos, log.Written().find("CXMLLoaderImpl::AddSchema"));
+
+    loader.Reset();
+    EXPECT_FALSE(loader.GetSchemaCache());
+}
+
+TEST_F(XmlTest, ProcessWideLoaderIsOneObject)
+{
+    ASSERT_NE(nullptr, GetXMLLoader());
+    EXPECT_EQ(GetXMLLoader(), GetXMLLoader());
+    CComPtr<IXMLDOMDocument2> document;
+    EXPECT_TRUE(GetXMLLoader()->LoadFromString(document, L"<a/>", false, GetNullNamespaceManager()));
+}
+
+} // namespace
