@@ -1,0 +1,10 @@
+#include "dtmbase/FdtVersionExtenderBase.h"
+
+#include "dtmbase/FrameCapabilityTable.h"
+
+_bstr_t CFdtVersionExtenderBase::GetConditionName(unsigned long frameCondition)
+{
+    if (frameCondition >= FrameConditionCount)
+        return _bstr_t(L"? Unknown Condition ?");
+    return _bstr_t(FrameCapabilities[frameCondition].name);
+}
