@@ -362,7 +362,8 @@ private:
         const XdrAttributeType* foreign = other->FindAttributeType(use.type.local);
         if (!foreign)
             Raise(XDR_E_TYPE_NOT_DECLARED, node.index, {use.type.written, use.type.ns});
-        // The schemas stay alive in the collection for as long as the validation runs.
+        // Kept to the end of the check: the collection may drop or replace it meanwhile.
+        m_pinned.push_back(std::move(other));
         return *foreign;
     }
 
@@ -495,6 +496,7 @@ private:
     }
 
     IXdrSchemaSet* m_schemas;
+    std::vector<std::shared_ptr<const CXdrSchema>> m_pinned;
     std::set<std::wstring> m_ids;
     std::vector<IdReference> m_references;
 };
