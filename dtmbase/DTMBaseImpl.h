@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <comutil.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -203,11 +204,25 @@ private:
     void CreateChannelDictionary();
     // Whether the kind names one of the flags; 513 otherwise.
     void RequireLibraryNotificationKind(long kind, const wchar_t* function, int line) const;
-    void SendExplorerEvent(int method, const _bstr_t& text1, const _bstr_t& text2);
+    // method: 1, 3 or 4, the slot of IExplorerFrameEvents after the IDispatch slots.
+    void SendExplorerEvent(int method, const _bstr_t& text1, const _bstr_t& text2, const wchar_t* function);
+    void SendTransferFinished(const _bstr_t& invokeId, bool success, bool upload);
+    // The frame's FDT interface T asked of its container; null when either is missing.
     template <class T>
-    CComPtr<T> FetchFrameInterface(DWORD cookie, REFIID iid);
-    template <class T>
-    CComPtr<T> QueryContainer(REFIID iid);
+    CComPtr<T> QueryContainer()
+    {
+        CComPtr<T> wanted;
+        CComPtr<IFdtContainer> container = GetFdtContainer();
+        if (container)
+            wanted.QueryFrom(container);
+        return wanted;
+    }
+    // A copy of the text made under the status lock, that no other thread shares.
+    _bstr_t CopyUnderLock(const _bstr_t& text);
+
+    // Plain process-wide counters, shared by every DTM instance in the process.
+    static std::atomic<long> s_initializedCount;
+    static std::atomic<long> s_outstandingLookups;
 
     // The frame's interfaces, as cookies of the global interface table; 0 = not registered.
     DWORD m_eventsCookie;

@@ -1,0 +1,102 @@
+#include "communication/DTMProxy.h"
+
+#include <memory>
+
+#include "communication/BusInformation.h"
+#include "dtmbase/DTMParameterDocumentImpl.h"
+#include "dtmbase/IContainerServices.h"
+#include "foundation/BaseException.h"
+#include "foundation/CatchConvention.h"
+#include "foundation/SourceLocation.h"
+
+namespace {
+
+const unsigned short ErrorDtmNotFound = 539;
+const unsigned short ErrorInterfaceNotSupported = 540;
+const unsigned short ErrorDocumentNotAccepted = 541;
+
+const wchar_t* const ParameterPath = L"FDT";
+
+} // namespace
+
+CDTMProxy::CDTMProxy(IContainerServices* container, const _bstr_t& systemTag)
+    : m_systemTag(systemTag), m_container(container)
+{
+}
+
+CDTMProxy::~CDTMProxy()
+{
+    try {
+        ReleaseDTM();
+    } catch (...) {
+        // A destructor stays silent; the container services log their own failures.
+    }
+}
+
+CComPtr<IDtm> CDTMProxy::LoadDTM()
+{
+    if (!m_dtm && m_container)
+        m_dtm = m_container->GetDTMForSystemTag(m_systemTag);
+    if (!m_dtm)
+        throw CBaseException(SOURCE_LOCATION(L"CDTMProxy::LoadDTM"), ErrorDtmNotFound, m_systemTag);
+    return m_dtm;
+}
+
+void CDTMProxy::ReleaseDTM()
+{
+    if (!m_dtm)
+        return;
+    if (m_container)
+        m_container->ReleaseDTMForSystemTag(m_systemTag);
+    m_dtm.Release();
+}
+
+CComPtr<IDtmParameter> CDTMProxy::RequireParameterInterface()
+{
+    CComPtr<IDtmParameter> parameter;
+    parameter.QueryFrom(LoadDTM());
+    if (!parameter)
+        throw CBaseException(SOURCE_LOCATION(L"CDTMProxy::RequireParameterInterface"), ErrorInterfaceNotSupported,
+                             _bstr_t(L"IDtmParameter"));
+    return parameter;
+}
+
+void CDTMProxy::GetBusInformation(CDTMParameterDocumentImpl& document)
+{
+    CComPtr<IDtmParameter> parameter = RequireParameterInterface();
+    BSTR text = nullptr;
+    // The result code is not looked at: a failed call leaves no text, which the loader refuses.
+    parameter->GetParameters(_bstr_t(ParameterPath), &text);
+    document.LoadTemplate(_bstr_t(text, false));
+}
+
+void CDTMProxy::SetParameterDocument(CDTMParameterDocumentImpl& document)
+{
+    CComPtr<IDtmParameter> parameter = RequireParameterInterface();
+    VARIANT_BOOL accepted = VARIANT_FALSE;
+    const HRESULT hr = parameter->SetParameters(_bstr_t(ParameterPath), document.GetXML(), &accepted);
+    if (FAILED(hr) || accepted != VARIANT_TRUE)
+        throw CBaseException(SOURCE_LOCATION(L"CDTMProxy::SetParameterDocument"), ErrorDocumentNotAccepted,
+                             _bstr_t(L""));
+}
+
+void CDTMProxy::SetBusInformation(CBusInformation& busInformation)
+{
+    CatchAndRethrow(SOURCE_LOCATION(L"CDTMProxy::SetBusInformation"), [&] {
+        CDTMParameterDocumentImpl document;
+        document.Initialize(nullptr, _bstr_t(L""));
+        GetBusInformation(document);
+        document.SetBusInformation(&busInformation);
+        SetParameterDocument(document);
+        GetBusInformation(document);
+
+        std::unique_ptr<CBusInformation> reported(busInformation.Clone());
+        if (!reported)
+            throw CBaseException(SOURCE_LOCATION(L"CDTMProxy::SetBusInformation"), static_cast<unsigned short>(515),
+                                 _bstr_t(L""));
+        document.GetBusInformation(reported.get());
+        if (!reported->IsEqual(&busInformation))
+            throw CBaseException(SOURCE_LOCATION(L"CDTMProxy::SetBusInformation"), ErrorDocumentNotAccepted,
+                                 _bstr_t(L""));
+    });
+}

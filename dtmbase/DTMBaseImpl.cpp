@@ -1,0 +1,505 @@
+// Set-up, termination, the setters of the FDT life-cycle methods, the channel dictionary, the
+// library notifications and the frame-interface getters.
+#include "dtmbase/DTMBaseImpl.h"
+
+#include <new>
+
+#include "communication/LinkedDTMListImpl.h"
+#include "dtmbase/DTMParameterDocumentImpl.h"
+#include "dtmbase/DTMStateMachine.h"
+#include "dtmbase/DeviceType.h"
+#include "dtmbase/FdtEnumerations.h"
+#include "dtmbase/FdtVersionExtender_1_2.h"
+#include "dtmbase/FdtVersionExtender_1_2_1.h"
+#include "dtmbase/FunctionManagerImpl.h"
+#include "dtmbase/IDTMBaseCallback.h"
+#include "dtmbase/IParameterDocumentOwner.h"
+#include "dtmbase/OnlineStateObserver.h"
+#include "dtmbase/PersistenceManager.h"
+#include "dtmbase/UIManager.h"
+#include "dtmbase/UserInfo.h"
+#include "foundation/AutoLock.h"
+#include "foundation/BaseException.h"
+#include "foundation/CatchConvention.h"
+#include "foundation/FoundationServices.h"
+#include "foundation/GIT.h"
+#include "foundation/LanguageSupportImpl.h"
+#include "foundation/Logger.h"
+#include "foundation/PathUtilities.h"
+#include "foundation/SourceLocation.h"
+#include "foundation/XMLLoader.h"
+
+namespace {
+
+const unsigned short ErrorInvalidIndex = 513;
+const unsigned short ErrorSchemaPathMissing = 527;
+const unsigned short ErrorNotInitialized = 528;
+const unsigned short ErrorComObjectCreation = 534;
+const unsigned short ErrorChannelNotFound = 582;
+
+// Registered in this order; a failing one stops the rest.
+const wchar_t* const SatelliteLibraries[] = {L"YorlanSatellite_01.dll", L"YorlanSatellite_02.dll"};
+
+const wchar_t* const TagNotAvailable = L"_tag_not_available";
+
+typedef HRESULT(STDAPICALLTYPE* RegisterServerFunction)();
+
+void RevokeCookie(DWORD& cookie)
+{
+    if (cookie != 0) {
+        GetGIT()->RevokeInterface(cookie);
+        cookie = 0;
+    }
+}
+
+template <class T>
+CComPtr<T> FetchFromGIT(DWORD cookie)
+{
+    CComPtr<T> pointer;
+    if (cookie == 0)
+        return pointer;
+    try {
+        GetGIT()->GetInterface(pointer, cookie, __uuidof(T));
+    } catch (...) {
+        pointer.Release();
+    }
+    return pointer;
+}
+
+template <class T>
+void RegisterIfOffered(IFdtContainer* container, DWORD& cookie)
+{
+    CComPtr<T> offered;
+    offered.QueryFrom(container);
+    if (offered)
+        cookie = GetGIT()->RegisterInterface(offered, __uuidof(T));
+}
+
+} // namespace
+
+std::atomic<long> CDTMBaseImpl::s_initializedCount(0);
+std::atomic<long> CDTMBaseImpl::s_outstandingLookups(0);
+
+CDTMBaseImpl::CDTMBaseImpl()
+    : m_eventsCookie(0), m_events2Cookie(0), m_containerCookie(0), m_communicationCookie(0),
+      m_scanResponseCookie(0), m_auditTrailCookie(0), m_persistenceManager(new CPersistenceManager()),
+      m_deviceType(new CDeviceType()), m_parameterDocument(new CDTMParameterDocumentImpl()),
+      m_functionManager(new CFunctionManagerImpl()), m_stateMachine(new CDTMStateMachine()),
+      m_systemTag(static_cast<BSTR>(nullptr)), m_informationXml(L""), m_privateDialogEnabled(false),
+      m_uiManager(new CUIManager()), m_userInfo(new CUserInfo()), m_busy(false), m_hooks(nullptr),
+      m_libraryNotifications(new bool[LibraryNotificationKindCount]()), m_linkedDTMs(new CLinkedDTMListImpl()),
+      m_schemaPath(L""), m_dataSetState(0), m_communicating(false), m_versionExtender(nullptr),
+      m_systemGuiLabel(L""), m_modifiedInDevice(false), m_onlineStateObserver(new COnlineStateObserver()),
+      m_language(static_cast<BSTR>(nullptr)), m_decoupler(nullptr)
+{
+    InitializeCriticalSection(&m_statusLock);
+}
+
+CDTMBaseImpl::~CDTMBaseImpl()
+{
+    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::~CDTMBaseImpl"), L"", L"");
+    delete[] m_libraryNotifications;
+    m_libraryNotifications = nullptr;
+    delete m_versionExtender;
+    m_versionExtender = nullptr;
+    // The collaborators go with the members, in reverse order of declaration. Cookies are given
+    // back by Terminate and SetFdtCommunication, not here.
+    m_channelDictionary.Release();
+    DeleteCriticalSection(&m_statusLock);
+}
+
+// --- life cycle ---
+
+void CDTMBaseImpl::Initialize(IDTMBaseCallback* hooks, HINSTANCE module, CMessageDecoupler* decoupler)
+{
+    ++s_initializedCount;
+    m_decoupler = decoupler;
+    m_hooks = hooks;
+
+    bool uiManagerStarted = false;
+    bool observerRegistered = false;
+    try {
+        m_linkedDTMs->Initialize(this);
+        SelfRegistration(module);
+        CreateChannelDictionary();
+        m_persistenceManager->Initialize(this, this, this, hooks, m_deviceType.get());
+        m_parameterDocument->Initialize(dynamic_cast<IParameterDocumentOwner*>(hooks), _bstr_t(L""));
+        m_functionManager->Initialize(this, this, m_uiManager.get(), hooks);
+        m_uiManager->Initialize(this, this);
+        uiManagerStarted = true;
+        m_onlineStateObserver->Initialize(m_stateMachine->GetStateTracker(), this, this, m_uiManager.get());
+        observerRegistered = true;
+        m_versionExtender = new (std::nothrow) CFdtVersionExtender_1_2(this);
+    } catch (...) {
+        // A DTM whose start failed is never used again: give back what was set up so far, so
+        // that no notification thread, observer, dictionary or instance count outlives it.
+        CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::Initialize"), [&] {
+            if (observerRegistered)
+                m_onlineStateObserver->Terminate();
+            if (uiManagerStarted)
+                m_uiManager->Shutdown();
+        });
+        m_channelDictionary.Release();
+        m_linkedDTMs->SetContainer(nullptr);
+        --s_initializedCount;
+        throw;
+    }
+}
+
+void CDTMBaseImpl::SelfRegistration(HINSTANCE module)
+{
+    if (!module)
+        return;
+    {
+        CComPtr<IUnknown> probe;
+        if (SUCCEEDED(probe.CoCreateInstance(CLSID_ChannelDictionary, nullptr, CLSCTX_ALL)))
+            return;
+    }
+    for (const wchar_t* library : SatelliteLibraries) {
+        HRESULT result = E_FAIL;
+        CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SelfRegistration"), [&] {
+            // Full paths only: the system folder, then the DTM's own folder, never the search path.
+            HMODULE loaded = nullptr;
+            wchar_t systemFolder[MAX_PATH] = {0};
+            const UINT length = GetSystemDirectoryW(systemFolder, MAX_PATH);
+            if (length > 0 && length < MAX_PATH)
+                loaded = LoadLibraryW(CombinePath(_bstr_t(systemFolder), _bstr_t(library)));
+            if (!loaded)
+                loaded = LoadLibraryW(CombinePath(GetModuleDirectory(module), _bstr_t(library)));
+            if (loaded) {
+                RegisterServerFunction registerServer =
+                    reinterpret_cast<RegisterServerFunction>(GetProcAddress(loaded, "DllRegisterServer"));
+                if (registerServer)
+                    result = registerServer();
+                FreeLibrary(loaded);
+            }
+        });
+        if (FAILED(result))
+            throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::SelfRegistration"), ErrorComObjectCreation,
+                                 _bstr_t(L""));
+    }
+}
+
+void CDTMBaseImpl::CreateChannelDictionary()
+{
+    m_channelDictionary.Release();
+    CComPtr<IUnknown> object;
+    if (SUCCEEDED(object.CoCreateInstance(CLSID_ChannelDictionary, nullptr, CLSCTX_ALL)) &&
+        SUCCEEDED(OleRun(object)))
+        m_channelDictionary.QueryFrom(object);
+    if (!m_channelDictionary)
+        throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::Initialize"), ErrorComObjectCreation,
+                             _bstr_t(L"CChannelDictionary"));
+}
+
+void CDTMBaseImpl::Terminate()
+{
+    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::Terminate"), L"", L"");
+    m_onlineStateObserver->Terminate();
+    RevokeContainerCookies();
+    m_stateMachine->GetStateTracker()->Clear();
+
+    if (s_initializedCount >= 1) {
+        // The schema cache and the language texts are the process's: only the last DTM drops them.
+        if (--s_initializedCount == 0) {
+            GetXMLLoader()->Reset();
+            GetLanguageSupport()->Clear();
+        }
+    } else {
+        GetLogger()->Log(LOG_LEVEL_WARNING, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::Terminate"),
+                         L"Imbalance between Initialize and Terminate detected!", L"");
+    }
+    if (s_outstandingLookups != 0)
+        GetLogger()->Log(LOG_LEVEL_WARNING, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::Terminate"),
+                         L"Imbalance between GetDTMForSystemTag and ReleaseDTMForSystemTag detected!", L"");
+    m_channelDictionary.Release();
+}
+
+long CDTMBaseImpl::GetInitializedCount()
+{
+    return s_initializedCount;
+}
+
+long CDTMBaseImpl::GetOutstandingLookupCount()
+{
+    return s_outstandingLookups;
+}
+
+// --- setters ---
+
+void CDTMBaseImpl::RevokeContainerCookies()
+{
+    RevokeCookie(m_eventsCookie);
+    RevokeCookie(m_events2Cookie);
+    RevokeCookie(m_containerCookie);
+    RevokeCookie(m_scanResponseCookie);
+    RevokeCookie(m_auditTrailCookie);
+}
+
+void CDTMBaseImpl::SetContainer(CComPtr<IFdtContainer> container)
+{
+    RevokeContainerCookies();
+    if (!container)
+        return;
+
+    RegisterIfOffered<IScanResponseEvents>(container, m_scanResponseCookie);
+    RegisterIfOffered<IDtmEvents>(container, m_eventsCookie);
+    RegisterIfOffered<IDtmEvents2>(container, m_events2Cookie);
+    RegisterIfOffered<IDtmAuditTrailEvents>(container, m_auditTrailCookie);
+    m_containerCookie = GetGIT()->RegisterInterface(container, __uuidof(IFdtContainer));
+
+    BSTR path = nullptr;
+    const HRESULT hr = container->GetXmlSchemaPath(&path);
+    const _bstr_t schemaPath(path, false);
+    {
+        CAutoLock lock(&m_statusLock);
+        m_schemaPath = schemaPath.length() ? schemaPath : _bstr_t(L"");
+    }
+    if (FAILED(hr) || schemaPath.length() == 0)
+        throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::SetContainer"), ErrorSchemaPathMissing, _bstr_t(L""));
+    GetXMLLoader()->LoadSchemas(schemaPath);
+}
+
+void CDTMBaseImpl::SetSystemTag(const _bstr_t& systemTag)
+{
+    CAutoLock lock(&m_statusLock);
+    m_systemTag = systemTag;
+}
+
+void CDTMBaseImpl::SetUserInfo(const _bstr_t& userInformation)
+{
+    CatchAndRethrow(SOURCE_LOCATION(L"CDTMBaseImpl::SetUserInfo"),
+                    [&] { m_userInfo->LoadFromXML(userInformation); });
+}
+
+void CDTMBaseImpl::SetDeviceType(CDeviceType& source)
+{
+    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SetDeviceType"), L"", L"");
+    source.CopyTo(*m_deviceType);
+}
+
+void CDTMBaseImpl::SetFdtVersion(unsigned long version)
+{
+    if (m_versionExtender && m_versionExtender->GetFdtVersion() == version)
+        return;
+    delete m_versionExtender;
+    m_versionExtender = nullptr;
+    switch (version) {
+    case FdtVersion::Fdt_1_2:
+        m_versionExtender = new CFdtVersionExtender_1_2(this);
+        break;
+    case FdtVersion::Fdt_1_2_1:
+        m_versionExtender = new CFdtVersionExtender_1_2_1(this);
+        break;
+    default:
+        GetLogger()->Log(LOG_LEVEL_WARNING, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SetFdtVersion"),
+                         L"Unknown Fdt Version, fall back to 1.2", L"");
+        m_versionExtender = new CFdtVersionExtender_1_2(this);
+        break;
+    }
+    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SetFdtVersion"),
+                     _bstr_t(L"Running in ") + FdtVersionToString(static_cast<long>(m_versionExtender->GetFdtVersion())),
+                     L"");
+}
+
+void CDTMBaseImpl::SetLanguage(const _bstr_t& language)
+{
+    CAutoLock lock(&m_statusLock);
+    m_language = language;
+}
+
+void CDTMBaseImpl::SetFdtCommunication(CComPtr<IFdtCommunication> communication)
+{
+    RevokeCookie(m_communicationCookie);
+    if (communication)
+        m_communicationCookie = GetGIT()->RegisterInterface(communication, __uuidof(IFdtCommunication));
+}
+
+// --- cached texts ---
+
+void CDTMBaseImpl::SetInformationXML(const _bstr_t& information)
+{
+    CAutoLock lock(&m_statusLock);
+    m_informationXml = information;
+}
+
+_bstr_t CDTMBaseImpl::GetInformationXML()
+{
+    return CopyUnderLock(m_informationXml);
+}
+
+_bstr_t CDTMBaseImpl::GetSchemaPath()
+{
+    return CopyUnderLock(m_schemaPath);
+}
+
+_bstr_t CDTMBaseImpl::CopyUnderLock(const _bstr_t& text)
+{
+    // A deep copy: the reference count of a shared _bstr_t is not safe between threads.
+    CAutoLock lock(&m_statusLock);
+    return _bstr_t(text.copy(true), false);
+}
+
+// --- collaborators ---
+
+CUIManager& CDTMBaseImpl::GetUIManager()
+{
+    return *m_uiManager;
+}
+
+CFunctionManagerImpl& CDTMBaseImpl::GetFunctionManager()
+{
+    return *m_functionManager;
+}
+
+CDTMParameterDocumentImpl& CDTMBaseImpl::GetParameterDocument()
+{
+    return *m_parameterDocument;
+}
+
+CDTMStateMachine& CDTMBaseImpl::GetStateMachine()
+{
+    return *m_stateMachine;
+}
+
+CPersistenceManager& CDTMBaseImpl::GetPersistenceManager()
+{
+    return *m_persistenceManager;
+}
+
+CDeviceType& CDTMBaseImpl::GetDeviceType()
+{
+    return *m_deviceType;
+}
+
+CUserInfo& CDTMBaseImpl::GetUserInfo()
+{
+    return *m_userInfo;
+}
+
+CLinkedDTMListImpl& CDTMBaseImpl::GetLinkedDTMList()
+{
+    return *m_linkedDTMs;
+}
+
+CFdtVersionExtenderBase* CDTMBaseImpl::GetFdtVersionExtender()
+{
+    return m_versionExtender;
+}
+
+CMessageDecoupler* CDTMBaseImpl::GetMessageDecoupler()
+{
+    return m_decoupler;
+}
+
+// --- channel dictionary ---
+
+CComPtr<IChannelDictionary> CDTMBaseImpl::GetChannelDictionary()
+{
+    return m_channelDictionary;
+}
+
+void CDTMBaseImpl::RegisterChannel(const _bstr_t& channelId, CComPtr<IFdtChannel> channel)
+{
+    if (!m_channelDictionary)
+        return;
+    CComPtr<IChannelDictionaryAdmin> admin;
+    admin.QueryFrom(m_channelDictionary);
+    if (!admin)
+        return;
+    CComPtr<IChannelConfiguration> configuration;
+    configuration.QueryFrom(channel);
+    // Both answers are left alone: a channel that keeps another id or a dictionary that refuses
+    // it changes nothing for the DTM.
+    if (configuration)
+        configuration->SetChannelId(channelId);
+    admin->Add(channelId, channel);
+}
+
+void CDTMBaseImpl::ResetChannelDictionary()
+{
+    if (!m_channelDictionary)
+        return;
+    CComPtr<IChannelDictionaryAdmin> admin;
+    admin.QueryFrom(m_channelDictionary);
+    if (admin)
+        admin->Reset();
+}
+
+CComPtr<IFdtChannel> CDTMBaseImpl::FindChannelByName(const _bstr_t& name)
+{
+    CComPtr<IChannelDictionary> dictionary = m_channelDictionary;
+    if (!dictionary)
+        _com_issue_error(E_POINTER);
+    const _variant_t key(name);
+    CComPtr<IFdtChannel> channel;
+    const HRESULT hr = dictionary->Item(key, channel.put());
+    if (FAILED(hr) || !channel)
+        throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::FindChannelByName"), ErrorChannelNotFound, _bstr_t(L""));
+    return channel;
+}
+
+// --- library notifications ---
+
+void CDTMBaseImpl::RequireLibraryNotificationKind(long kind, const wchar_t* function, int line) const
+{
+    if (kind < 0 || kind >= LibraryNotificationKindCount)
+        throw CBaseException(FormatSourceLocation(_bstr_t(function), _bstr_t(__FILE__), line), ErrorInvalidIndex,
+                             _bstr_t(kind));
+}
+
+void CDTMBaseImpl::RegisterLibraryNotification(long kind, bool enable)
+{
+    if (!m_libraryNotifications)
+        throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::RegisterLibraryNotification"), ErrorNotInitialized,
+                             _bstr_t(L""));
+    RequireLibraryNotificationKind(kind, L"CDTMBaseImpl::RegisterLibraryNotification", __LINE__);
+    m_libraryNotifications[kind] = enable;
+}
+
+bool CDTMBaseImpl::IsLibraryNotificationRegistered(long kind)
+{
+    if (!m_libraryNotifications || kind < 0 || kind >= LibraryNotificationKindCount)
+        return false;
+    return m_libraryNotifications[kind];
+}
+
+bool CDTMBaseImpl::NotifyLibrary(long kind)
+{
+    const bool registered = IsLibraryNotificationRegistered(kind);
+    if (registered && m_hooks)
+        m_hooks->OnLibraryNotification(kind);
+    return registered;
+}
+
+// --- IFdtInterfaceAccess ---
+
+CComPtr<IFdtCommunication> CDTMBaseImpl::GetFdtCommunication()
+{
+    return FetchFromGIT<IFdtCommunication>(m_communicationCookie);
+}
+
+CComPtr<IFdtContainer> CDTMBaseImpl::GetFdtContainer()
+{
+    return FetchFromGIT<IFdtContainer>(m_containerCookie);
+}
+
+CComPtr<IDtmEvents> CDTMBaseImpl::GetDtmEvents()
+{
+    return FetchFromGIT<IDtmEvents>(m_eventsCookie);
+}
+
+CComPtr<IDtmEvents2> CDTMBaseImpl::GetDtmEvents2()
+{
+    return FetchFromGIT<IDtmEvents2>(m_events2Cookie);
+}
+
+CComPtr<IScanResponseEvents> CDTMBaseImpl::GetScanResponseEvents()
+{
+    return FetchFromGIT<IScanResponseEvents>(m_scanResponseCookie);
+}
+
+CComPtr<IDtmAuditTrailEvents> CDTMBaseImpl::GetDtmAuditTrailEvents()
+{
+    return FetchFromGIT<IDtmAuditTrailEvents>(m_auditTrailCookie);
+}

@@ -1,0 +1,338 @@
+// Requests of the DTM to its frame: user interfaces, the data-set lock, other DTMs of the
+// topology, child DTMs below the DTM's channels and user dialogs. Each checks first whether the
+// frame's FDT version allows the call in the current DTM state.
+#include "dtmbase/DTMBaseImpl.h"
+
+#include "dtmbase/DeviceType.h"
+#include "dtmbase/MessageDecoupler.h"
+#include "foundation/BaseException.h"
+#include "foundation/CatchConvention.h"
+#include "foundation/Conversions.h"
+#include "foundation/FdtCommonNamespaceManager.h"
+#include "foundation/Logger.h"
+#include "foundation/NullNamespaceManager.h"
+#include "foundation/SourceLocation.h"
+#include "foundation/StringUtilities.h"
+#include "foundation/XMLLoader.h"
+#include "foundation/XMLNodeIterator.h"
+
+namespace {
+
+const unsigned short ErrorInterfaceNotSupported = 540;
+const unsigned short ErrorFrameRefused = 583;
+
+// Rows of the frame-capability table checked here.
+const unsigned long FrameLockDataSet = 1;
+const unsigned long FrameUnlockDataSet = 3;
+const unsigned long FrameActiveX = 20;
+const unsigned long FrameDialog = 23;
+const unsigned long FrameTopology = 24;
+
+const wchar_t* const ParameterPath = L"FDT";
+const wchar_t* const SystemTagsXPath = L"//DtmSystemTag/@systemTag";
+
+// The values that the XPath selects, in document order.
+void AppendSelectedValues(IXMLDOMDocument2* document, const wchar_t* xpath, std::vector<_bstr_t>& values)
+{
+    CComPtr<IXMLDOMNodeList> nodes;
+    if (FAILED(document->selectNodes(_bstr_t(xpath), nodes.put())) || !nodes)
+        return;
+    CComPtr<IXMLDOMNode> node;
+    while (SUCCEEDED(nodes->nextNode(node.put())) && node) {
+        _variant_t value;
+        if (SUCCEEDED(node->get_nodeValue(value.GetAddress())) && value.vt != VT_NULL)
+            values.push_back(_bstr_t(value));
+    }
+}
+
+void Warn(IDTMStatus& status, const _bstr_t& location, const _bstr_t& text, const _bstr_t& details)
+{
+    GetLogger()->Log(LOG_LEVEL_WARNING, status.GetTag(), location, text, details);
+}
+
+CBaseException FrameRefused(const _bstr_t& location, const wchar_t* call, HRESULT hr)
+{
+    return CBaseException(location, ErrorFrameRefused, _bstr_t(call) + CConversions::long_to_string(hr));
+}
+
+} // namespace
+
+bool CDTMBaseImpl::OpenActiveXRequest(const _bstr_t& functionCall)
+{
+    bool result = false;
+    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::OpenActiveXRequest"), [&] {
+        VerifyOutgoingCondition(FrameActiveX);
+        CComPtr<IFdtActiveX> activeX = QueryContainer<IFdtActiveX>();
+        if (!activeX)
+            return;
+        VARIANT_BOOL accepted = VARIANT_FALSE;
+        const HRESULT hr = activeX->OpenActiveXControlRequest(GetSystemTag(), functionCall, &accepted);
+        result = SUCCEEDED(hr) && accepted == VARIANT_TRUE;
+    });
+    return result;
+}
+
+bool CDTMBaseImpl::CloseActiveXRequest(const _bstr_t& invokeId, bool decoupled)
+{
+    bool result = false;
+    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::CloseActiveXRequest"), [&] {
+        VerifyOutgoingCondition(FrameActiveX);
+        if (decoupled) {
+            // The window's handler asks the frame again, undecoupled, from the frame's message
+            // loop; a message that cannot be posted frees its copy and the request fails here.
+            result = m_decoupler && m_decoupler->PostCloseRequest(invokeId);
+            return;
+        }
+        CComPtr<IFdtActiveX> activeX = QueryContainer<IFdtActiveX>();
+        if (!activeX)
+            return;
+        VARIANT_BOOL accepted = VARIANT_FALSE;
+        const HRESULT hr = activeX->CloseActiveXControlRequest(invokeId, &accepted);
+        if (SUCCEEDED(hr) && accepted == VARIANT_TRUE) {
+            result = true;
+            return;
+        }
+        Warn(*this, SOURCE_LOCATION(L"CDTMBaseImpl::CloseActiveXRequest"),
+             L"IFdtActiveX::CloseActiveXControlRequest failed!", CConversions::long_to_string(hr));
+    });
+    return result;
+}
+
+bool CDTMBaseImpl::LockDataSet()
+{
+    bool locked = false;
+    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::LockDataSet"), [&] {
+        VerifyOutgoingCondition(FrameLockDataSet);
+        CComPtr<IFdtContainer> container = GetFdtContainer();
+        if (!container)
+            return;
+        VARIANT_BOOL done = VARIANT_FALSE;
+        locked = SUCCEEDED(container->LockDataSet(GetSystemTag(), &done)) && done == VARIANT_TRUE;
+    });
+    if (locked)
+        GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::LockDataSet"),
+                         L"DataSet was successfully locked", GetSystemTag());
+    else
+        Warn(*this, SOURCE_LOCATION(L"CDTMBaseImpl::LockDataSet"), L"Cannot lock DTM dataset", L"");
+    return locked;
+}
+
+bool CDTMBaseImpl::UnlockDataSet()
+{
+    bool unlocked = false;
+    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::UnlockDataSet"), [&] {
+        VerifyOutgoingCondition(FrameUnlockDataSet);
+        CComPtr<IFdtContainer> container = GetFdtContainer();
+        if (!container)
+            return;
+        VARIANT_BOOL done = VARIANT_FALSE;
+        unlocked = SUCCEEDED(container->UnlockDataSet(GetSystemTag(), &done)) && done == VARIANT_TRUE;
+    });
+    if (unlocked)
+        GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::UnlockDataSet"),
+                         L"DataSet was successfully unlocked", GetSystemTag());
+    else
+        Warn(*this, SOURCE_LOCATION(L"CDTMBaseImpl::UnlockDataSet"), L"UnlockDataSet failed!", L"");
+    return unlocked;
+}
+
+CComPtr<IDtm> CDTMBaseImpl::GetDTMForSystemTag(const _bstr_t& systemTag)
+{
+    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::GetDTMForSystemTag"), L"",
+                     systemTag);
+    CComPtr<IDtm> dtm;
+    try {
+        VerifyOutgoingCondition(FrameTopology);
+        CComPtr<IFdtTopology> topology = QueryContainer<IFdtTopology>();
+        if (topology) {
+            if (FAILED(topology->GetDtmForSystemTag(systemTag, dtm.put()))) {
+                dtm.Release();
+                Warn(*this, SOURCE_LOCATION(L"CDTMBaseImpl::GetDTMForSystemTag"), L"SystemTag not found!", L"");
+            }
+        }
+    } catch (...) {
+        dtm.Release();
+    }
+    // Only a DTM that was handed out has to be given back.
+    if (dtm)
+        ++s_outstandingLookups;
+    return dtm;
+}
+
+void CDTMBaseImpl::ReleaseDTMForSystemTag(const _bstr_t& systemTag)
+{
+    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::ReleaseDTMForSystemTag"),
+                     L"", systemTag);
+    --s_outstandingLookups;
+    bool released = false;
+    try {
+        VerifyOutgoingCondition(FrameTopology);
+        CComPtr<IFdtTopology> topology = QueryContainer<IFdtTopology>();
+        if (topology) {
+            VARIANT_BOOL done = VARIANT_FALSE;
+            released = SUCCEEDED(topology->ReleaseDtmForSystemTag(systemTag, &done)) && done == VARIANT_TRUE;
+        }
+    } catch (...) {
+        released = false;
+    }
+    if (!released)
+        Warn(*this, SOURCE_LOCATION(L"CDTMBaseImpl::ReleaseDTMForSystemTag"), L"ReleaseDTMForSystemTag failed!", L"");
+}
+
+bool CDTMBaseImpl::IsProtocolRequired(const _bstr_t& systemTag, const _bstr_t& protocolId)
+{
+    bool required = false;
+    bool obtained = false;
+    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::IsProtocolRequired"), [&] {
+        CComPtr<IDtm> other = GetDTMForSystemTag(systemTag);
+        obtained = static_cast<bool>(other);
+        CComPtr<IDtmParameter> parameter;
+        if (other)
+            parameter.QueryFrom(other);
+        if (!parameter)
+            return;
+        BSTR text = nullptr;
+        const HRESULT hr = parameter->GetParameters(_bstr_t(ParameterPath), &text);
+        const _bstr_t parameters(text, false);
+        if (FAILED(hr))
+            return;
+
+        CDeviceType deviceType(parameters, this);
+        const _bstr_t protocols = deviceType.ExtractRequiredProtocols();
+        CComPtr<IXMLDOMDocument2> document;
+        GetXMLLoader()->LoadFromString(document, protocols, true, GetNullNamespaceManager());
+        if (!document)
+            return;
+        BSTR xml = nullptr;
+        if (SUCCEEDED(document->get_xml(&xml)))
+            GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::IsProtocolRequired"),
+                             L"Required protocols of the child DTM", _bstr_t(xml, false));
+        std::vector<_bstr_t> categories;
+        AppendSelectedValues(document, L"//fdt:BusCategory/@busCategory", categories);
+        for (const _bstr_t& category : categories) {
+            if (CStringUtilities::Equals(category, protocolId, true)) {
+                required = true;
+                break;
+            }
+        }
+    });
+    if (obtained)
+        ReleaseDTMForSystemTag(systemTag);
+    return required;
+}
+
+void CDTMBaseImpl::GetLinkedDTMs(const _bstr_t& text1, const _bstr_t& text2, std::vector<_bstr_t>& systemTags)
+{
+    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::GetLinkedDTMs"), [&] {
+        CComPtr<IFdtTopology> topology = QueryContainer<IFdtTopology>();
+        VerifyOutgoingCondition(FrameTopology);
+        if (!topology) {
+            Warn(*this, SOURCE_LOCATION(L"CDTMBaseImpl::GetLinkedDTMs"),
+                 L"Container application does not suppoert IFdtTopology", L"");
+            return;
+        }
+        BSTR answer = nullptr;
+        const HRESULT hr = topology->GetChildNodes(text1, text2, &answer);
+        const _bstr_t children(answer, false);
+        if (FAILED(hr)) {
+            Warn(*this, SOURCE_LOCATION(L"CDTMBaseImpl::GetLinkedDTMs"), L"IFdtContainer::GetChildNodes failed!",
+                 CConversions::long_to_string(hr));
+            return;
+        }
+        CComPtr<IXMLDOMDocument2> document;
+        GetXMLLoader()->LoadFromString(document, children, true, GetFdtCommonNamespaceManager());
+        AppendSelectedValues(document, SystemTagsXPath, systemTags);
+    });
+}
+
+_bstr_t CDTMBaseImpl::UserDialog(const _bstr_t& userMessage)
+{
+    _bstr_t answer(L"");
+    bool answered = false;
+    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::UserDialog"), [&] {
+        VerifyOutgoingCondition(FrameDialog);
+        CComPtr<IFdtDialog> dialog = QueryContainer<IFdtDialog>();
+        if (!dialog)
+            return;
+        BSTR text = nullptr;
+        const HRESULT hr = dialog->UserDialog(GetSystemTag(), userMessage, &text);
+        const _bstr_t reply(text, false);
+        if (FAILED(hr))
+            return;
+        answer = reply.length() ? reply : _bstr_t(L"");
+        answered = true;
+    });
+    if (!answered)
+        Warn(*this, SOURCE_LOCATION(L"CDTMBaseImpl::UserDialog"), L"UserDialog failed!", L"");
+    return answer;
+}
+
+// The topology operations below raise: their callers (the channels) report the failure.
+
+void CDTMBaseImpl::GetChildren(const _bstr_t& channelName, std::vector<_bstr_t>& children)
+{
+    CatchAndRethrow(SOURCE_LOCATION(L"CDTMBaseImpl::GetChildren"), [&] {
+        VerifyOutgoingCondition(FrameTopology);
+        CComPtr<IFdtTopology> topology = QueryContainer<IFdtTopology>();
+        if (!topology)
+            throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::GetChildren"), ErrorInterfaceNotSupported,
+                                 _bstr_t(L"IFdtTopology"));
+        CComPtr<IFdtChannel> channel = FindChannelByName(channelName);
+        BSTR pathText = nullptr;
+        _com_util::CheckError(channel->GetChannelPath(&pathText));
+        const _bstr_t path(pathText, false);
+
+        BSTR answer = nullptr;
+        const HRESULT hr = topology->GetChildNodes(GetSystemTag(), path, &answer);
+        const _bstr_t nodes(answer, false);
+        if (FAILED(hr))
+            throw FrameRefused(SOURCE_LOCATION(L"CDTMBaseImpl::GetChildren"), L"IFdtTopology::GetChildren hr=", hr);
+
+        CXMLNodeIterator iterator;
+        iterator.Load(nodes, _bstr_t(SystemTagsXPath), false, GetNullNamespaceManager());
+        while (iterator.MoveNext())
+            children.push_back(_bstr_t(iterator.GetValue()));
+    });
+}
+
+void CDTMBaseImpl::DeleteChild(const _bstr_t& channelName, const _bstr_t& child)
+{
+    CatchAndRethrow(SOURCE_LOCATION(L"CDTMBaseImpl::DeleteChild"), [&] {
+        VerifyOutgoingCondition(FrameTopology);
+        CComPtr<IFdtTopology> topology = QueryContainer<IFdtTopology>();
+        if (!topology)
+            throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::DeleteChild"), ErrorInterfaceNotSupported,
+                                 _bstr_t(L"IFdtTopology"));
+        CComPtr<IFdtChannel> channel = FindChannelByName(channelName);
+        BSTR pathText = nullptr;
+        _com_util::CheckError(channel->GetChannelPath(&pathText));
+        const _bstr_t path(pathText, false);
+
+        VARIANT_BOOL done = VARIANT_FALSE;
+        const HRESULT hr = topology->DeleteChild(child, path, &done);
+        if (FAILED(hr) || done == VARIANT_FALSE)
+            throw FrameRefused(SOURCE_LOCATION(L"CDTMBaseImpl::DeleteChild"), L"IFdtTopology::DeleteChild hr=", hr);
+    });
+}
+
+_bstr_t CDTMBaseImpl::CreateChild(const _bstr_t& channelName, const _bstr_t& child)
+{
+    return CatchAndRethrow(SOURCE_LOCATION(L"CDTMBaseImpl::CreateChild"), [&] {
+        VerifyOutgoingCondition(FrameTopology);
+        CComPtr<IFdtTopology> topology = QueryContainer<IFdtTopology>();
+        if (!topology)
+            throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::CreateChild"), ErrorInterfaceNotSupported,
+                                 _bstr_t(L"IFdtTopology"));
+        CComPtr<IFdtChannel> channel = FindChannelByName(channelName);
+        BSTR pathText = nullptr;
+        _com_util::CheckError(channel->GetChannelPath(&pathText));
+        const _bstr_t path(pathText, false);
+
+        BSTR answer = nullptr;
+        const HRESULT hr = topology->CreateChild(child, path, &answer);
+        const _bstr_t created(answer, false);
+        if (FAILED(hr))
+            throw FrameRefused(SOURCE_LOCATION(L"CDTMBaseImpl::CreateChild"), L"IFdtTopology::CreateChild hr=", hr);
+        return created;
+    });
+}

@@ -1,0 +1,332 @@
+// Notifications to the frame. Each turns into one call of a frame interface fetched afresh from
+// the global interface table for the calling thread; a missing interface means the frame is not
+// told, and nothing here raises.
+#include "dtmbase/DTMBaseImpl.h"
+
+#include "dtmbase/FunctionManagerImpl.h"
+#include "dtmbase/UIManager.h"
+#include "foundation/CatchConvention.h"
+#include "foundation/Conversions.h"
+#include "foundation/Logger.h"
+#include "foundation/NullNamespaceManager.h"
+#include "foundation/SourceLocation.h"
+#include "foundation/XMLLoader.h"
+
+namespace {
+
+const wchar_t* const TopologyScanNamespace = L"x-schema:DTMTopologyScanSchema.xml";
+const wchar_t* const ExplorerViewProgId = L"WexaUI.ExplorerView";
+const long ExplorerViewCode = 3;
+
+// What an FDT 1.2 frame receives in place of a scan response that is no topology scan.
+const wchar_t* const EmptyTopologyScan =
+    L"<?xml version='1.0'?>"
+    L"\t\t\t\t\t\t\t\t"
+    L"<TopologyScan xmlns='x-schema:DTMTopologyScanSchema.xml' xmlns:dtminfo='x-schema:DTMInformationSchema.xml' "
+    L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml' >"
+    L"\t\t\t\t\t\t\t\t"
+    L"</TopologyScan>";
+
+VARIANT_BOOL ToVariantBool(bool value)
+{
+    return value ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+// The error entry of a frame call that failed.
+void LogFrameFailure(IDTMStatus& status, const _bstr_t& location, const wchar_t* text, HRESULT hr)
+{
+    GetLogger()->Log(LOG_LEVEL_ERROR, status.GetTag(), location, _bstr_t(text), CConversions::long_to_string(hr));
+}
+
+bool IsTopologyScan(const _bstr_t& response)
+{
+    try {
+        CComPtr<IXMLDOMDocument2> document;
+        GetXMLLoader()->LoadFromString(document, response, false, GetNullNamespaceManager());
+        GetXMLLoader()->CheckNamespace(document, _bstr_t(TopologyScanNamespace));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+void CDTMBaseImpl::SignalParameterChanged()
+{
+    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalParameterChanged"), [&] {
+        CComPtr<IDtmEvents> events = GetDtmEvents();
+        if (!events)
+            return;
+        const HRESULT hr = events->OnParameterChanged(GetSystemTag(), _bstr_t(L""));
+        if (FAILED(hr))
+            LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SignalParameterChanged"),
+                            L"OnParameterChanged failed!", hr);
+    });
+}
+
+bool CDTMBaseImpl::SignalSaveRequest()
+{
+    bool accepted = false;
+    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalSaveRequest"), [&] {
+        CComPtr<IFdtContainer> container = GetFdtContainer();
+        if (!container)
+            return;
+        VARIANT_BOOL answer = VARIANT_FALSE;
+        const HRESULT hr = container->SaveRequest(GetSystemTag(), &answer);
+        if (FAILED(hr)) {
+            LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SignalSaveRequest"), L"SaveRequest failed!", hr);
+            return;
+        }
+        if (answer == VARIANT_TRUE) {
+            accepted = true;
+            return;
+        }
+        GetLogger()->Log(LOG_LEVEL_ERROR, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalSaveRequest"),
+                         L"SaveRequest was not accepted!", L"");
+    });
+    return accepted;
+}
+
+void CDTMBaseImpl::SignalFunctionChanged()
+{
+    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalFunctionChanged"), [&] {
+        CComPtr<IDtmEvents> events = GetDtmEvents();
+        if (!events)
+            return;
+        const HRESULT hr = events->OnFunctionChanged(GetSystemTag());
+        if (FAILED(hr))
+            LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SignalFunctionChanged"),
+                            L"OnFunctionChanged failed!", hr);
+    });
+}
+
+void CDTMBaseImpl::SignalFunctionFinished(const _bstr_t& invokeId, bool success)
+{
+    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalFunctionFinished"), [&] {
+        CComPtr<IDtmEvents> events = GetDtmEvents();
+        if (!events)
+            return;
+        const HRESULT hr = events->OnInvokedFunctionFinished(invokeId, ToVariantBool(success));
+        if (FAILED(hr))
+            LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SignalFunctionFinished"),
+                            L"OnInvokedFunctionFinished failed!", hr);
+    });
+}
+
+void CDTMBaseImpl::SingalApplicationClosed(const _bstr_t& invokeId)
+{
+    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SingalApplicationClosed"), [&] {
+        CComPtr<IDtmEvents> events = GetDtmEvents();
+        if (!events)
+            return;
+        const HRESULT hr = events->OnApplicationClosed(invokeId);
+        if (FAILED(hr))
+            LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SingalApplicationClosed"),
+                            L"OnApplicationClosed failed!", hr);
+    });
+}
+
+void CDTMBaseImpl::SignalPreparedToRelease()
+{
+    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalPreparedToRelease"), [&] {
+        CComPtr<IDtmEvents> events = GetDtmEvents();
+        if (!events)
+            return;
+        const HRESULT hr = events->OnPreparedToRelease(GetSystemTag());
+        if (FAILED(hr))
+            LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SignalPreparedToRelease"),
+                            L"OnPreparedToRelease failed!", hr);
+    });
+}
+
+void CDTMBaseImpl::SignalScanResponse(const _bstr_t& invokeId, const _bstr_t& response)
+{
+    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalScanResponse"), [&] {
+        if (IsTopologyScan(response)) {
+            CComPtr<IDtmEvents> events = GetDtmEvents();
+            if (!events)
+                return;
+            const HRESULT hr = events->OnScanResponse(invokeId, response);
+            if (FAILED(hr))
+                LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SignalScanResponse"),
+                                L"OnScanResponse failed!", hr);
+            return;
+        }
+        CComPtr<IScanResponseEvents> scanEvents = GetScanResponseEvents();
+        if (scanEvents) {
+            const HRESULT hr = scanEvents->OnScanResponse(invokeId, response);
+            if (FAILED(hr))
+                LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SignalScanResponse"),
+                                L"OnScanResponse failed!", hr);
+            return;
+        }
+        // An FDT 1.2 frame expects a topology scan in any case; a 1.2.1 frame is told nothing.
+        if (GetFdtVersion() != 0)
+            return;
+        CComPtr<IDtmEvents> events = GetDtmEvents();
+        if (events)
+            events->OnScanResponse(invokeId, _bstr_t(EmptyTopologyScan));
+    });
+}
+
+void CDTMBaseImpl::SignalError(const _bstr_t& message)
+{
+    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalError"), [&] {
+        CComPtr<IDtmEvents> events = GetDtmEvents();
+        if (!events)
+            return;
+        const HRESULT hr = events->OnErrorMessage(GetSystemTag(), message);
+        if (FAILED(hr))
+            LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SignalError"), L"OnErrorMessage failed!", hr);
+    });
+}
+
+void CDTMBaseImpl::SignalOnlineStateChanged(bool online)
+{
+    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalOnlineStateChanged"), [&] {
+        CComPtr<IDtmEvents> events = GetDtmEvents();
+        if (!events)
+            return;
+        const HRESULT hr = events->OnOnlineStateChanged(GetSystemTag(), ToVariantBool(online));
+        if (FAILED(hr))
+            LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SignalOnlineStateChanged"),
+                            L"OnOnlineStateChanged failed!", hr);
+    });
+}
+
+void CDTMBaseImpl::SignalPreparedToReleaseCommunication()
+{
+    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalPreparedToReleaseCommunication"), [&] {
+        CComPtr<IDtmEvents> events = GetDtmEvents();
+        if (!events)
+            return;
+        const HRESULT hr = events->OnPreparedToReleaseCommunication(GetSystemTag());
+        if (FAILED(hr))
+            LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SignalPreparedToReleaseCommunication"),
+                            L"OnPreparedToReleaseCommunication failed!", hr);
+    });
+}
+
+void CDTMBaseImpl::SignalProgress(const _bstr_t& title, short percentage, bool show)
+{
+    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalProgress"), [&] {
+        CComPtr<IDtmEvents> events = GetDtmEvents();
+        if (!events)
+            return;
+        const HRESULT hr = events->OnProgress(GetSystemTag(), title, percentage, ToVariantBool(show));
+        if (FAILED(hr))
+            LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SignalProgress"), L"OnProgress failed!", hr);
+    });
+}
+
+void CDTMBaseImpl::SignalUploadFinished(const _bstr_t& invokeId, bool success)
+{
+    SendTransferFinished(invokeId, success, true);
+}
+
+void CDTMBaseImpl::SignalDownloadFinished(const _bstr_t& invokeId, bool success)
+{
+    SendTransferFinished(invokeId, success, false);
+}
+
+void CDTMBaseImpl::SendTransferFinished(const _bstr_t& invokeId, bool success, bool upload)
+{
+    const wchar_t* const function =
+        upload ? L"CDTMBaseImpl::SignalUploadFinished" : L"CDTMBaseImpl::SignalDownloadFinished";
+    CatchAndLog(GetTag(), SOURCE_LOCATION(function), [&] {
+        // The DTM's own state first: the data set now matches the device, with or without a frame.
+        if (success) {
+            SetIsModifiedInDevice(false);
+            SetDataSetState(3);
+        }
+        CComPtr<IDtmEvents> events = GetDtmEvents();
+        if (!events)
+            return;
+        const HRESULT hr = upload ? events->OnUploadFinished(invokeId, ToVariantBool(success))
+                                  : events->OnDownloadFinished(invokeId, ToVariantBool(success));
+        if (FAILED(hr))
+            LogFrameFailure(*this, SOURCE_LOCATION(function),
+                            upload ? L"OnUploadFinished failed!" : L"OnDownloadFinished failed!", hr);
+    });
+}
+
+void CDTMBaseImpl::SignalPrint(unsigned long functionId, bool check)
+{
+    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalPrint"), [&] {
+        const _bstr_t functionCall =
+            GetFunctionManager().CreatePrintFunctionCall(static_cast<long>(functionId), check, 0, 0);
+        CComPtr<IDtmEvents> events = GetDtmEvents();
+        if (!events)
+            return;
+        const HRESULT hr = events->OnPrint(GetSystemTag(), functionCall);
+        if (FAILED(hr))
+            LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SignalPrint"), L"OnPrint failed!", hr);
+    });
+}
+
+bool CDTMBaseImpl::SignalAuditTrailTransaction(bool start)
+{
+    bool accepted = false;
+    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalAuditTrailTransaction"), [&] {
+        CComPtr<IDtmAuditTrailEvents> auditTrail = GetDtmAuditTrailEvents();
+        if (!auditTrail)
+            return;
+        VARIANT_BOOL answer = VARIANT_FALSE;
+        const HRESULT hr = start ? auditTrail->OnStartTransaction(GetSystemTag(), &answer)
+                                 : auditTrail->OnEndTransaction(GetSystemTag(), &answer);
+        if (SUCCEEDED(hr) && answer == VARIANT_TRUE) {
+            accepted = true;
+            return;
+        }
+        LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SignalAuditTrailTransaction"),
+                        start ? L"OnStartTransaction failed!" : L"OnEndTransaction failed!", hr);
+    });
+    return accepted;
+}
+
+void CDTMBaseImpl::SignalAuditTrailEvent(const _bstr_t& eventDocument)
+{
+    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalAuditTrailEvent"), [&] {
+        GetXMLLoader()->Validate(_bstr_t(L"CDTMBaseImpl::SignalAuditTrailEvent"), eventDocument, true);
+        CComPtr<IDtmAuditTrailEvents> auditTrail = GetDtmAuditTrailEvents();
+        if (auditTrail)
+            auditTrail->OnAuditTrailEvent(GetSystemTag(), eventDocument);
+    });
+}
+
+void CDTMBaseImpl::SignalExplorerEvent1(const _bstr_t& text1, const _bstr_t& text2)
+{
+    SendExplorerEvent(1, text1, text2, L"CDTMBaseImpl::SignalExplorerEvent1");
+}
+
+void CDTMBaseImpl::SignalExplorerEvent2(const _bstr_t& text1, const _bstr_t& text2)
+{
+    SendExplorerEvent(4, text1, text2, L"CDTMBaseImpl::SignalExplorerEvent2");
+}
+
+void CDTMBaseImpl::SignalExplorerEvent3(const _bstr_t& text1, const _bstr_t& text2)
+{
+    SendExplorerEvent(3, text1, text2, L"CDTMBaseImpl::SignalExplorerEvent3");
+}
+
+void CDTMBaseImpl::SendExplorerEvent(int method, const _bstr_t& text1, const _bstr_t& text2, const wchar_t* function)
+{
+    CatchAndLog(GetTag(), SOURCE_LOCATION(function), [&] {
+        CComPtr<IExplorerFrameEvents> explorer = QueryContainer<IExplorerFrameEvents>();
+        if (!explorer)
+            return;
+        switch (method) {
+        case 1:
+            explorer->OnExplorerEvent1(text1, text2);
+            break;
+        case 3:
+            explorer->OnExplorerEvent2(text1, text2);
+            break;
+        default:
+            explorer->OnExplorerEvent3(text1, text2);
+            break;
+        }
+        GetUIManager().NotifyControl(_bstr_t(ExplorerViewProgId), ExplorerViewCode, text2);
+    });
+}
