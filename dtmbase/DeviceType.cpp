@@ -1,0 +1,737 @@
+#include "dtmbase/DeviceType.h"
+
+#include "dtmbase/FdtEnumerations.h"
+#include "dtmbase/IDTMStatus.h"
+#include "foundation/BaseException.h"
+#include "foundation/CatchConvention.h"
+#include "foundation/Conversions.h"
+#include "foundation/Logger.h"
+#include "foundation/SourceLocation.h"
+#include "foundation/StringUtilities.h"
+#include "foundation/XMLComparer.h"
+#include "foundation/FdtCommonNamespaceManager.h"
+#include "foundation/XMLLoader.h"
+#include "foundation/XMLUtilities.h"
+
+#include <vector>
+
+namespace {
+
+const unsigned short ErrorOutOfMemory = 515;
+const unsigned short ErrorInvalidXml = 526;
+const unsigned short ErrorNotInitialized = 528;
+const unsigned short ErrorNoProtocols = 536;
+const unsigned short ErrorMissingFile = 572;
+
+const wchar_t* const FdtNamespace = L"x-schema:FDTDataTypesSchema.xml";
+
+const wchar_t* const ProtocolsHead =
+    L"<?xml version='1.0'?><FDT xmlns='x-schema:DTMProtocolsSchema.xml' "
+    L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><fdt:BusCategories>";
+const wchar_t* const ProtocolsTail = L"</fdt:BusCategories></FDT>";
+
+// The children of fdt:DtmDeviceType in schema order; a new child goes after those before it.
+const wchar_t* const ChildOrder[] = {
+    L"fdt:VersionInformation", L"fdt:SupportedLanguages", L"fdt:BusCategories", L"fdt:DeviceIcon",
+    L"fdt:DtmDocuments",       L"fdt:DeviceBitmap",       L"fdt:ClassificationIds",
+};
+const size_t BeforeBusCategories = 2;
+const size_t BeforeDeviceIcon = 3;
+const size_t BeforeDtmDocuments = 4;
+const size_t BeforeDeviceBitmap = 5;
+const size_t BeforeDataSetFormats = 7;
+
+const _bstr_t NoText(L"");
+
+// Failures logged and swallowed by framework classes carry no function in their location.
+#define FRAMEWORK_LOCATION() FormatSourceLocation(_bstr_t(L""), _bstr_t(__FILE__), __LINE__)
+
+void Check(HRESULT hr)
+{
+    if (FAILED(hr))
+        _com_issue_error(hr);
+}
+
+CComPtr<IXMLDOMNode> SelectSingle(IXMLDOMNode* node, const wchar_t* xpath)
+{
+    CComPtr<IXMLDOMNode> found;
+    Check(node->selectSingleNode(_bstr_t(xpath), found.put()));
+    return found;
+}
+
+std::vector<CComPtr<IXMLDOMNode>> SelectAll(IXMLDOMNode* node, const wchar_t* xpath)
+{
+    CComPtr<IXMLDOMNodeList> list;
+    Check(node->selectNodes(_bstr_t(xpath), list.put()));
+    std::vector<CComPtr<IXMLDOMNode>> nodes;
+    if (!list)
+        return nodes;
+    long count = 0;
+    Check(list->get_length(&count));
+    for (long i = 0; i < count; ++i) {
+        CComPtr<IXMLDOMNode> item;
+        Check(list->get_item(i, item.put()));
+        if (item)
+            nodes.push_back(item);
+    }
+    return nodes;
+}
+
+_bstr_t Attribute(IXMLDOMNode* node, const wchar_t* name)
+{
+    return CXMLUtilities::GetAttributeValue(node, NoText, _bstr_t(name), false);
+}
+
+bool HasAttribute(IXMLDOMNode* node, const wchar_t* name)
+{
+    CComPtr<IXMLDOMNamedNodeMap> attributes;
+    Check(node->get_attributes(attributes.put()));
+    if (!attributes)
+        return false;
+    CComPtr<IXMLDOMNode> attribute;
+    Check(attributes->getNamedItem(_bstr_t(name), attribute.put()));
+    return attribute != nullptr;
+}
+
+void SetAttribute(IXMLDOMNode* node, const wchar_t* name, const _bstr_t& value)
+{
+    CXMLUtilities::SetAttributeValue(node, NoText, _bstr_t(name), value);
+}
+
+_bstr_t XmlOf(IXMLDOMNode* node)
+{
+    BSTR text = nullptr;
+    Check(node->get_xml(&text));
+    return _bstr_t(text, false);
+}
+
+bool SameText(const _bstr_t& a, const _bstr_t& b)
+{
+    return CStringUtilities::Equals(a, b, false);
+}
+
+void InsertInOrder(IXMLDOMNode* parent, IXMLDOMNode* child, size_t predecessorCount)
+{
+    std::vector<_bstr_t> names(ChildOrder, ChildOrder + predecessorCount);
+    InsertChildInOrder(parent, child, names);
+}
+
+void InsertFirst(IXMLDOMNode* parent, IXMLDOMNode* child)
+{
+    InsertChildNode(parent, child, false, true);
+}
+
+void Append(IXMLDOMNode* parent, IXMLDOMNode* child)
+{
+    InsertChildNode(parent, child, false, false);
+}
+
+} // namespace
+
+CDeviceType::CDeviceType() : m_modified(true), m_status(nullptr) {}
+
+CDeviceType::CDeviceType(const _bstr_t& xml, IDTMStatus* status) : m_modified(true), m_status(status)
+{
+    LoadFromXML(xml);
+    m_modified = true;
+}
+
+CDeviceType::CDeviceType(const CDeviceType& other)
+    : m_element(other.m_element), m_document(other.m_document), m_modified(other.m_modified),
+      m_status(other.m_status)
+{
+}
+
+CDeviceType& CDeviceType::operator=(const CDeviceType& other)
+{
+    if (this != &other)
+        const_cast<CDeviceType&>(other).CopyTo(*this);
+    return *this;
+}
+
+CDeviceType::~CDeviceType() = default;
+
+IXMLDOMNode* CDeviceType::RequireElement(const wchar_t* function, int line) const
+{
+    if (!m_element)
+        throw CBaseException(FormatSourceLocation(function, _bstr_t(__FILE__), line), ErrorNotInitialized, NoText);
+    return m_element;
+}
+
+CComPtr<IXMLDOMNode> CDeviceType::CreateElement(const wchar_t* name, bool outOfMemoryOnFailure)
+{
+    if (!m_document)
+        _com_issue_error(E_POINTER);
+    _variant_t type(static_cast<long>(NODE_ELEMENT));
+    CComPtr<IXMLDOMNode> node;
+    const HRESULT hr = m_document->createNode(type, _bstr_t(name), _bstr_t(FdtNamespace), node.put());
+    if (outOfMemoryOnFailure && (FAILED(hr) || !node))
+        throw CBaseException(SOURCE_LOCATION(L"CDeviceType::AddCurrentDataSetFormat"), ErrorOutOfMemory, NoText);
+    Check(hr);
+    if (!node)
+        _com_issue_error(E_POINTER);
+    return node;
+}
+
+CComPtr<IXMLDOMNode> CDeviceType::FindOrCreateContainer(const wchar_t* function, int line, const wchar_t* name,
+                                                        size_t predecessorCount)
+{
+    const _bstr_t xpath = _bstr_t(L".//") + name;
+    CComPtr<IXMLDOMNode> container = SelectSingle(m_element, xpath);
+    if (container)
+        return container;
+    CComPtr<IXMLDOMNode> created = CreateElement(name, false);
+    InsertInOrder(m_element, created, predecessorCount);
+    container = SelectSingle(m_element, xpath);
+    if (!container)
+        throw CBaseException(FormatSourceLocation(function, _bstr_t(__FILE__), line), ErrorOutOfMemory, NoText);
+    return container;
+}
+
+// --- IPersistence ---
+
+void CDeviceType::LoadFromXML(const _bstr_t& xml)
+{
+    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, NoText, SOURCE_LOCATION(L"CDeviceType::LoadFromXML"), NoText, NoText);
+    CatchAndRethrow(SOURCE_LOCATION(L"CDeviceType::LoadFromXML"), [&]() {
+        CComPtr<IXMLDOMDocument2> document;
+        GetXMLLoader()->LoadFromString(document, xml, false, GetFdtCommonNamespaceManager());
+        CComPtr<IXMLDOMNode> element = SelectSingle(document, L"//fdt:DtmDeviceType");
+        if (!element)
+            throw CBaseException(SOURCE_LOCATION(L"CDeviceType::LoadFromXML"), ErrorInvalidXml, xml);
+        m_document = document;
+        m_element = element;
+        m_modified = false;
+    });
+}
+
+_bstr_t CDeviceType::WriteToXML()
+{
+    RequireElement(L"CDeviceType::WriteToXML", __LINE__);
+    // Serialised from a detached copy, which carries the namespace declarations that the element
+    // inherits from its document: the text must load again on its own.
+    CComPtr<IXMLDOMNode> copy;
+    Check(m_element->cloneNode(VARIANT_TRUE, copy.put()));
+    return XmlOf(copy);
+}
+
+_bstr_t CDeviceType::GetXML()
+{
+    RequireElement(L"CDeviceType::GetXML", __LINE__);
+    return WriteToXML();
+}
+
+bool CDeviceType::IsModified()
+{
+    return m_modified;
+}
+
+void CDeviceType::ClearModified()
+{
+    m_modified = false;
+}
+
+// --- sharing ---
+
+void CDeviceType::Attach(CComPtr<IXMLDOMDocument2> document, CComPtr<IXMLDOMNode> element, IDTMStatus* status)
+{
+    m_document = document;
+    m_element = element;
+    m_status = status;
+    m_modified = false;
+}
+
+void CDeviceType::CopyTo(CDeviceType& target)
+{
+    if (&target == this)
+        return;
+    target.m_element = m_element;
+    target.m_document = m_document;
+    target.m_status = m_status;
+    target.m_modified = m_modified;
+}
+
+CComPtr<IXMLDOMNode> CDeviceType::GetNode()
+{
+    CComPtr<IXMLDOMNode> copy;
+    Check(RequireElement(L"CDeviceType::GetNode", __LINE__)->cloneNode(VARIANT_TRUE, copy.put()));
+    return copy;
+}
+
+bool CDeviceType::IsEqual(CDeviceType& other)
+{
+    // Nothing to compare is no equality.
+    if (!m_element || !other.m_element)
+        return false;
+    CXMLComparer comparer;
+    return comparer.Compare(m_element, other.m_element);
+}
+
+// --- attribute getters ---
+
+_bstr_t CDeviceType::GetVerInfo_Date(bool asLocalDate)
+{
+    IXMLDOMNode* element = RequireElement(L"CDeviceType::GetVerInfo_Date", __LINE__);
+    CComPtr<IXMLDOMNode> attribute = SelectSingle(element, L"fdt:VersionInformation/@date");
+    if (!attribute)
+        return NoText;
+    _variant_t value;
+    Check(attribute->get_nodeValue(&value));
+    _bstr_t result(value);
+    if (!asLocalDate)
+        return result;
+    _variant_t date(result);
+    date.ChangeType(VT_DATE);
+    SYSTEMTIME time = {};
+    if (!VariantTimeToSystemTime(date.date, &time))
+        _com_issue_error(DISP_E_TYPEMISMATCH);
+    wchar_t formatted[255] = {};
+    if (GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &time, nullptr, formatted, 255) == 0)
+        _com_issue_error(HRESULT_FROM_WIN32(GetLastError()));
+    return formatted;
+}
+
+_bstr_t CDeviceType::GetVerInfo_Version()
+{
+    return CXMLUtilities::GetNodeValue(RequireElement(L"CDeviceType::GetVerInfo_Version", __LINE__),
+                                       L"fdt:VersionInformation/@version", false);
+}
+
+_bstr_t CDeviceType::GetVerInfo_Name()
+{
+    return CXMLUtilities::GetNodeValue(RequireElement(L"CDeviceType::GetVerInfo_Name", __LINE__),
+                                       L"fdt:VersionInformation/@name", true);
+}
+
+_bstr_t CDeviceType::GetVerInfo_Vendor()
+{
+    return CXMLUtilities::GetNodeValue(RequireElement(L"CDeviceType::GetVerInfo_Vendor", __LINE__),
+                                       L"fdt:VersionInformation/@vendor", false);
+}
+
+_bstr_t CDeviceType::GetDeviceTypeInformation()
+{
+    return CXMLUtilities::GetNodeValue(RequireElement(L"CDeviceType::GetDeviceTypeInformation", __LINE__),
+                                       L"@deviceTypeInformation", false);
+}
+
+_bstr_t CDeviceType::GetSubDeviceType()
+{
+    return CXMLUtilities::GetNodeValue(RequireElement(L"CDeviceType::GetSubDeviceType", __LINE__),
+                                       L"@subDeviceType", false);
+}
+
+_bstr_t CDeviceType::GetDeviceTypeInformationPath()
+{
+    return CXMLUtilities::GetNodeValue(RequireElement(L"CDeviceType::GetDeviceTypeInformationPath", __LINE__),
+                                       L"@deviceTypeInformationPath", false);
+}
+
+_bstr_t CDeviceType::GetDtmDevTypeID()
+{
+    return CXMLUtilities::GetNodeValue(RequireElement(L"CDeviceType::GetDtmDevTypeID", __LINE__),
+                                       L"@dtmDevTypeID", false);
+}
+
+unsigned long CDeviceType::GetManufacturerId()
+{
+    const _bstr_t text = CXMLUtilities::GetNodeValue(RequireElement(L"CDeviceType::GetManufacturerId", __LINE__),
+                                                     L"@manufacturerId", false);
+    return CConversions::string_to_ulong(text, 10);
+}
+
+unsigned long CDeviceType::GetDeviceTypeId()
+{
+    const _bstr_t text = CXMLUtilities::GetNodeValue(RequireElement(L"CDeviceType::GetDeviceTypeId", __LINE__),
+                                                     L"@deviceTypeId", false);
+    return CConversions::string_to_ulong(text, 10);
+}
+
+unsigned long CDeviceType::GetDtmDevTypeIDVersion()
+{
+    const _bstr_t text = CXMLUtilities::GetNodeValue(
+        RequireElement(L"CDeviceType::GetDtmDevTypeIDVersion", __LINE__), L"@dtmDevTypeIDVersion", false);
+    return CConversions::string_to_ulong(text, 10);
+}
+
+// --- queries ---
+
+_bstr_t CDeviceType::GetCurrentDataSetFormat()
+{
+    IXMLDOMNode* element = RequireElement(L"CDeviceType::GetCurrentDataSetFormat", __LINE__);
+    _bstr_t result(L"");
+    CatchAndLog(NoText, FRAMEWORK_LOCATION(), [&]() {
+        CComPtr<IXMLDOMNode> current = SelectSingle(element, L".//fdt:DataSetFormats/fdt:Current");
+        if (current)
+            result = Attribute(current, L"dataSetID");
+    });
+    return result;
+}
+
+_bstr_t CDeviceType::FindGraphic(const wchar_t* xpath, DeviceGraphicState state, bool singleMatchesAnyState)
+{
+    const _bstr_t stateText = DeviceGraphicStateToString(state);
+    const std::vector<CComPtr<IXMLDOMNode>> graphics = SelectAll(m_element, xpath);
+    if (singleMatchesAnyState && graphics.size() == 1) {
+        const _bstr_t own = Attribute(graphics[0], L"deviceGraphicState");
+        if (own.length() == 0 || SameText(own, stateText))
+            return Attribute(graphics[0], L"path");
+        return NoText;
+    }
+    for (const CComPtr<IXMLDOMNode>& graphic : graphics) {
+        if (SameText(Attribute(graphic, L"deviceGraphicState"), stateText))
+            return Attribute(graphic, L"path");
+    }
+    return NoText;
+}
+
+_bstr_t CDeviceType::GetDeviceIcon(DeviceGraphicState state)
+{
+    RequireElement(L"CDeviceType::GetDeviceIcon", __LINE__);
+    _bstr_t result(L"");
+    CatchAndLog(NoText, FRAMEWORK_LOCATION(), [&]() { result = FindGraphic(L".//fdt:DeviceIcon", state, true); });
+    return result;
+}
+
+_bstr_t CDeviceType::GetDeviceBitmap(DeviceGraphicState state)
+{
+    RequireElement(L"CDeviceType::GetDeviceBitmap", __LINE__);
+    _bstr_t result(L"");
+    CatchAndLog(NoText, FRAMEWORK_LOCATION(), [&]() { result = FindGraphic(L".//fdt:DeviceBitmap", state, false); });
+    return result;
+}
+
+bool CDeviceType::GetDtmDocument(DocumentClassification classification, unsigned long languageId,
+                                 DtmDocumentKind& kind, _bstr_t& label, _bstr_t& target, _bstr_t& parameters)
+{
+    IXMLDOMNode* element = RequireElement(L"CDeviceType::GetDtmDocument", __LINE__);
+    bool found = false;
+    CatchAndLog(NoText, FRAMEWORK_LOCATION(), [&]() {
+        const _bstr_t classText = DocumentClassificationToString(classification);
+        const std::vector<CComPtr<IXMLDOMNode>> documents = SelectAll(element, L".//fdt:DtmDocument");
+        bool byLanguage = false;
+        if (languageId != 0) {
+            for (const CComPtr<IXMLDOMNode>& document : documents)
+                byLanguage = byLanguage || HasAttribute(document, L"documentLanguageId");
+        }
+        const _bstr_t languageText = CConversions::ulong_to_string(languageId);
+        IXMLDOMNode* match = nullptr;
+        for (const CComPtr<IXMLDOMNode>& document : documents) {
+            if (!SameText(Attribute(document, L"documentClassification"), classText))
+                continue;
+            if (byLanguage && !SameText(Attribute(document, L"documentLanguageId"), languageText))
+                continue;
+            match = document;
+            break;
+        }
+        if (!match)
+            return;
+        label = Attribute(match, L"label");
+        if (CComPtr<IXMLDOMNode> file = SelectSingle(match, L"fdt:DocumentFile")) {
+            kind = static_cast<DtmDocumentKind>(0);
+            target = Attribute(file, L"file");
+            found = true;
+        } else if (CComPtr<IXMLDOMNode> url = SelectSingle(match, L"fdt:DocumentUrl")) {
+            kind = static_cast<DtmDocumentKind>(1);
+            target = Attribute(url, L"url");
+            found = true;
+        } else if (CComPtr<IXMLDOMNode> program = SelectSingle(match, L"fdt:DocumentExe")) {
+            kind = static_cast<DtmDocumentKind>(2);
+            target = Attribute(program, L"file");
+            parameters = Attribute(program, L"parameters");
+            found = true;
+        }
+    });
+    return found;
+}
+
+_bstr_t CDeviceType::ProtocolsDocument(const _bstr_t& categories) const
+{
+    return _bstr_t(ProtocolsHead) + categories + ProtocolsTail;
+}
+
+_bstr_t CDeviceType::ExtractSupportedProtocols()
+{
+    IXMLDOMNode* element = RequireElement(L"CDeviceType::ExtractSupportedProtocols", __LINE__);
+    const std::vector<CComPtr<IXMLDOMNode>> categories =
+        SelectAll(element, L".//fdt:BusCategory[fdt:CommunicationTypeEntry/@communicationType = 'supported']");
+    if (categories.empty())
+        throw CBaseException(SOURCE_LOCATION(L"CDeviceType::ExtractSupportedProtocols"), ErrorNoProtocols, NoText);
+    _bstr_t texts(L"");
+    for (const CComPtr<IXMLDOMNode>& category : categories)
+        texts += XmlOf(category);
+    return ProtocolsDocument(texts);
+}
+
+_bstr_t CDeviceType::ExtractRequiredProtocols()
+{
+    IXMLDOMNode* element = RequireElement(L"CDeviceType::ExtractRequiredProtocols", __LINE__);
+    _bstr_t texts(L"");
+    size_t count = 0;
+    for (const CComPtr<IXMLDOMNode>& category :
+         SelectAll(element, L".//fdt:BusCategory[fdt:CommunicationTypeEntry/@communicationType = 'required']")) {
+        texts += XmlOf(category);
+        ++count;
+    }
+    // A category that names no communication type counts as required; it is marked so in place.
+    for (const CComPtr<IXMLDOMNode>& category :
+         SelectAll(element, L".//fdt:BusCategory[not(fdt:CommunicationTypeEntry)]")) {
+        CComPtr<IXMLDOMNode> entry = CreateElement(L"fdt:CommunicationTypeEntry", false);
+        SetAttribute(entry, L"communicationType", CommunicationTypeToString(static_cast<CommunicationType>(1)));
+        InsertInOrder(category, entry, 0);
+        texts += XmlOf(category);
+        ++count;
+    }
+    const _bstr_t result = ProtocolsDocument(texts);
+    if (count == 0)
+        throw CBaseException(SOURCE_LOCATION(L"CDeviceType::ExtractRequiredProtocols"), ErrorNoProtocols, NoText);
+    GetXMLLoader()->Validate(SOURCE_LOCATION(L"CDeviceType::ExtractRequiredProtocols"), result, true);
+    return result;
+}
+
+bool CDeviceType::HasProtocol(const _bstr_t& protocolId)
+{
+    IXMLDOMNode* element = RequireElement(L"CDeviceType::HasProtocol", __LINE__);
+    for (const CComPtr<IXMLDOMNode>& category : SelectAll(element, L".//fdt:BusCategory")) {
+        if (CStringUtilities::Equals(Attribute(category, L"busCategory"), protocolId, true))
+            return true;
+    }
+    return false;
+}
+
+// --- attribute setters ---
+
+void CDeviceType::SetDeviceTypeInformationFromString(const _bstr_t& information)
+{
+    IXMLDOMNode* element = RequireElement(L"CDeviceType::SetDeviceTypeInformationFromString", __LINE__);
+    CatchAndLog(NoText, FRAMEWORK_LOCATION(), [&]() {
+        SetAttribute(element, L"deviceTypeInformation", information);
+        m_modified = true;
+    });
+}
+
+void CDeviceType::SetDtmDevTypeID(const _bstr_t& id)
+{
+    IXMLDOMNode* element = RequireElement(L"CDeviceType::SetDtmDevTypeID", __LINE__);
+    CatchAndLog(NoText, FRAMEWORK_LOCATION(), [&]() {
+        SetAttribute(element, L"dtmDevTypeID", id);
+        m_modified = true;
+    });
+}
+
+void CDeviceType::SetDtmDevTypeIDVersion(int version)
+{
+    IXMLDOMNode* element = RequireElement(L"CDeviceType::SetDtmDevTypeIDVersion", __LINE__);
+    CatchAndLog(NoText, FRAMEWORK_LOCATION(), [&]() {
+        SetAttribute(element, L"dtmDevTypeIDVersion", CConversions::int_to_string(version));
+        m_modified = true;
+    });
+}
+
+void CDeviceType::SetDeviceTypeId(unsigned long deviceTypeId)
+{
+    SetAttribute(RequireElement(L"CDeviceType::SetDeviceTypeId", __LINE__), L"deviceTypeId",
+                 CConversions::ulong_to_string(deviceTypeId));
+    m_modified = true;
+}
+
+void CDeviceType::SetSubDeviceType(const _bstr_t& subDeviceType)
+{
+    SetAttribute(RequireElement(L"CDeviceType::SetSubDeviceType", __LINE__), L"subDeviceType", subDeviceType);
+    m_modified = true;
+}
+
+void CDeviceType::SetDeviceTypeInformationFromFile(const _bstr_t& path)
+{
+    IXMLDOMNode* element = RequireElement(L"CDeviceType::SetDeviceTypeInformationFromFile", __LINE__);
+    CatchAndLog(NoText, FRAMEWORK_LOCATION(), [&]() {
+        struct CFileHandle {
+            HANDLE handle;
+            ~CFileHandle()
+            {
+                if (handle != INVALID_HANDLE_VALUE)
+                    CloseHandle(handle);
+            }
+        } file{CreateFileW(static_cast<const wchar_t*>(path) ? static_cast<const wchar_t*>(path) : L"",
+                           GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr)};
+        if (file.handle == INVALID_HANDLE_VALUE)
+            throw CBaseException(SOURCE_LOCATION(L"CDeviceType::SetDeviceTypeInformationFromFile"), ErrorMissingFile,
+                                 path);
+
+        LARGE_INTEGER size = {};
+        if (GetFileSizeEx(file.handle, &size) && size.QuadPart > 0 && size.QuadPart < MAXDWORD) {
+            std::vector<char> bytes(static_cast<size_t>(size.QuadPart) + 1, '\0');
+            DWORD read = 0;
+            if (ReadFile(file.handle, bytes.data(), static_cast<DWORD>(size.QuadPart), &read, nullptr) &&
+                read == static_cast<DWORD>(size.QuadPart)) {
+                // The text ends at the first zero byte, as a C string would.
+                SetAttribute(element, L"deviceTypeInformation", _bstr_t(bytes.data()));
+                m_modified = true;
+            }
+        }
+        // The path is an FDT 1.2.1 attribute; an FDT 1.2 frame would refuse it.
+        if (m_status && m_status->GetFdtVersion() > 0) {
+            SetAttribute(element, L"deviceTypeInformationPath", path);
+            m_modified = true;
+        }
+    });
+}
+
+// --- child writers ---
+
+void CDeviceType::SetVersionInfo(const _bstr_t& name, const _bstr_t& vendor, const _bstr_t& version,
+                                 const _bstr_t& date)
+{
+    IXMLDOMNode* element = RequireElement(L"CDeviceType::SetVersionInfo", __LINE__);
+    CatchAndRethrow(SOURCE_LOCATION(L"CDeviceType::SetVersionInfo"), [&]() {
+        CComPtr<IXMLDOMNode> information = SelectSingle(element, L"fdt:VersionInformation");
+        if (!information) {
+            CComPtr<IXMLDOMNode> created = CreateElement(L"fdt:VersionInformation", false);
+            InsertInOrder(element, created, 0);
+            information = SelectSingle(element, L"fdt:VersionInformation");
+            if (!information)
+                throw CBaseException(SOURCE_LOCATION(L"CDeviceType::SetVersionInfo"), ErrorOutOfMemory, NoText);
+        }
+        SetAttribute(information, L"name", name);
+        SetAttribute(information, L"vendor", vendor);
+        SetAttribute(information, L"version", version);
+        SetAttribute(information, L"date", date);
+        m_modified = true;
+    });
+}
+
+void CDeviceType::AddBusCategory(const _bstr_t& id, const _bstr_t& name, int communicationType)
+{
+    RequireElement(L"CDeviceType::AddBusCategory", __LINE__);
+    CComPtr<IXMLDOMNode> categories =
+        FindOrCreateContainer(L"CDeviceType::AddBusCategory", __LINE__, L"fdt:BusCategories", BeforeBusCategories);
+
+    CComPtr<IXMLDOMNode> category = CreateElement(L"fdt:BusCategory", false);
+    SetAttribute(category, L"busCategory", id);
+    if (name.length() > 0)
+        SetAttribute(category, L"busCategoryName", name);
+    // Each entry goes first, so for both types "supported" ends up before "required".
+    if (communicationType == 1 || communicationType == 2) {
+        CComPtr<IXMLDOMNode> entry = CreateElement(L"fdt:CommunicationTypeEntry", false);
+        SetAttribute(entry, L"communicationType", CommunicationTypeToString(static_cast<CommunicationType>(1)));
+        InsertFirst(category, entry);
+    }
+    if (communicationType == 0 || communicationType == 2) {
+        CComPtr<IXMLDOMNode> entry = CreateElement(L"fdt:CommunicationTypeEntry", false);
+        SetAttribute(entry, L"communicationType", CommunicationTypeToString(static_cast<CommunicationType>(0)));
+        InsertFirst(category, entry);
+    }
+    InsertFirst(categories, category);
+    m_modified = true;
+}
+
+void CDeviceType::AddDeviceIcon(DeviceGraphicState state, const _bstr_t& path)
+{
+    IXMLDOMNode* element = RequireElement(L"CDeviceType::AddDeviceIcon", __LINE__);
+    const bool withoutState = static_cast<long>(state) == 3;
+    if (withoutState) {
+        if (CComPtr<IXMLDOMNode> icon = SelectSingle(element, L".//fdt:DeviceIcon[not(@deviceGraphicState)]")) {
+            SetAttribute(icon, L"path", path);
+            m_modified = true;
+            return;
+        }
+    }
+    CComPtr<IXMLDOMNode> icon = CreateElement(L"fdt:DeviceIcon", false);
+    if (!withoutState)
+        SetAttribute(icon, L"deviceGraphicState", DeviceGraphicStateToString(state));
+    SetAttribute(icon, L"path", path);
+    InsertInOrder(element, icon, BeforeDeviceIcon);
+    m_modified = true;
+}
+
+void CDeviceType::AddDeviceBitmap(DeviceGraphicState state, const _bstr_t& path)
+{
+    IXMLDOMNode* element = RequireElement(L"CDeviceType::AddDeviceBitmap", __LINE__);
+    CComPtr<IXMLDOMNode> bitmap = CreateElement(L"fdt:DeviceBitmap", false);
+    SetAttribute(bitmap, L"deviceGraphicState", DeviceGraphicStateToString(state));
+    SetAttribute(bitmap, L"path", path);
+    InsertInOrder(element, bitmap, BeforeDeviceBitmap);
+    m_modified = true;
+}
+
+void CDeviceType::AddDtmDocument(DocumentClassification classification, unsigned long languageId,
+                                 DtmDocumentKind kind, const _bstr_t& label, const _bstr_t& target,
+                                 const _bstr_t& parameters)
+{
+    RequireElement(L"CDeviceType::AddDtmDocument", __LINE__);
+    CComPtr<IXMLDOMNode> document = CreateElement(L"fdt:DtmDocument", false);
+    SetAttribute(document, L"label", label);
+    SetAttribute(document, L"documentClassification", DocumentClassificationToString(classification));
+    if (languageId > 0)
+        SetAttribute(document, L"documentLanguageId", CConversions::ulong_to_string(languageId));
+
+    CComPtr<IXMLDOMNode> content;
+    switch (static_cast<long>(kind)) {
+    case 0:
+        content = CreateElement(L"fdt:DocumentFile", false);
+        SetAttribute(content, L"file", target);
+        break;
+    case 1:
+        content = CreateElement(L"fdt:DocumentUrl", false);
+        SetAttribute(content, L"url", target);
+        break;
+    case 2:
+        content = CreateElement(L"fdt:DocumentExe", false);
+        SetAttribute(content, L"file", target);
+        SetAttribute(content, L"parameters", parameters);
+        break;
+    default:
+        break;
+    }
+    if (content)
+        InsertFirst(document, content);
+
+    CComPtr<IXMLDOMNode> documents =
+        FindOrCreateContainer(L"CDeviceType::AddDtmDocument", __LINE__, L"fdt:DtmDocuments", BeforeDtmDocuments);
+    InsertFirst(documents, document);
+    m_modified = true;
+}
+
+void CDeviceType::AddCurrentDataSetFormat(const _bstr_t& dataSetId, const _bstr_t& description)
+{
+    IXMLDOMNode* element = RequireElement(L"CDeviceType::AddCurrentDataSetFormat", __LINE__);
+    CComPtr<IXMLDOMNode> formats = SelectSingle(element, L".//fdt:DataSetFormats");
+    CComPtr<IXMLDOMNode> current;
+    if (formats)
+        current = SelectSingle(element, L".//fdt:Current");
+
+    if (current) {
+        SetAttribute(current, L"dataSetID", dataSetId);
+        SetAttribute(current, L"description", description);
+    } else {
+        if (!formats) {
+            formats = CreateElement(L"fdt:DataSetFormats", true);
+            InsertInOrder(element, formats, BeforeDataSetFormats);
+        }
+        current = CreateElement(L"fdt:Current", true);
+        SetAttribute(current, L"dataSetID", dataSetId);
+        if (description.length() > 0)
+            SetAttribute(current, L"description", description);
+        InsertFirst(formats, current);
+    }
+    m_modified = true;
+}
+
+void CDeviceType::AddSupportedDataSetFormat(const _bstr_t& dataSetId, LevelOfSupport level,
+                                            const _bstr_t& description)
+{
+    IXMLDOMNode* element = RequireElement(L"CDeviceType::AddSupportedDataSetFormat", __LINE__);
+    CComPtr<IXMLDOMNode> formats = SelectSingle(element, L".//fdt:DataSetFormats");
+    if (!formats) {
+        GetLogger()->Log(LOG_LEVEL_ERROR, NoText, SOURCE_LOCATION(L"CDeviceType::AddSupportedDataSetFormat"),
+                         L"You should call CDeviceType::AddCurrentDataSetFormat first.", NoText);
+        return;
+    }
+    CComPtr<IXMLDOMNode> supported = CreateElement(L"fdt:Supported", false);
+    SetAttribute(supported, L"dataSetID", dataSetId);
+    SetAttribute(supported, L"levelOfSupport", LevelOfSupportToString(level));
+    SetAttribute(supported, L"description", description);
+    Append(formats, supported);
+    m_modified = true;
+}

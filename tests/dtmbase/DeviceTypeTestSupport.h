@@ -1,0 +1,146 @@
+#pragma once
+// Shared by the device-type descriptor tests: device-type texts, a canonical form of an element
+// (names and attributes in document order, without namespace declarations and white space, so
+// that expected outputs read the same whatever a DOM adds when it serialises), and a status.
+#include "dtmbase/DeviceType.h"
+#include "dtmbase/IDTMStatus.h"
+#include "foundation/BaseException.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace devicetypetest {
+
+inline std::wstring Text(const _bstr_t& text)
+{
+    const wchar_t* chars = text;
+    return chars ? chars : L"";
+}
+
+// A DTMDeviceType document as a frame hands it over, around the given device-type element.
+inline std::wstring FrameDocument(const std::wstring& deviceType)
+{
+    return L"<?xml version='1.0'?><FDT xmlns='x-schema:DTMDeviceTypeSchema.xml' "
+           L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>" +
+           deviceType + L"</FDT>";
+}
+
+inline std::wstring Canonical(IXMLDOMNode* node)
+{
+    DOMNodeType type = NODE_INVALID;
+    node->get_nodeType(&type);
+    if (type != NODE_ELEMENT)
+        return L"";
+    BSTR name = nullptr;
+    node->get_nodeName(&name);
+    std::wstring result = L"<" + Text(_bstr_t(name, false));
+    CComPtr<IXMLDOMNamedNodeMap> attributes;
+    node->get_attributes(attributes.put());
+    long count = 0;
+    if (attributes)
+        attributes->get_length(&count);
+    for (long i = 0; i < count; ++i) {
+        CComPtr<IXMLDOMNode> attribute;
+        attributes->get_item(i, attribute.put());
+        BSTR attributeName = nullptr;
+        attribute->get_nodeName(&attributeName);
+        const std::wstring qualified = Text(_bstr_t(attributeName, false));
+        if (qualified == L"xmlns" || qualified.compare(0, 6, L"xmlns:") == 0)
+            continue;
+        _variant_t value;
+        attribute->get_nodeValue(&value);
+        result += L" " + qualified + L"=\"" + Text(_bstr_t(value)) + L"\"";
+    }
+    std::wstring children;
+    CComPtr<IXMLDOMNode> child;
+    node->get_firstChild(child.put());
+    while (child) {
+        children += Canonical(child);
+        CComPtr<IXMLDOMNode> next;
+        child->get_nextSibling(next.put());
+        child = next;
+    }
+    BSTR closing = nullptr;
+    node->get_nodeName(&closing);
+    if (children.empty())
+        return result + L"/>";
+    return result + L">" + children + L"</" + Text(_bstr_t(closing, false)) + L">";
+}
+
+inline std::wstring Canonical(CDeviceType& deviceType)
+{
+    CComPtr<IXMLDOMNode> element = deviceType.GetElement();
+    return element ? Canonical(element) : L"(unattached)";
+}
+
+// The text of the standard exception that the body throws; "(none)" when it throws nothing.
+inline std::string CaughtWhat(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "(another exception)";
+    }
+    return "(none)";
+}
+
+// The HRESULT of the COM error that the body throws; S_OK when it throws none.
+inline HRESULT CaughtComError(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const _com_error& e) {
+        return e.Error();
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+    return S_OK;
+}
+
+inline CBaseException CaughtBase(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const CBaseException& e) {
+        return e;
+    } catch (...) {
+        ADD_FAILURE() << "not a CBaseException";
+        return CBaseException();
+    }
+    ADD_FAILURE() << "nothing thrown";
+    return CBaseException();
+}
+
+// The status that the descriptor asks for the frame's FDT version, and nothing else.
+class StatusStandIn : public IDTMStatus {
+public:
+    unsigned long fdtVersion = 0;
+
+    void SetState(unsigned long, bool, const _bstr_t&) override {}
+    void SetDataSetState(unsigned long) override {}
+    void SetIsCommunicating(bool) override {}
+    unsigned long GetState() override { return 0; }
+    unsigned long GetDataSetState() override { return 0; }
+    void VerifyOutgoingCondition(unsigned long) override {}
+    void VerifyCondition(unsigned long) override {}
+    bool GetFlag() override { return false; }
+    void SetFlag(bool) override {}
+    _bstr_t GetTag() override { return L""; }
+    _bstr_t GetSystemTag() override { return L""; }
+    _bstr_t GetVersionInfo() override { return L""; }
+    bool IsPrivateDialogEnabled() override { return false; }
+    void CanOpenPrivateDialog(bool) override {}
+    unsigned long GetFdtVersion() override { return fdtVersion; }
+    _bstr_t GetSystemGuiLabel() override { return L""; }
+    void SetSystemGuiLabel(const _bstr_t&) override {}
+    void SetIsModifiedInDevice(bool) override {}
+    bool IsModifiedInDevice() override { return false; }
+    _bstr_t GetLanguage() override { return L"1033"; }
+};
+
+} // namespace devicetypetest
