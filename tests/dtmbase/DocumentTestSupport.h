@@ -1,7 +1,7 @@
 #pragma once
 // Reading and comparing the documents under test with MSXML itself, and the stand-in schemas
 // that a frame would supply.
-#include "foundation/NullNamespaceManager.h"
+#include "foundation/FdtCommonNamespaceManager.h"
 #include "foundation/XMLLoader.h"
 #include "platform/com/ComPtr.h"
 #include "platform/xmlschema/MsxmlUuids.h"
@@ -18,10 +18,11 @@ inline void LoadTestSchemas()
     GetXMLLoader()->LoadSchemas(_bstr_t(testsupport::TestDataPath(L"schemas").c_str()));
 }
 
+// With the FDT prefixes bound, so that queries may name prefixed attributes ("@fdt:tag").
 inline CComPtr<IXMLDOMDocument2> Parse(const std::wstring& xml)
 {
     CComPtr<IXMLDOMDocument2> document;
-    GetXMLLoader()->LoadFromString(document, _bstr_t(xml.c_str()), false, GetNullNamespaceManager());
+    GetXMLLoader()->LoadFromString(document, _bstr_t(xml.c_str()), false, GetFdtCommonNamespaceManager());
     return document;
 }
 
