@@ -220,8 +220,9 @@ TEST_F(BusInformationTest, RefusedSlaveAddressesLeaveTheObjectAsItWas)
         const CBaseException e = Caught([&] { slave.Parse(c.xml.c_str()); });
 
         EXPECT_EQ(c.code, e.GetErrorCode()) << c.name << " " << Text(e.GetDetails());
-        if (c.details)
+        if (c.details) {
             EXPECT_EQ(c.details, Text(e.GetDetails())) << c.name;
+        }
         EXPECT_EQ(0u, Text(e.GetLocation()).find(L"CSlaveAddressInfo::Parse")) << c.name;
         EXPECT_EQ(L"3", Text(slave.GetSlaveAddressText())) << c.name;
         EXPECT_EQ(L"r", Text(slave.GetReadAccess())) << c.name;

@@ -211,8 +211,9 @@ TEST_F(DeviceTypeTest, TextGettersReadTheirAttributes)
     };
     for (const auto& getter : getters) {
         EXPECT_EQ(std::get<2>(getter), Text(std::get<1>(getter)(deviceType))) << std::get<0>(getter);
-        if (std::wstring(std::get<0>(getter)) != L"name")
+        if (std::wstring(std::get<0>(getter)) != L"name") {
             EXPECT_EQ(L"", Text(std::get<1>(getter)(bare))) << std::get<0>(getter) << " when absent";
+        }
     }
     EXPECT_EQ(38u, deviceType.GetManufacturerId());
     EXPECT_EQ(217u, deviceType.GetDeviceTypeId());
