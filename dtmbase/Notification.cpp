@@ -1,0 +1,27 @@
+#include "dtmbase/Notification.h"
+
+#include "foundation/GIT.h"
+
+#include "Fdt100.h"
+#include "YorlanSatellite01.h"
+
+_Notification::_Notification(DWORD cookie, long code, const _bstr_t& text)
+    : m_cookie(cookie), m_text(text), m_code(code)
+{
+}
+
+_Notification::~_Notification() = default;
+
+void _Notification::Execute()
+{
+    // Fetched anew for this thread: the call is marshalled into the control's apartment.
+    CComPtr<IDtmActiveXControl> control;
+    GetGIT()->GetInterface(control, m_cookie, IID_IDtmActiveXControl);
+    if (!control)
+        return;
+    CComPtr<IUpdateUI> update;
+    if (FAILED(update.QueryFrom(control)) || !update)
+        return;
+    _variant_t value(m_text.length() ? m_text : _bstr_t(L""));
+    update->Update(m_code, value);
+}

@@ -1,0 +1,24 @@
+#include "dtmbase/RegisteredUserControl.h"
+
+#include "foundation/CatchConvention.h"
+#include "foundation/GIT.h"
+
+_RegisteredUserControl::_RegisteredUserControl() : m_cookie(0), m_invokeId(L""), m_progId(L"") {}
+
+_RegisteredUserControl::~_RegisteredUserControl() = default;
+
+void _RegisteredUserControl::Initialize(const _bstr_t& progId, const _bstr_t& invokeId, IDtmActiveXControl* control)
+{
+    CatchAndRethrow(SOURCE_LOCATION(L"_RegisteredUserControl::Initialize"), [&] {
+        m_progId = progId;
+        m_invokeId = invokeId;
+        m_cookie = GetGIT()->RegisterInterface(control, IID_IDtmActiveXControl);
+    });
+}
+
+void _RegisteredUserControl::RevokeCookie()
+{
+    const DWORD cookie = m_cookie;
+    m_cookie = 0;
+    GetGIT()->RevokeInterface(cookie);
+}

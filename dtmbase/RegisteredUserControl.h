@@ -1,0 +1,30 @@
+#pragma once
+// One open control of the DTM as the user-interface manager keeps it: its ProgID, the invoke id
+// the frame gave it and the global-interface-table cookie of its IDtmActiveXControl, so that the
+// notification thread can reach it in its own apartment.
+#include <windows.h>
+#include <comutil.h>
+
+#include "Fdt100.h"
+
+class _RegisteredUserControl {
+public:
+    _RegisteredUserControl();
+    // Does not revoke the cookie: RevokeCookie does, when the control goes.
+    virtual ~_RegisteredUserControl();
+    _RegisteredUserControl(const _RegisteredUserControl&) = delete;
+    _RegisteredUserControl& operator=(const _RegisteredUserControl&) = delete;
+
+    // Raises 548 (with this location in front) when the table refuses the pointer.
+    void Initialize(const _bstr_t& progId, const _bstr_t& invokeId, IDtmActiveXControl* control);
+    void RevokeCookie();
+
+    DWORD GetCookie() const { return m_cookie; }
+    _bstr_t GetInvokeId() const { return m_invokeId; }
+    _bstr_t GetProgId() const { return m_progId; }
+
+private:
+    DWORD m_cookie;
+    _bstr_t m_invokeId;
+    _bstr_t m_progId;
+};
