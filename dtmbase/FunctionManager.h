@@ -39,4 +39,10 @@ public:
                                             long applicationId) = 0;
     // Appends a plain function to the document and registers a function object for it.
     virtual IFunction* AddFunction(long functionId, const _bstr_t& label, long onlineRequirement, bool printable) = 0;
+    // The same for a user-interface function of the control with that ProgID.
+    virtual IFunction* AddActiveXFunction(long functionId, const _bstr_t& label, const _bstr_t& progId,
+                                          long onlineRequirement, bool printable) = 0;
+    // A standard function of the FDT application id (1 to 16) that opens the control.
+    virtual IFunction* AddStandardFunction(long functionId, long applicationId, const _bstr_t& progId,
+                                           long onlineRequirement, bool printable) = 0;
 };

@@ -1,6 +1,7 @@
 #include "dtmbase/FunctionManagerImpl.h"
 
 #include "dtmbase/FdtEnumerations.h"
+#include "dtmbase/FunctionActiveX.h"
 #include "dtmbase/FunctionBase.h"
 #include "dtmbase/IDTMBaseCallback.h"
 #include "dtmbase/IDTMNotification.h"
@@ -241,35 +242,80 @@ _bstr_t CFunctionManagerImpl::GetXML(const _bstr_t& operationPhaseDocument)
     });
 }
 
-IFunction* CFunctionManagerImpl::AddFunction(long functionId, const _bstr_t& label, long onlineRequirement,
-                                             bool printable)
+CComPtr<IXMLDOMElement> CFunctionManagerImpl::AppendFunctionElement(const wchar_t* name,
+                                                                   const std::vector<FunctionAttribute>& attributes)
 {
     if (!m_document)
         _com_issue_error(E_POINTER);
     CComPtr<IXMLDOMNode> functions = SelectSingle(m_document, _bstr_t(L"//Functions"));
     if (!functions)
         _com_issue_error(E_POINTER);
-
-    const _bstr_t id = Decimal(functionId);
-    CComPtr<IXMLDOMElement> element = CreateFunctionsElement(m_document, L"Function");
-    SetAttribute(element, L"fdt:name", id);
-    SetAttribute(element, L"help", _bstr_t(L""));
-    SetAttribute(element, L"printable", CConversions::bool_to_string(printable));
-    SetAttribute(element, L"label", _bstr_t(L""));
-    SetAttribute(element, L"hasGUI", _bstr_t(L"0"));
-    SetAttribute(element, L"functionId", id);
+    CComPtr<IXMLDOMElement> element = CreateFunctionsElement(m_document, name);
+    for (const FunctionAttribute& attribute : attributes)
+        SetAttribute(element, attribute.name, attribute.value);
     CComPtr<IXMLDOMElement> status = CreateFunctionsElement(m_document, L"Status");
     for (const wchar_t* flag : {L"toggle", L"checked", L"hidden", L"enabled", L"separator"})
         SetAttribute(status, flag, _bstr_t(L"0"));
     AppendChild(element, status);
     AppendChild(functions, element);
+    return element;
+}
 
-    std::unique_ptr<CFunctionBase> function(new CFunctionBase(functionId));
+CFunctionBase* CFunctionManagerImpl::RegisterNew(CFunctionBase* created, long onlineRequirement)
+{
+    std::unique_ptr<CFunctionBase> function(created);
     RegisterFunction(function.get());
     CFunctionBase* registered = function.release();
     registered->SetOnlineRequirement(onlineRequirement);
-    registered->SetLabel(label);
     return registered;
+}
+
+IFunction* CFunctionManagerImpl::AddFunction(long functionId, const _bstr_t& label, long onlineRequirement,
+                                             bool printable)
+{
+    const _bstr_t id = Decimal(functionId);
+    AppendFunctionElement(L"Function", {{L"fdt:name", id},
+                                        {L"help", _bstr_t(L"")},
+                                        {L"printable", CConversions::bool_to_string(printable)},
+                                        {L"label", _bstr_t(L"")},
+                                        {L"hasGUI", _bstr_t(L"0")},
+                                        {L"functionId", id}});
+    CFunctionBase* function = RegisterNew(new CFunctionBase(functionId), onlineRequirement);
+    function->SetLabel(label);
+    return function;
+}
+
+IFunction* CFunctionManagerImpl::AddActiveXFunction(long functionId, const _bstr_t& label, const _bstr_t& progId,
+                                                    long onlineRequirement, bool printable)
+{
+    const _bstr_t id = Decimal(functionId);
+    AppendFunctionElement(L"Function", {{L"fdt:name", id},
+                                        {L"help", _bstr_t(L"")},
+                                        {L"printable", CConversions::bool_to_string(printable)},
+                                        {L"label", _bstr_t(L"")},
+                                        {L"hasGUI", _bstr_t(L"1")},
+                                        {L"resizable", _bstr_t(L"1")},
+                                        {L"functionId", id}});
+    CFunctionBase* function = RegisterNew(new CFunctionActiveX(functionId, progId, m_uiManager), onlineRequirement);
+    function->SetLabel(label);
+    return function;
+}
+
+IFunction* CFunctionManagerImpl::AddStandardFunction(long functionId, long applicationId, const _bstr_t& progId,
+                                                     long onlineRequirement, bool printable)
+{
+    const _bstr_t id = Decimal(functionId);
+    CComPtr<IXMLDOMElement> element =
+        AppendFunctionElement(L"StandardFunction", {{L"fdt:name", id},
+                                                    {L"help", _bstr_t(L"")},
+                                                    {L"printableStandardFunction", CConversions::bool_to_string(printable)},
+                                                    {L"functionId", id}});
+    // By qualified name alone, so that it is written with the prefix the root declares.
+    CComPtr<IXMLDOMElement> application;
+    Check(m_document->createElement(_bstr_t(L"appId:ApplicationId"), application.put()));
+    SetAttribute(application, L"applicationId", ApplicationIdToString(applicationId));
+    AppendChild(element, application);
+    return RegisterNew(new CFunctionActiveX(functionId, progId, m_uiManager), onlineRequirement);
 }
 
 long CFunctionManagerImpl::GetFunctionId(const _bstr_t& functionCall)

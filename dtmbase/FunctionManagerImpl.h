@@ -5,6 +5,9 @@
 #include "dtmbase/FunctionManager.h"
 
 #include <map>
+#include <vector>
+
+class CFunctionBase;
 
 class CFunctionManagerImpl : public CFunctionManager {
 public:
@@ -29,6 +32,10 @@ public:
     _bstr_t CreateFunctionCall(long functionId, bool check, long operationPhase, long applicationId) override;
     _bstr_t CreatePrintFunctionCall(long functionId, bool check, long operationPhase, long applicationId) override;
     IFunction* AddFunction(long functionId, const _bstr_t& label, long onlineRequirement, bool printable) override;
+    IFunction* AddActiveXFunction(long functionId, const _bstr_t& label, const _bstr_t& progId, long onlineRequirement,
+                                  bool printable) override;
+    IFunction* AddStandardFunction(long functionId, long applicationId, const _bstr_t& progId, long onlineRequirement,
+                                   bool printable) override;
 
     // The registered function, or null.
     IFunction* FindFunction(long functionId);
@@ -44,7 +51,17 @@ public:
     static const wchar_t* const FunctionCallTemplate;
 
 private:
+    struct FunctionAttribute {
+        const wchar_t* name;
+        _bstr_t value;
+    };
+
     bool IsOffered(long functionId, bool printable);
+    // Appends the element, attributes in the order given, with a Status whose flags are all "0",
+    // as the last child of the first Functions element.
+    CComPtr<IXMLDOMElement> AppendFunctionElement(const wchar_t* name, const std::vector<FunctionAttribute>& attributes);
+    // Registers a new function (deleted when refused) and sets its online requirement.
+    CFunctionBase* RegisterNew(CFunctionBase* created, long onlineRequirement);
 
     std::map<long, IFunction*> m_functions;
     CComPtr<IXMLDOMDocument2> m_document;

@@ -1,6 +1,7 @@
 // The function registry and its functions document: the built-in template, "Functions.xml",
 // the status written for each request, registration and the operation phase.
 #include "dtmbase/FunctionManagerImpl.h"
+#include "dtmbase/IFunctionActiveXInfo.h"
 #include "foundation/BaseException.h"
 #include "foundation/FoundationServices.h"
 #include "foundation/LanguageSupportImpl.h"
@@ -262,6 +263,36 @@ TEST_F(FunctionManager, AddedFunctionIsWrittenAndRegistered)
     EXPECT_EQ(L"1", Value(xml, L"//Function/Status/@enabled"));
     EXPECT_NO_THROW(GetXMLLoader()->Validate(_bstr_t(L"functions"), _bstr_t(xml.c_str()), true)) << xml;
     EXPECT_EQ(523, ErrorOf([&] { m_manager.AddFunction(5, _bstr_t(L"again"), OnlineRequirement::Always, true); }));
+}
+
+TEST_F(FunctionManager, AddedUserInterfaceAndStandardFunctions)
+{
+    IFunction* view = m_manager.AddActiveXFunction(1, _bstr_t(L"View"), _bstr_t(L"Tav2UrxBasicDTMGUI.Trend"),
+                                                   OnlineRequirement::Always, true);
+    IFunction* standard = m_manager.AddStandardFunction(2, 4, _bstr_t(L"Tav2UrxBasicDTMGUI.Offline"),
+                                                        OnlineRequirement::OfflineOnly, false);
+    ASSERT_NE(nullptr, dynamic_cast<IFunctionActiveXInfo*>(view));
+    EXPECT_STREQ(L"Tav2UrxBasicDTMGUI.Trend", static_cast<const wchar_t*>(dynamic_cast<IFunctionActiveXInfo*>(view)->GetProgId()));
+    EXPECT_EQ(standard, m_manager.FindFunction(2));
+
+    CComPtr<IXMLDOMDocument2> document = Parse(documenttest::XmlOf(m_manager.GetDocument()));
+    EXPECT_EQ(L"Function StandardFunction", documenttest::ChildNames(documenttest::Select(document, L"/FDT/Functions")));
+    EXPECT_EQ(L"1", Value(document, L"//Function/@hasGUI"));
+    EXPECT_EQ(L"1", Value(document, L"//Function/@resizable"));
+    EXPECT_EQ(L"1", Value(document, L"//Function/@printable"));
+    EXPECT_EQ(L"0", Value(document, L"//StandardFunction/@printableStandardFunction"));
+    EXPECT_EQ(L"2", Value(document, L"//StandardFunction/@fdt:name"));
+    EXPECT_EQ(L"Status appId:ApplicationId", documenttest::ChildNames(documenttest::Select(document, L"//StandardFunction")));
+    EXPECT_EQ(L"fdtConfiguration", Value(document, L"//StandardFunction/appId:ApplicationId/@applicationId"));
+
+    m_status.state = Configured;
+    const std::wstring xml = Xml();
+    EXPECT_EQ(L"View", Value(xml, L"//Function/@label"));
+    EXPECT_EQ(L"1", Value(xml, L"//Function/Status/@enabled"));
+    EXPECT_EQ(L"1", Value(xml, L"//StandardFunction/Status/@enabled"));
+    EXPECT_NO_THROW(GetXMLLoader()->Validate(_bstr_t(L"functions"), _bstr_t(xml.c_str()), true)) << xml;
+    m_status.state = Online;
+    EXPECT_EQ(L"0", Value(Xml(), L"//StandardFunction/Status/@enabled"));
 }
 
 TEST_F(FunctionManager, DeviceHookMayChangeTheDocumentLast)
