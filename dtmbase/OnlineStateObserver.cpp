@@ -1,0 +1,219 @@
+#include "dtmbase/OnlineStateObserver.h"
+
+#include "dtmbase/DTMStateMachine.h"
+#include "dtmbase/IContainerServices.h"
+#include "dtmbase/IDTMStatus.h"
+#include "dtmbase/StateTracker.h"
+#include "dtmbase/UIManager.h"
+#include "foundation/CatchConvention.h"
+#include "foundation/Conversions.h"
+#include "foundation/Logger.h"
+#include "foundation/NullNamespaceManager.h"
+#include "foundation/XMLLoader.h"
+#include "foundation/XMLUtilities.h"
+
+namespace {
+
+const long UpdateCodeState = 1;
+
+// In the order of registration and removal.
+const unsigned long ObservedStates[] = {
+    DtmState::Online, DtmState::CommunicationSet, DtmState::GoingOffline, DtmState::GoingOnline, DtmState::Configured,
+};
+
+struct OnlineStateText {
+    unsigned long state;
+    const wchar_t* text;
+};
+
+const OnlineStateText OnlineStateTexts[] = {
+    {DtmState::GoingOffline, L"goingOffline"},
+    {DtmState::Online, L"online"},
+    {DtmState::GoingOnline, L"goingOnline"},
+    {DtmState::CommunicationSet, L"communicationSet"},
+};
+
+// The moves an FDT 1.2 frame hears of, with the online flag they carry.
+struct OnlineFlagMove {
+    unsigned long from;
+    unsigned long to;
+    VARIANT_BOOL online;
+};
+
+const OnlineFlagMove OnlineFlagMoves[] = {
+    {DtmState::GoingOnline, DtmState::Online, VARIANT_TRUE},
+    {DtmState::GoingOffline, DtmState::CommunicationSet, VARIANT_FALSE},
+    {DtmState::Online, DtmState::CommunicationSet, VARIANT_FALSE},
+};
+
+const wchar_t TransitionTemplate[] = L"<FDT xmlns='x-schema:DTMStateSchema.xml' "
+                                     L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml' >"
+                                     L"\t<DtmStateTransition>"
+                                     L"\t\t<PreviousState fdt:dtmStateMachine='' />"
+                                     L"\t\t<CurrentState fdt:dtmStateMachine='' />"
+                                     L"</DtmStateTransition></FDT>";
+
+void Check(HRESULT hr)
+{
+    if (FAILED(hr))
+        _com_issue_error(hr);
+}
+
+// A missing interface leaves the pointer null; any other refusal is a failure.
+template <class I>
+CComPtr<I> QueryOptional(IUnknown* source, REFIID iid)
+{
+    CComPtr<I> result;
+    if (!source)
+        return result;
+    const HRESULT hr = source->QueryInterface(iid, result.put_void());
+    if (hr == E_NOINTERFACE)
+        result.Release();
+    else
+        Check(hr);
+    return result;
+}
+
+} // namespace
+
+COnlineStateObserver::COnlineStateObserver()
+    : m_services(nullptr), m_tracker(nullptr), m_status(nullptr), m_uiManager(nullptr), m_registrations{}
+{
+}
+
+COnlineStateObserver::~COnlineStateObserver() = default;
+
+void COnlineStateObserver::Initialize(CStateTracker* tracker, IContainerServices* services, IDTMStatus* status,
+                                      CUIManager* uiManager)
+{
+    m_tracker = tracker;
+    m_services = services;
+    m_status = status;
+    m_uiManager = uiManager;
+    if (!m_tracker)
+        return;
+    for (size_t i = 0; i < sizeof(ObservedStates) / sizeof(ObservedStates[0]); ++i)
+        m_registrations[i] = m_tracker->Register(ObservedStates[i], this);
+}
+
+void COnlineStateObserver::Terminate()
+{
+    if (!m_tracker)
+        return;
+    for (unsigned long& id : m_registrations) {
+        m_tracker->Unregister(id);
+        id = 0;
+    }
+}
+
+void COnlineStateObserver::OnStateChanged(unsigned long previousState, unsigned long newState, const _bstr_t& reason)
+{
+    if (previousState != DtmState::Configured && newState != DtmState::Configured && m_status) {
+        if (m_status->GetFdtVersion() >= 1)
+            UseIDtmEvents2(previousState, newState, reason);
+        else
+            UseIDtmEvents(previousState, newState);
+    }
+    // After a fall-back with a reason the connection was lost, not left.
+    const _bstr_t text = newState == DtmState::CommunicationSet && reason.length() > 0
+                             ? _bstr_t(L"<DTMInfo state='Aborted' />")
+                             : _bstr_t(L"<DTMInfo state='") + CDTMStateMachine::GetStateName(newState) + L"' />";
+    if (m_uiManager)
+        m_uiManager->NotifyAll(UpdateCodeState, text);
+}
+
+void COnlineStateObserver::UseIDtmEvents(unsigned long previousState, unsigned long newState)
+{
+    CatchAndLog(GetTag(), SOURCE_LOCATION(L"COnlineStateObserver::UseIDtmEvents"), [&] {
+        const OnlineFlagMove* move = nullptr;
+        for (const OnlineFlagMove& candidate : OnlineFlagMoves) {
+            if (candidate.from == previousState && candidate.to == newState)
+                move = &candidate;
+        }
+        if (!move)
+            return;
+        CComPtr<IFdtContainer> container = m_services ? m_services->GetFdtContainer() : CComPtr<IFdtContainer>();
+        CComPtr<IDtmEvents> events = QueryOptional<IDtmEvents>(container, IID_IDtmEvents);
+        HRESULT hr = E_FAIL;
+        if (events)
+            hr = events->OnOnlineStateChanged(m_status ? m_status->GetSystemTag() : _bstr_t(L""), move->online);
+        if (FAILED(hr))
+            LogFailure(SOURCE_LOCATION(L"COnlineStateObserver::UseIDtmEvents"), hr);
+    });
+}
+
+void COnlineStateObserver::UseIDtmEvents2(unsigned long previousState, unsigned long newState, const _bstr_t& reason)
+{
+    CatchAndLog(GetTag(), SOURCE_LOCATION(L"COnlineStateObserver::UseIDtmEvents2"), [&] {
+        CComPtr<IFdtContainer> container = m_services ? m_services->GetFdtContainer() : CComPtr<IFdtContainer>();
+        CComPtr<IDtmEvents2> events = QueryOptional<IDtmEvents2>(container, IID_IDtmEvents2);
+        HRESULT hr = E_FAIL;
+        if (events) {
+            const _bstr_t document = MakeTransitionDocument(previousState, newState, reason);
+            hr = events->OnStateChanged(m_status ? m_status->GetSystemTag() : _bstr_t(L""), document);
+        }
+        if (FAILED(hr))
+            LogFailure(SOURCE_LOCATION(L"COnlineStateObserver::UseIDtmEvents2"), hr);
+    });
+}
+
+_bstr_t COnlineStateObserver::MakeTransitionDocument(unsigned long previousState, unsigned long newState,
+                                                     const _bstr_t& reason)
+{
+    CComPtr<IXMLDOMNode> communicationError;
+    if (reason.length() > 0) {
+        const _bstr_t location = SOURCE_LOCATION(L"COnlineStateObserver::MakeTransitionDocument");
+        // Logged with this location in front, so that the entry names who could not read the reason.
+        CatchAndLog(GetTag(), location, [&] {
+            CatchAndRethrow(location, [&] {
+                CComPtr<IXMLDOMDocument2> reasonDocument;
+                GetXMLLoader()->LoadFromString(reasonDocument, reason, false, GetNullNamespaceManager());
+                Check(reasonDocument->selectSingleNode(_bstr_t(L"//fdt:CommunicationError"),
+                                                       communicationError.put()));
+            });
+        });
+    }
+
+    CComPtr<IXMLDOMDocument2> document;
+    GetXMLLoader()->LoadFromString(document, _bstr_t(TransitionTemplate), false, GetNullNamespaceManager());
+    if (communicationError)
+        InsertChildNodeAt(document, L"//DtmStateTransition", communicationError, true, false);
+    // The attributes by their names as written: the query language takes element prefixes as
+    // written but not every implementation of it does so for attributes.
+    CXMLUtilities::SetAttributeValue(document, L"//PreviousState", L"fdt:dtmStateMachine",
+                                     GetOnlineStateText(previousState));
+    CXMLUtilities::SetAttributeValue(document, L"//CurrentState", L"fdt:dtmStateMachine", GetOnlineStateText(newState));
+
+    BSTR xml = nullptr;
+    Check(document->get_xml(&xml));
+    const _bstr_t text(xml, false);
+    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(L"COnlineStateObserver::MakeTransitionDocument"),
+                     text, _bstr_t(L""));
+    return text;
+}
+
+_bstr_t COnlineStateObserver::GetOnlineStateText(unsigned long state)
+{
+    for (const OnlineStateText& entry : OnlineStateTexts) {
+        if (entry.state == state)
+            return _bstr_t(entry.text);
+    }
+    return _bstr_t(L"");
+}
+
+void COnlineStateObserver::LogFailure(const _bstr_t& location, HRESULT hr)
+{
+    GetLogger()->Log(LOG_LEVEL_ERROR, GetTag(), location, L"Failed!", CConversions::long_to_string(hr));
+}
+
+_bstr_t COnlineStateObserver::GetTag()
+{
+    _bstr_t tag(L"");
+    // The tag is for the log only; a failure to get it must not cost the notice.
+    try {
+        if (m_status)
+            tag = m_status->GetTag();
+    } catch (...) {
+    }
+    return tag;
+}
