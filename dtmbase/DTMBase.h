@@ -1,0 +1,194 @@
+#pragma once
+// The device-independent DTM object. The device class derives from it and overrides the hooks it
+// needs; the COM object holds one device object and forwards each FDT method to a body of this
+// class (named after the method, "_Environment" and so on). All state lives in the CDTMBaseImpl
+// this object owns between Initialize and Terminate.
+#include <windows.h>
+#include <comutil.h>
+
+#include "Fdt100.h"
+#include "dtmbase/IChannelAdministration.h"
+#include "dtmbase/IContainerServices.h"
+#include "dtmbase/IDTMBaseCallback.h"
+#include "dtmbase/IDTMNotification.h"
+#include "dtmbase/IDTMStatus.h"
+#include "dtmbase/IDecoupledMessages.h"
+#include "dtmbase/IFdtInterfaceAccess.h"
+#include "dtmbase/IParameterDocumentOwner.h"
+#include "platform/com/ComPtr.h"
+
+class CDTMBaseImpl;
+class CMessageDecoupler;
+class CUIManager;
+class CFunctionManagerImpl;
+class CPersistenceManager;
+class CDeviceType;
+
+class CDTMBase : public IDTMNotification,
+                 public IContainerServices,
+                 public IDTMStatus,
+                 public IDTMBaseCallback,
+                 public IFdtInterfaceAccess,
+                 public IChannelAdministration,
+                 public IDecoupledMessages,
+                 public IParameterDocumentOwner {
+public:
+    CDTMBase();
+    ~CDTMBase() override;
+    CDTMBase(const CDTMBase&) = delete;
+    CDTMBase& operator=(const CDTMBase&) = delete;
+
+    // Final construction of the COM object: keeps self (the object's own IDtm) until the
+    // asynchronous release, creates the decoupler window and the implementation. False when the
+    // DTM cannot work; whatever was set up is then undone again.
+    virtual bool Initialize(HINSTANCE module, CComPtr<IDtm> self);
+    virtual void Terminate();
+    // 0 FDT 1.2, 1 FDT 1.2.1.
+    virtual void SetFdtVersion(unsigned long version);
+
+    // Valid between Initialize and Terminate only.
+    CUIManager* GetUIManager();
+    CFunctionManagerImpl* GetFunctionManager();
+    CPersistenceManager* GetPersistenceManager() override;
+    CDeviceType* GetDeviceType() override;
+    void RegisterLibraryNotification(long kind, bool enable);
+    // The DTM information document, built once and then kept.
+    _bstr_t GetInformationDocument();
+    // Whether the implementation is there (between Initialize and the asynchronous release).
+    bool IsInitialized() const { return m_impl != nullptr; }
+
+    // --- FDT bodies of the life cycle ---
+    HRESULT _PersistInitNew();
+    HRESULT _Environment(BSTR systemTag, CComPtr<IFdtContainer> container, VARIANT_BOOL* result);
+    HRESULT _PrepareToRelease(VARIANT_BOOL* result);
+
+    // --- IDTMNotification (nothing is sent once the implementation is gone) ---
+    void SignalParameterChanged() override;
+    bool SignalSaveRequest() override;
+    void SignalFunctionChanged() override;
+    void SignalFunctionFinished(const _bstr_t& invokeId, bool success) override;
+    void SingalApplicationClosed(const _bstr_t& invokeId) override;
+    void SignalPreparedToRelease() override;
+    void SignalScanResponse(const _bstr_t& invokeId, const _bstr_t& response) override;
+    void SignalError(const _bstr_t& message) override;
+    void SignalOnlineStateChanged(bool online) override;
+    void SignalPreparedToReleaseCommunication() override;
+    void SignalProgress(const _bstr_t& title, short percentage, bool show) override;
+    void SignalUploadFinished(const _bstr_t& invokeId, bool success) override;
+    void SignalDownloadFinished(const _bstr_t& invokeId, bool success) override;
+    void SignalPrint(unsigned long functionId, bool check) override;
+    bool SignalAuditTrailTransaction(bool start) override;
+    void SignalAuditTrailEvent(const _bstr_t& eventDocument) override;
+    void SignalExplorerEvent1(const _bstr_t& text1, const _bstr_t& text2) override;
+    void SignalExplorerEvent2(const _bstr_t& text1, const _bstr_t& text2) override;
+    void SignalExplorerEvent3(const _bstr_t& text1, const _bstr_t& text2) override;
+
+    // --- IContainerServices ---
+    bool OpenActiveXRequest(const _bstr_t& functionCall) override;
+    bool CloseActiveXRequest(const _bstr_t& invokeId, bool decoupled) override;
+    bool LockDataSet() override;
+    bool UnlockDataSet() override;
+    CComPtr<IDtm> GetDTMForSystemTag(const _bstr_t& systemTag) override;
+    void ReleaseDTMForSystemTag(const _bstr_t& systemTag) override;
+    bool IsProtocolRequired(const _bstr_t& systemTag, const _bstr_t& protocolId) override;
+    void GetLinkedDTMs(const _bstr_t& text1, const _bstr_t& text2, std::vector<_bstr_t>& systemTags) override;
+    _bstr_t UserDialog(const _bstr_t& userMessage) override;
+    // Also IFdtInterfaceAccess::GetFdtContainer.
+    CComPtr<IFdtContainer> GetFdtContainer() override;
+    void GetChildren(const _bstr_t& channelName, std::vector<_bstr_t>& children) override;
+    void DeleteChild(const _bstr_t& channelName, const _bstr_t& child) override;
+    _bstr_t CreateChild(const _bstr_t& channelName, const _bstr_t& child) override;
+
+    // --- IDTMStatus (GetTag and GetVersionInfo are the hooks of the same name) ---
+    void SetState(unsigned long newState, bool force, const _bstr_t& reason) override;
+    void SetDataSetState(unsigned long dataSetState) override;
+    void SetIsCommunicating(bool communicating) override;
+    unsigned long GetState() override;
+    unsigned long GetDataSetState() override;
+    void VerifyOutgoingCondition(unsigned long frameCondition) override;
+    void VerifyCondition(unsigned long dtmCondition) override;
+    bool GetFlag() override;
+    void SetFlag(bool busy) override;
+    _bstr_t GetSystemTag() override;
+    bool IsPrivateDialogEnabled() override;
+    void CanOpenPrivateDialog(bool enabled) override;
+    unsigned long GetFdtVersion() override;
+    _bstr_t GetSystemGuiLabel() override;
+    void SetSystemGuiLabel(const _bstr_t& label) override;
+    void SetIsModifiedInDevice(bool modified) override;
+    bool IsModifiedInDevice() override;
+    _bstr_t GetLanguage() override;
+
+    // --- IDTMBaseCallback: neutral defaults; the device class overrides what it needs ---
+    void OnLanguageChanged(const _bstr_t& language) override;
+    bool IsDeviceTypeSupported(CDeviceType& deviceType) override;
+    _bstr_t GetVersionInfo() override;
+    void FillInformationDocument(CDTMInformationDocumentImpl& document) override;
+    _bstr_t GetInformationTemplate() override;
+    void GetClassID(CLSID* classId) override;
+    void GetLoggerConfiguration() override = 0;
+    void InitializeDataSet(CDeviceType& deviceType) override;
+    _bstr_t GetTag() override;
+    bool OnSetCommunication() override;
+    bool OnPrepareToReleaseCommunication(bool& signalsItself) override;
+    bool OnReleaseCommunication() override;
+    bool OnPrepareToRelease() override;
+    bool OnPrepareToDelete() override;
+    bool OnExecuteFunction(unsigned long functionId, const _bstr_t& invokeId, _bstr_t& text,
+                           bool& reportsItself) override;
+    void GetBusInformation(CDTMParameterDocumentImpl& document) override;
+    bool SetBusInformation(CDTMParameterDocumentImpl& document) override;
+    void OnLibraryNotification(long kind) override;
+    void ModifyFunctionsDocument(CComPtr<IXMLDOMDocument2> document, long operationPhase) override;
+    void GetItem(const _bstr_t& itemTag, _variant_t& value) override;
+    bool SetItem(const _bstr_t& itemTag, const _variant_t& value) override;
+    void OnChildParameterChanged(const _bstr_t& text) override;
+    _bstr_t GetDeviceIdentificationInformation(CDeviceType& deviceType, const _bstr_t& protocolId) override;
+
+    // --- IFdtInterfaceAccess (null once the implementation is gone) ---
+    CComPtr<IFdtCommunication> GetFdtCommunication() override;
+    CComPtr<IDtmEvents> GetDtmEvents() override;
+    CComPtr<IDtmEvents2> GetDtmEvents2() override;
+    CComPtr<IScanResponseEvents> GetScanResponseEvents() override;
+    CComPtr<IDtmAuditTrailEvents> GetDtmAuditTrailEvents() override;
+
+    // --- IChannelAdministration ---
+    void RegisterChannel(const _bstr_t& channelName, CComPtr<IFdtChannel> channel) override;
+    CComPtr<IFdtChannel> CreateChannel(unsigned long channelModes, CDTMBase* owner,
+                                       IChannelRequestHandler* requestHandler, IChannelHandler* channelHandler,
+                                       void* requestContext) override;
+    CComPtr<IChannelDictionary> GetChannelDictionary() override;
+    void ResetChannelDictionary() override;
+
+    // --- IDecoupledMessages ---
+    void OnDecoupledMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void AsynchronousReleaseDTM() override;
+
+    // --- IParameterDocumentOwner ---
+    IDTMStatus* GetStatus() override { return this; }
+    IDTMBaseCallback* GetCallback() override { return this; }
+    IChannelAdministration* GetChannelAdministration() override { return this; }
+
+protected:
+    // The common shape of an FDT body with a VARIANT_BOOL result: entry trace, out-pointer check,
+    // VARIANT_FALSE preset, the condition, then work; whatever work throws is logged at level 1
+    // and answered with VARIANT_FALSE. work answers whether the result becomes VARIANT_TRUE.
+    template <class Work>
+    HRESULT RunBoolBody(const wchar_t* name, VARIANT_BOOL* result, unsigned long condition, Work&& work);
+    // The same for a body that answers only with an HRESULT: E_FAIL until work has completed.
+    template <class Work>
+    HRESULT RunHresultBody(const wchar_t* name, unsigned long condition, Work&& work);
+    void TraceEntry(const wchar_t* name, const char* file, int line);
+    // The implementation; 528 once it is gone, so that a late call is refused, not a crash.
+    CDTMBaseImpl& Impl(const wchar_t* function);
+
+private:
+    // Undoes what Initialize set up before it failed.
+    void AbandonInitialization();
+
+    CDTMBaseImpl* m_impl;
+    CComPtr<IDtm> m_self;
+    CMessageDecoupler* m_decoupler;
+};
+
+#include "dtmbase/DTMBaseBody.h"

@@ -1,0 +1,141 @@
+// The DTM base object's life as a frame drives it: creation, Environment, PrepareToRelease and
+// the asynchronous release from the frame's message loop, failed creations, late calls.
+#include <gtest/gtest.h>
+
+#include <comdef.h>
+#include <tlhelp32.h>
+
+#include "TestDtm.h"
+#include "TestFrame.h"
+#include "TestSupport.h"
+#include "dtmbase/DTMStateMachine.h"
+
+namespace {
+
+using frame::CTestFrame;
+
+// Threads of this process: a failed creation must leave none behind.
+int ThreadCount()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry = {sizeof entry};
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == GetCurrentProcessId())
+            ++count;
+    CloseHandle(snapshot);
+    return count;
+}
+
+class DTMBaseLifeCycle : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(S_OK, m_com.Result()); }
+
+    testsupport::ComApartment m_com;
+    CTestFrame m_frame;
+};
+
+TEST_F(DTMBaseLifeCycle, ReleasesItselfFromTheFramesMessageLoopAfterPrepareToRelease)
+{
+    const int devices = testdtm::LiveDevices();
+    CComPtr<IDtm> dtm;
+    ASSERT_EQ(S_OK, testdtm::CreateTestDtm({}, dtm.put()));
+    EXPECT_EQ(devices + 1, testdtm::LiveDevices());
+
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, dtm->Environment(_bstr_t(L"SYS1"), m_frame.ContainerInterface(), &result));
+    EXPECT_EQ(VARIANT_TRUE, result);
+
+    ASSERT_EQ(S_OK, dtm->PrepareToRelease(&result));
+    EXPECT_EQ(VARIANT_TRUE, result);
+    // The frame is told only from its message loop, after the call has returned.
+    EXPECT_EQ(0u, m_frame.Container().Log().CountOf(L"IDtmEvents::OnPreparedToRelease"));
+    EXPECT_TRUE(m_frame.PumpUntil(30000, [&] {
+        return m_frame.Container().Log().CountOf(L"IDtmEvents::OnPreparedToRelease") == 1;
+    }));
+    const auto calls = m_frame.Container().Log().CallsOf(L"IDtmEvents::OnPreparedToRelease");
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ(L"SYS1", calls[0].args[0]);
+
+    // The self reference is gone: the frame's last release destroys the object.
+    EXPECT_EQ(devices + 1, testdtm::LiveDevices());
+    dtm.Release();
+    EXPECT_EQ(devices, testdtm::LiveDevices());
+}
+
+TEST_F(DTMBaseLifeCycle, LateCallsAfterTheReleaseAreRefusedSafely)
+{
+    CComPtr<IDtm> dtm;
+    ASSERT_EQ(S_OK, testdtm::CreateTestDtm({}, dtm.put()));
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, dtm->Environment(_bstr_t(L"SYS2"), m_frame.ContainerInterface(), &result));
+    ASSERT_EQ(S_OK, dtm->PrepareToRelease(&result));
+    ASSERT_TRUE(m_frame.PumpUntil(30000, [&] {
+        return m_frame.Container().Log().CountOf(L"IDtmEvents::OnPreparedToRelease") == 1;
+    }));
+    result = VARIANT_TRUE;
+    EXPECT_EQ(S_OK, dtm->PrepareToRelease(&result));
+    EXPECT_EQ(VARIANT_FALSE, result);
+    result = VARIANT_TRUE;
+    EXPECT_EQ(S_OK, dtm->Environment(_bstr_t(L"SYS2"), m_frame.ContainerInterface(), &result));
+    EXPECT_EQ(VARIANT_FALSE, result);
+    EXPECT_EQ(E_POINTER, dtm->PrepareToRelease(nullptr));
+}
+
+TEST_F(DTMBaseLifeCycle, RefusedConditionOrHookAnswersFalseAndKeepsTheDtm)
+{
+    testdtm::Script script;
+    script.refuseRelease = true;
+    CComPtr<IDtm> dtm;
+    ASSERT_EQ(S_OK, testdtm::CreateTestDtm(script, dtm.put()));
+    VARIANT_BOOL result = VARIANT_TRUE;
+    // PrepareToRelease is not allowed before Environment (state NewCreated after InitNew).
+    EXPECT_EQ(S_OK, dtm->PrepareToRelease(&result));
+    EXPECT_EQ(VARIANT_FALSE, result);
+    ASSERT_EQ(S_OK, dtm->Environment(_bstr_t(L"SYS3"), m_frame.ContainerInterface(), &result));
+    // Allowed now, but the device refuses.
+    EXPECT_EQ(S_OK, dtm->PrepareToRelease(&result));
+    EXPECT_EQ(VARIANT_FALSE, result);
+    CTestFrame::PumpPending();
+    EXPECT_EQ(0u, m_frame.Container().Log().CountOf(L"IDtmEvents::OnPreparedToRelease"));
+}
+
+TEST_F(DTMBaseLifeCycle, FailedCreationFailsWithEFailAndLeavesNothingRunning)
+{
+    const int devices = testdtm::LiveDevices();
+    // A first DTM started the process-wide threads that stay; count after it.
+    const int threads = ThreadCount();
+    testdtm::Script script;
+    script.failLoggerConfiguration = true;
+    CComPtr<IDtm> dtm;
+    EXPECT_EQ(E_FAIL, testdtm::CreateTestDtm(script, dtm.put()));
+    EXPECT_FALSE(dtm);
+    EXPECT_EQ(devices, testdtm::LiveDevices());
+    CTestFrame::PumpPending();
+    EXPECT_LE(ThreadCount(), threads);
+}
+
+TEST_F(DTMBaseLifeCycle, TwoInstancesLiveAndEndApart)
+{
+    CComPtr<IDtm> first, second;
+    ASSERT_EQ(S_OK, testdtm::CreateTestDtm({}, first.put()));
+    ASSERT_EQ(S_OK, testdtm::CreateTestDtm({}, second.put()));
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, first->Environment(_bstr_t(L"A"), m_frame.ContainerInterface(), &result));
+    ASSERT_EQ(S_OK, second->Environment(_bstr_t(L"B"), m_frame.ContainerInterface(), &result));
+    ASSERT_EQ(S_OK, first->PrepareToRelease(&result));
+    ASSERT_TRUE(m_frame.PumpUntil(30000, [&] {
+        return m_frame.Container().Log().CountOf(L"IDtmEvents::OnPreparedToRelease") == 1;
+    }));
+    // The second still works after the first has ended.
+    ASSERT_EQ(S_OK, second->PrepareToRelease(&result));
+    EXPECT_EQ(VARIANT_TRUE, result);
+    ASSERT_TRUE(m_frame.PumpUntil(30000, [&] {
+        return m_frame.Container().Log().CountOf(L"IDtmEvents::OnPreparedToRelease") == 2;
+    }));
+    const auto calls = m_frame.Container().Log().CallsOf(L"IDtmEvents::OnPreparedToRelease");
+    EXPECT_EQ(L"A", calls[0].args[0]);
+    EXPECT_EQ(L"B", calls[1].args[0]);
+}
+
+} // namespace
