@@ -12,6 +12,7 @@
 #include "dtmbase/FdtVersionExtender_1_2.h"
 #include "dtmbase/FdtVersionExtender_1_2_1.h"
 #include "dtmbase/FunctionManagerImpl.h"
+#include "dtmbase/IChannelAdministration.h"
 #include "dtmbase/IDTMBaseCallback.h"
 #include "dtmbase/IParameterDocumentOwner.h"
 #include "dtmbase/OnlineStateObserver.h"
@@ -75,6 +76,39 @@ void RegisterIfOffered(IFdtContainer* container, DWORD& cookie)
         cookie = GetGIT()->RegisterInterface(offered, __uuidof(T));
 }
 
+// The DTM as its parameter document reads it, for hooks that do not answer that themselves;
+// hooks that are no channel administration get this object's channel dictionary.
+class ImplDocumentOwner : public IParameterDocumentOwner, public IChannelAdministration {
+public:
+    ImplDocumentOwner(CDTMBaseImpl& impl, IDTMBaseCallback* hooks) : m_impl(impl), m_hooks(hooks) {}
+
+    IDTMStatus* GetStatus() override { return &m_impl; }
+    IDTMBaseCallback* GetCallback() override { return m_hooks; }
+    IChannelAdministration* GetChannelAdministration() override
+    {
+        IChannelAdministration* administration = dynamic_cast<IChannelAdministration*>(m_hooks);
+        return administration ? administration : this;
+    }
+    CPersistenceManager* GetPersistenceManager() override { return &m_impl.GetPersistenceManager(); }
+    CDeviceType* GetDeviceType() override { return &m_impl.GetDeviceType(); }
+
+    void RegisterChannel(const _bstr_t& channelName, CComPtr<IFdtChannel> channel) override
+    {
+        m_impl.RegisterChannel(channelName, channel);
+    }
+    CComPtr<IFdtChannel> CreateChannel(unsigned long, CDTMBase*, IChannelRequestHandler*, IChannelHandler*,
+                                       void*) override
+    {
+        return CComPtr<IFdtChannel>();
+    }
+    CComPtr<IChannelDictionary> GetChannelDictionary() override { return m_impl.GetChannelDictionary(); }
+    void ResetChannelDictionary() override { m_impl.ResetChannelDictionary(); }
+
+private:
+    CDTMBaseImpl& m_impl;
+    IDTMBaseCallback* m_hooks;
+};
+
 } // namespace
 
 std::atomic<long> CDTMBaseImpl::s_initializedCount(0);
@@ -123,12 +157,18 @@ void CDTMBaseImpl::Initialize(IDTMBaseCallback* hooks, HINSTANCE module, CMessag
         SelfRegistration(module);
         CreateChannelDictionary();
         m_persistenceManager->Initialize(this, this, this, hooks, m_deviceType.get());
-        m_parameterDocument->Initialize(dynamic_cast<IParameterDocumentOwner*>(hooks), _bstr_t(L""));
+        IParameterDocumentOwner* owner = dynamic_cast<IParameterDocumentOwner*>(hooks);
+        if (!owner) {
+            m_documentOwner.reset(new ImplDocumentOwner(*this, hooks));
+            owner = m_documentOwner.get();
+        }
+        m_parameterDocument->Initialize(owner, _bstr_t(L""));
         m_functionManager->Initialize(this, this, m_uiManager.get(), hooks);
         m_uiManager->Initialize(this, this);
         uiManagerStarted = true;
         m_onlineStateObserver->Initialize(m_stateMachine->GetStateTracker(), this, this, m_uiManager.get());
         observerRegistered = true;
+        delete m_versionExtender;
         m_versionExtender = new (std::nothrow) CFdtVersionExtender_1_2(this);
     } catch (...) {
         // A DTM whose start failed is never used again: give back what was set up so far, so

@@ -34,6 +34,7 @@ class CUserInfo;
 class CLinkedDTMListImpl;
 class COnlineStateObserver;
 class CMessageDecoupler;
+class IParameterDocumentOwner;
 
 class CDTMBaseImpl : public IDTMNotification,
                      public IContainerServices,
@@ -54,8 +55,9 @@ public:
 
     // --- life cycle ---
 
-    // hooks: the owning CDTMBase, not owned. When hooks is also an IParameterDocumentOwner (as
-    // CDTMBase is), the parameter document reads the DTM through it. module: the DTM library,
+    // hooks: the owning CDTMBase, not owned. The parameter document reads the DTM through hooks
+    // when it is an IParameterDocumentOwner, else through this object, with hooks as the channel
+    // administration when it is one (as CDTMBase is). module: the DTM library,
     // whose folder holds the satellite libraries. decoupler: CDTMBase's hidden window, not owned.
     // Failures leave as CBaseException; whatever was set up before the failure is undone again,
     // so that a failed start leaves no thread running and the instance count as it was.
@@ -231,6 +233,9 @@ private:
     DWORD m_communicationCookie;
     DWORD m_scanResponseCookie;
     DWORD m_auditTrailCookie;
+    // What the parameter document reads of the DTM when the hooks do not answer it themselves;
+    // declared first so that it outlives the document.
+    std::unique_ptr<IParameterDocumentOwner> m_documentOwner;
     std::unique_ptr<CPersistenceManager> m_persistenceManager;
     std::unique_ptr<CDeviceType> m_deviceType;
     std::unique_ptr<CDTMParameterDocumentImpl> m_parameterDocument;

@@ -4,7 +4,9 @@
 #include "dtmbase/DTMBaseImpl.h"
 
 #include "communication/LinkedDTMListImpl.h"
+#include "dtmbase/DTMParameterDocumentImpl.h"
 #include "dtmbase/DTMStateMachine.h"
+#include "dtmbase/DeviceType.h"
 #include "dtmbase/FdtVersionExtenderBase.h"
 #include "dtmbase/MessageDecoupler.h"
 #include "dtmbase/UIManager.h"
@@ -789,6 +791,20 @@ TEST_F(DTMBaseImplTest, TagsVersionAndLanguage)
     EXPECT_EQ(528, Caught([&] { unhooked.GetVersionInfo(); }).GetErrorCode());
     EXPECT_EQ(L"", Text(unhooked.GetInformationXML()));
     EXPECT_EQ(L"", Text(unhooked.GetSchemaPath()));
+}
+
+TEST_F(DTMBaseImplTest, TheParameterDocumentReadsTheStateOfThisDtm)
+{
+    CDeviceType source(L"<FDT xmlns='x-schema:DTMDeviceTypeSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
+                       L"<fdt:DtmDeviceType><fdt:VersionInformation name='Tav II URX HART'/></fdt:DtmDeviceType></FDT>",
+                       m_impl.get());
+    m_impl->SetDeviceType(source);
+    m_impl->SetDataSetState(1);
+    m_impl->RegisterChannel(L"CH1", PathChannel::Create(L"DTM/CH1"));
+    const std::wstring parameters = Text(m_impl->GetParameterDocument().GetParameters());
+    EXPECT_NE(std::wstring::npos, parameters.find(L"fdt:tag=\"TV-TEST\"")) << parameters;
+    EXPECT_NE(std::wstring::npos, parameters.find(L"fdt:dataSetState=\"validModified\"")) << parameters;
+    EXPECT_NE(std::wstring::npos, parameters.find(L"Tav II URX HART")) << parameters;
 }
 
 // --- process-wide state of several instances ---
