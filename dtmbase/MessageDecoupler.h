@@ -7,7 +7,7 @@
 // The decoupler is created with new and deletes itself after its window's last message, right
 // after it told its receiver to release the DTM.
 #include "dtmbase/IDecoupledMessages.h"
-#include "dtmbase/WindowImplSafe.h"
+#include "platform/win/WindowImplSafe.h"
 
 #include <comutil.h>
 
