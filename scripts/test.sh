@@ -14,7 +14,7 @@ for arch in i686 x86_64; do
         . "$root/scripts/wine-env.sh" "$build"
         trap wine_env_cleanup EXIT
         cd "$build"
-        ctest --output-on-failure -j"$(nproc)" --timeout 300
+        ctest --output-on-failure -j8 --timeout 300
     ) || status=1
 done
 exit $status

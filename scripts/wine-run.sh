@@ -1,8 +1,22 @@
 #!/usr/bin/env bash
 # Runs a Windows executable in the build tree's Wine prefix (the ctest emulator).
 # WINEPREFIX comes from the environment that scripts/test.sh prepares.
-set -eu
+set -u
 : "${WINEPREFIX:?run the tests through scripts/test.sh}"
 export WINEDEBUG="${WINEDEBUG:--all,err+module}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}"
-exec wine "$@"
+
+# Under load Wine now and then fails to create the process at all ("ShellExecuteEx failed"); the
+# program never ran then, so it is started again. Any other outcome is the program's own.
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+for attempt in 1 2 3; do
+    wine "$@" 2>"$errors"
+    status=$?
+    if grep -q "ShellExecuteEx failed" "$errors" && [ "$attempt" -lt 3 ]; then
+        sleep 1
+        continue
+    fi
+    cat "$errors" >&2
+    exit $status
+done
