@@ -27,6 +27,38 @@ int ThreadCount()
     return count;
 }
 
+BOOL CALLBACK CountWindow(HWND, LPARAM counter)
+{
+    ++*reinterpret_cast<int*>(counter);
+    return TRUE;
+}
+
+// Windows of this thread (the decoupler's hidden window is one).
+int ThreadWindowCount()
+{
+    int count = 0;
+    EnumThreadWindows(GetCurrentThreadId(), &CountWindow, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+// The log file the test device configures (the process's first configuration wins).
+std::wstring ReadTestLog()
+{
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring path =
+        std::wstring(temp) + L"tav2urx-testdtm-" + std::to_wstring(GetCurrentProcessId()) + L".log";
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    if (!file)
+        return L"";
+    std::string bytes;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.append(buffer, n);
+    fclose(file);
+    return std::wstring(bytes.begin(), bytes.end());
+}
+
 class DTMBaseLifeCycle : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(S_OK, m_com.Result()); }
@@ -102,9 +134,15 @@ TEST_F(DTMBaseLifeCycle, RefusedConditionOrHookAnswersFalseAndKeepsTheDtm)
 
 TEST_F(DTMBaseLifeCycle, FailedCreationFailsWithEFailAndLeavesNothingRunning)
 {
+    {
+        // A first DTM configures the log and starts the process-wide threads that stay.
+        CComPtr<IDtm> first;
+        ASSERT_EQ(S_OK, testdtm::CreateTestDtm({}, first.put()));
+    }
+    CTestFrame::PumpPending();
     const int devices = testdtm::LiveDevices();
-    // A first DTM started the process-wide threads that stay; count after it.
     const int threads = ThreadCount();
+    const int windows = ThreadWindowCount();
     testdtm::Script script;
     script.failLoggerConfiguration = true;
     CComPtr<IDtm> dtm;
@@ -113,6 +151,11 @@ TEST_F(DTMBaseLifeCycle, FailedCreationFailsWithEFailAndLeavesNothingRunning)
     EXPECT_EQ(devices, testdtm::LiveDevices());
     CTestFrame::PumpPending();
     EXPECT_LE(ThreadCount(), threads);
+    EXPECT_EQ(windows, ThreadWindowCount());
+    // The failure is logged, and the start's closing trace is written all the same.
+    const std::wstring log = ReadTestLog();
+    EXPECT_NE(std::wstring::npos, log.find(L"scripted"));
+    EXPECT_NE(std::wstring::npos, log.find(L"\nCDTMBase::Initialize\r\n"));
 }
 
 TEST_F(DTMBaseLifeCycle, TwoInstancesLiveAndEndApart)
