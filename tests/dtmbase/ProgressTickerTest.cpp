@@ -1,6 +1,7 @@
 // The progress ticker on its own thread, seen through a recording notification sink.
 #include "dtmbase/ProgressTicker.h"
 #include "foundation/BaseException.h"
+#include "tests/support/FrameworkStandIns.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ struct Progress {
     bool inSingleThreadedApartment;
 };
 
-class RecordingSink : public IDTMNotification {
+class RecordingSink : public testsupport::NullDTMNotification {
 public:
     void SignalProgress(const _bstr_t& title, short percentage, bool show) override
     {
@@ -62,25 +63,6 @@ public:
         }
         return true;
     }
-
-    void SignalParameterChanged() override {}
-    bool SignalSaveRequest() override { return false; }
-    void SignalFunctionChanged() override {}
-    void SignalFunctionFinished(const _bstr_t&, bool) override {}
-    void SingalApplicationClosed(const _bstr_t&) override {}
-    void SignalPreparedToRelease() override {}
-    void SignalScanResponse(const _bstr_t&, const _bstr_t&) override {}
-    void SignalError(const _bstr_t&) override {}
-    void SignalOnlineStateChanged(bool) override {}
-    void SignalPreparedToReleaseCommunication() override {}
-    void SignalUploadFinished(const _bstr_t&, bool) override {}
-    void SignalDownloadFinished(const _bstr_t&, bool) override {}
-    void SignalPrint(unsigned long, bool) override {}
-    bool SignalAuditTrailTransaction(bool) override { return false; }
-    void SignalAuditTrailEvent(const _bstr_t&) override {}
-    void SignalExplorerEvent1(const _bstr_t&, const _bstr_t&) override {}
-    void SignalExplorerEvent2(const _bstr_t&, const _bstr_t&) override {}
-    void SignalExplorerEvent3(const _bstr_t&, const _bstr_t&) override {}
 
 private:
     std::mutex m_mutex;
