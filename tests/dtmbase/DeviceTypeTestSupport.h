@@ -3,8 +3,8 @@
 // (names and attributes in document order, without namespace declarations and white space, so
 // that expected outputs read the same whatever a DOM adds when it serialises), and a status.
 #include "dtmbase/DeviceType.h"
-#include "dtmbase/IDTMStatus.h"
 #include "foundation/BaseException.h"
+#include "tests/support/FrameworkStandIns.h"
 
 #include <gtest/gtest.h>
 
@@ -117,29 +117,11 @@ inline CBaseException CaughtBase(const std::function<void()>& body)
 }
 
 // The status that the descriptor asks for the frame's FDT version, and nothing else.
-class StatusStandIn : public IDTMStatus {
+class StatusStandIn : public testsupport::NullDTMStatus {
 public:
     unsigned long fdtVersion = 0;
 
-    void SetState(unsigned long, bool, const _bstr_t&) override {}
-    void SetDataSetState(unsigned long) override {}
-    void SetIsCommunicating(bool) override {}
-    unsigned long GetState() override { return 0; }
-    unsigned long GetDataSetState() override { return 0; }
-    void VerifyOutgoingCondition(unsigned long) override {}
-    void VerifyCondition(unsigned long) override {}
-    bool GetFlag() override { return false; }
-    void SetFlag(bool) override {}
-    _bstr_t GetTag() override { return L""; }
-    _bstr_t GetSystemTag() override { return L""; }
-    _bstr_t GetVersionInfo() override { return L""; }
-    bool IsPrivateDialogEnabled() override { return false; }
-    void CanOpenPrivateDialog(bool) override {}
     unsigned long GetFdtVersion() override { return fdtVersion; }
-    _bstr_t GetSystemGuiLabel() override { return L""; }
-    void SetSystemGuiLabel(const _bstr_t&) override {}
-    void SetIsModifiedInDevice(bool) override {}
-    bool IsModifiedInDevice() override { return false; }
     _bstr_t GetLanguage() override { return L"1033"; }
 };
 

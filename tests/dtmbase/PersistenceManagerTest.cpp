@@ -6,10 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "dtmbase/DeviceType.h"
-#include "dtmbase/IContainerServices.h"
-#include "dtmbase/IDTMBaseCallback.h"
-#include "dtmbase/IDTMNotification.h"
-#include "dtmbase/IDTMStatus.h"
 #include "dtmbase/PersistenceManager.h"
 #include "foundation/BaseException.h"
 #include "foundation/StreamWrapper.h"
@@ -17,6 +13,7 @@
 #include "tests/dtmbase/DeviceTypeTestSupport.h"
 #include "tests/dtmbase/LogCapture.h"
 #include "tests/foundation/StreamTestSupport.h"
+#include "tests/support/FrameworkStandIns.h"
 #include "tests/support/TestSupport.h"
 
 #include <atomic>
@@ -40,7 +37,7 @@ const wchar_t* const DeviceTypeText =
 
 // --- stand-ins of the DTM base and the device class ---
 
-class StatusStandIn : public IDTMStatus {
+class StatusStandIn : public testsupport::NullDTMStatus {
 public:
     unsigned long state = 5;
     unsigned long dataSetState = 1;
@@ -53,21 +50,10 @@ public:
         dataSetState = value;
         calls.push_back(L"SetDataSetState " + std::to_wstring(value));
     }
-    void SetIsCommunicating(bool) override {}
     unsigned long GetState() override { return state; }
     unsigned long GetDataSetState() override { return dataSetState; }
-    void VerifyOutgoingCondition(unsigned long) override {}
-    void VerifyCondition(unsigned long) override {}
-    bool GetFlag() override { return false; }
-    void SetFlag(bool) override {}
     _bstr_t GetTag() override { return L"TV-101"; }
     _bstr_t GetSystemTag() override { return L"system-tag"; }
-    _bstr_t GetVersionInfo() override { return L""; }
-    bool IsPrivateDialogEnabled() override { return false; }
-    void CanOpenPrivateDialog(bool) override {}
-    unsigned long GetFdtVersion() override { return 0; }
-    _bstr_t GetSystemGuiLabel() override { return L""; }
-    void SetSystemGuiLabel(const _bstr_t&) override {}
     void SetIsModifiedInDevice(bool modified) override
     {
         modifiedInDevice = modified;
@@ -107,7 +93,7 @@ private:
     std::vector<std::wstring> m_calls;
 };
 
-class NotificationStandIn : public IDTMNotification {
+class NotificationStandIn : public testsupport::NullDTMNotification {
 public:
     explicit NotificationStandIn(FrameLog& log) : m_log(log) {}
 
@@ -125,30 +111,14 @@ public:
             onSaveRequest();
         return true;
     }
-    void SignalFunctionChanged() override {}
-    void SignalFunctionFinished(const _bstr_t&, bool) override {}
-    void SingalApplicationClosed(const _bstr_t&) override {}
-    void SignalPreparedToRelease() override {}
-    void SignalScanResponse(const _bstr_t&, const _bstr_t&) override {}
-    void SignalError(const _bstr_t&) override {}
-    void SignalOnlineStateChanged(bool) override {}
-    void SignalPreparedToReleaseCommunication() override {}
-    void SignalProgress(const _bstr_t&, short, bool) override {}
-    void SignalUploadFinished(const _bstr_t&, bool) override {}
-    void SignalDownloadFinished(const _bstr_t&, bool) override {}
-    void SignalPrint(unsigned long, bool) override {}
     bool SignalAuditTrailTransaction(bool) override { return true; }
-    void SignalAuditTrailEvent(const _bstr_t&) override {}
-    void SignalExplorerEvent1(const _bstr_t&, const _bstr_t&) override {}
-    void SignalExplorerEvent2(const _bstr_t&, const _bstr_t&) override {}
-    void SignalExplorerEvent3(const _bstr_t&, const _bstr_t&) override {}
 
 private:
     FrameLog& m_log;
 };
 
 // The frame's data-set lock as IContainerServices reaches it: not nested, and it may refuse.
-class ContainerStandIn : public IContainerServices {
+class ContainerStandIn : public testsupport::NullContainerServices {
 public:
     explicit ContainerStandIn(FrameLog& log) : m_log(log) {}
 
@@ -187,24 +157,13 @@ public:
             ++disagreements;
         return true;
     }
-    bool OpenActiveXRequest(const _bstr_t&) override { return false; }
-    bool CloseActiveXRequest(const _bstr_t&, bool) override { return false; }
-    CComPtr<IDtm> GetDTMForSystemTag(const _bstr_t&) override { return CComPtr<IDtm>(); }
-    void ReleaseDTMForSystemTag(const _bstr_t&) override {}
-    bool IsProtocolRequired(const _bstr_t&, const _bstr_t&) override { return false; }
-    void GetLinkedDTMs(const _bstr_t&, const _bstr_t&, std::vector<_bstr_t>&) override {}
-    _bstr_t UserDialog(const _bstr_t&) override { return L""; }
-    CComPtr<IFdtContainer> GetFdtContainer() override { return CComPtr<IFdtContainer>(); }
-    void GetChildren(const _bstr_t&, std::vector<_bstr_t>&) override {}
-    void DeleteChild(const _bstr_t&, const _bstr_t&) override {}
-    _bstr_t CreateChild(const _bstr_t&, const _bstr_t&) override { return L""; }
 
 private:
     FrameLog& m_log;
 };
 
 // The device class: its data set of string objects, registered when a data set is initialised.
-class DeviceStandIn : public IDTMBaseCallback {
+class DeviceStandIn : public testsupport::NullDTMBaseCallback {
 public:
     CPersistenceManager* manager = nullptr;
     size_t objectCount = 201;
@@ -240,30 +199,13 @@ public:
             throw std::runtime_error("hook failed");
     }
 
-    void OnLanguageChanged(const _bstr_t&) override {}
-    _bstr_t GetVersionInfo() override { return L""; }
-    void FillInformationDocument(CDTMInformationDocumentImpl&) override {}
-    _bstr_t GetInformationTemplate() override { return L""; }
-    void GetClassID(CLSID* classId) override { *classId = GUID_NULL; }
-    void GetLoggerConfiguration() override {}
     _bstr_t GetTag() override { return L"TV-101"; }
     bool OnSetCommunication() override { return true; }
     bool OnPrepareToReleaseCommunication(bool&) override { return true; }
     bool OnReleaseCommunication() override { return true; }
     bool OnPrepareToRelease() override { return true; }
     bool OnPrepareToDelete() override { return true; }
-    bool OnExecuteFunction(unsigned long, const _bstr_t&, _bstr_t&, bool& reportsItself) override
-    {
-        reportsItself = false;
-        return false;
-    }
-    void GetBusInformation(CDTMParameterDocumentImpl&) override {}
-    bool SetBusInformation(CDTMParameterDocumentImpl&) override { return false; }
-    void ModifyFunctionsDocument(CComPtr<IXMLDOMDocument2>, long) override {}
-    void GetItem(const _bstr_t&, _variant_t&) override {}
     bool SetItem(const _bstr_t&, const _variant_t&) override { return true; }
-    void OnChildParameterChanged(const _bstr_t&) override {}
-    _bstr_t GetDeviceIdentificationInformation(CDeviceType&, const _bstr_t&) override { return L""; }
 };
 
 // One DTM's persistence: the manager with its collaborators, as CDTMBaseImpl wires them.
