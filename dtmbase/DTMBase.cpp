@@ -1,5 +1,6 @@
 #include "dtmbase/DTMBase.h"
 
+#include "communication/Channel.h"
 #include "dtmbase/DTMBaseImpl.h"
 #include "dtmbase/DTMInformationDocumentImpl.h"
 #include "dtmbase/DTMStateMachine.h"
@@ -13,12 +14,6 @@ namespace {
 
 const wchar_t kNoTag[] = L"_tag_not_available";
 const unsigned short kClassNotInitialized = 528;
-const unsigned short kDtmIsBusy = 538;
-
-// FDT conditions of the state machine checked by the bodies here.
-const unsigned long kConditionPersistInitNew = 0;
-const unsigned long kConditionEnvironment = 3;
-const unsigned long kConditionPrepareToRelease = 9;
 
 } // namespace
 
@@ -126,6 +121,13 @@ void CDTMBase::RegisterLibraryNotification(long kind, bool enable)
     Impl(L"CDTMBase::RegisterLibraryNotification").RegisterLibraryNotification(kind, enable);
 }
 
+HRESULT CDTMBase::CopyOutText(const _bstr_t& text, BSTR* out) noexcept
+{
+    const wchar_t* chars = text;
+    *out = SysAllocStringLen(chars ? chars : L"", text.length());
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
 _bstr_t CDTMBase::GetInformationDocument()
 {
     CDTMBaseImpl& impl = Impl(L"CDTMBase::GetInformationDocument");
@@ -141,46 +143,6 @@ _bstr_t CDTMBase::GetInformationDocument()
     }
     impl.SetInformationXML(text);
     return text;
-}
-
-// --- FDT bodies of the life cycle ---
-
-HRESULT CDTMBase::_PersistInitNew()
-{
-    // The new data set is prepared later, when IDtm::InitNew brings the device type.
-    return RunHresultBody(L"CDTMBase::_PersistInitNew", kConditionPersistInitNew,
-                          [&] { SetState(DtmState::NewCreated, false, _bstr_t(L"")); });
-}
-
-HRESULT CDTMBase::_Environment(BSTR systemTag, CComPtr<IFdtContainer> container, VARIANT_BOOL* result)
-{
-    return RunBoolBody(L"CDTMBase::_Environment", result, kConditionEnvironment, [&] {
-        CDTMBaseImpl& impl = Impl(L"CDTMBase::_Environment");
-        impl.SetSystemTag(_bstr_t(systemTag));
-        impl.SetContainer(container);
-        impl.SetState(impl.GetState() == DtmState::NewCreated ? DtmState::NewEnabled : DtmState::Running, false,
-                      _bstr_t(L""));
-        return true;
-    });
-}
-
-HRESULT CDTMBase::_PrepareToRelease(VARIANT_BOOL* result)
-{
-    return RunBoolBody(L"CDTMBase::_PrepareToRelease", result, kConditionPrepareToRelease, [&] {
-        CDTMBaseImpl& impl = Impl(L"CDTMBase::_PrepareToRelease");
-        if (impl.GetFlag())
-            throw CBaseException(SOURCE_LOCATION(L"CDTMBase::PrepareToRelease"), kDtmIsBusy, _bstr_t(L""));
-        if (!OnPrepareToRelease())
-            return false;
-        impl.GetUIManager().Shutdown();
-        if (impl.GetState() == DtmState::Configured)
-            impl.GetPersistenceManager().RequestSaveIfDirty();
-        impl.SetState(DtmState::Zombie, false, _bstr_t(L""));
-        GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), _bstr_t(L"CDTMBase::_PrepareToRelease"),
-                         _bstr_t(L"DTM is in zombie state"), _bstr_t(L""));
-        impl.GetMessageDecoupler()->PostAsynchronousRelease();
-        return true;
-    });
 }
 
 // --- the end of the DTM, from the frame's message loop ---
@@ -515,11 +477,21 @@ void CDTMBase::RegisterChannel(const _bstr_t& channelName, CComPtr<IFdtChannel> 
     Impl(L"CDTMBase::RegisterChannel").RegisterChannel(channelName, channel);
 }
 
-CComPtr<IFdtChannel> CDTMBase::CreateChannel(unsigned long, CDTMBase*, IChannelRequestHandler*, IChannelHandler*,
-                                             void*)
+CComPtr<IFdtChannel> CDTMBase::CreateChannel(unsigned long channelModes, CDTMBase* owner,
+                                             IChannelRequestHandler* requestHandler, IChannelHandler* channelHandler,
+                                             void* requestContext)
 {
-    // No channel class is part of this build; callers treat null as a channel that cannot be created.
-    return CComPtr<IFdtChannel>();
+    CComObject<CChannel>* object = nullptr;
+    if (FAILED(CComObject<CChannel>::CreateInstance(&object)) || !object)
+        return CComPtr<IFdtChannel>();
+    // Holds the new object while it is set up, so that it is released on every path.
+    CComPtr<IUnknown> holder(object->GetUnknown());
+    CComPtr<IFdtChannel> channel;
+    const HRESULT hr = object->QueryInterface(IID_IFdtChannel, channel.put_void());
+    if (FAILED(hr) && hr != E_NOINTERFACE)
+        _com_issue_error(hr);
+    object->Initialize(channelModes, owner, requestHandler, channelHandler, requestContext);
+    return channel;
 }
 
 CComPtr<IChannelDictionary> CDTMBase::GetChannelDictionary()

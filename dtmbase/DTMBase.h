@@ -15,7 +15,9 @@
 #include "dtmbase/IDecoupledMessages.h"
 #include "dtmbase/IFdtInterfaceAccess.h"
 #include "dtmbase/IParameterDocumentOwner.h"
+#include "YorlanSatellite01.h"
 #include "platform/com/ComPtr.h"
+#include "platform/xmlschema/MsxmlUuids.h"
 
 class CDTMBaseImpl;
 class CMessageDecoupler;
@@ -23,6 +25,8 @@ class CUIManager;
 class CFunctionManagerImpl;
 class CPersistenceManager;
 class CDeviceType;
+class CXMLTagFilterBase;
+class CDTMParameterDocumentImpl;
 
 class CDTMBase : public IDTMNotification,
                  public IContainerServices,
@@ -57,10 +61,56 @@ public:
     // Whether the implementation is there (between Initialize and the asynchronous release).
     bool IsInitialized() const { return m_impl != nullptr; }
 
-    // --- FDT bodies of the life cycle ---
-    HRESULT _PersistInitNew();
+    // --- FDT bodies of IDtm and IDtm2 ---
     HRESULT _Environment(BSTR systemTag, CComPtr<IFdtContainer> container, VARIANT_BOOL* result);
+    HRESULT _InitNew(BSTR deviceType, VARIANT_BOOL* result);
+    HRESULT _Config(BSTR userInformation, VARIANT_BOOL* result);
+    HRESULT _SetCommunication(CComPtr<IFdtCommunication> communication, VARIANT_BOOL* result);
     HRESULT _PrepareToRelease(VARIANT_BOOL* result);
+    HRESULT _PrepareToReleaseCommunication(VARIANT_BOOL* result);
+    HRESULT _ReleaseCommunication(VARIANT_BOOL* result);
+    HRESULT _PrepareToDelete(VARIANT_BOOL* result);
+    HRESULT _SetLanguage(LONG languageId, VARIANT_BOOL* result);
+    HRESULT _GetFunctions(BSTR operationState, BSTR* functions);
+    HRESULT _InvokeFunctionRequest(BSTR invokeId, BSTR functionCall, VARIANT_BOOL* result);
+    HRESULT _PrivateDialogEnabled(VARIANT_BOOL enabled, VARIANT_BOOL* result);
+    HRESULT _Environment2(BSTR systemTag, CComPtr<IFdtContainer> container, BSTR frameVersion, VARIANT_BOOL* result);
+    HRESULT _SetSystemGuiLabel(BSTR label, VARIANT_BOOL* result);
+
+    // --- IPersistStreamInit ---
+    HRESULT _GetClassID(CLSID* classId);
+    HRESULT _IsDirty();
+    HRESULT _Load(IStream* stream);
+    HRESULT _Save(IStream* stream, BOOL clearDirty);
+    HRESULT _GetSizeMax(ULARGE_INTEGER* size);
+    HRESULT _PersistInitNew();
+
+    // --- IDtmParameter, IDtmInformation, IDtmInformation2, IDtmActiveXInformation ---
+    HRESULT _GetParameters(BSTR parameterPath, BSTR* document);
+    HRESULT _SetParameters(BSTR parameterPath, BSTR document, VARIANT_BOOL* accepted);
+    HRESULT _GetInformation(BSTR* document);
+    HRESULT _GetDeviceIdentificationInformation(BSTR deviceType, BSTR protocolId, BSTR* document);
+    HRESULT _GetActiveXGuid(BSTR functionCall, BSTR* classId);
+    HRESULT _GetActiveXProgId(BSTR functionCall, BSTR* progId);
+
+    // --- IFdtEvents ---
+    HRESULT _OnChildParameterChanged(BSTR systemTag);
+    HRESULT _OnParameterChanged(BSTR systemTag, BSTR parameter);
+    HRESULT _OnLockDataSet(BSTR systemTag, BSTR userName);
+    HRESULT _OnUnlockDataSet(BSTR systemTag, BSTR userName, VARIANT_BOOL* result);
+
+    // --- IDTMBaseServices, for the DTM's own controls; no state condition applies ---
+    HRESULT _CloseRequest(BSTR invokeId);
+    HRESULT _GetText(BSTR key, BSTR* text);
+    HRESULT _LockDataSet(VARIANT_BOOL* done);
+    HRESULT _UnlockDataSet(VARIANT_BOOL* done);
+    HRESULT _GetVersionInfo(BSTR* text);
+    HRESULT _GetDTMInfo(BSTR* stateDocument);
+    HRESULT _GetItem(BSTR itemTag, VARIANT* value);
+    HRESULT _SetItem(BSTR itemTag, VARIANT value, VARIANT_BOOL* accepted);
+    HRESULT _RegisterActiveXControl(BSTR progId, BSTR invokeId, CComPtr<IDtmActiveXControl> control,
+                                    VARIANT_BOOL lockRequest, VARIANT_BOOL* result);
+    HRESULT _UnregisterActiveXControl(BSTR invokeId, VARIANT_BOOL unlockRequest, VARIANT_BOOL* result);
 
     // --- IDTMNotification (nothing is sent once the implementation is gone) ---
     void SignalParameterChanged() override;
@@ -170,6 +220,9 @@ public:
     IChannelAdministration* GetChannelAdministration() override { return this; }
 
 protected:
+    // A body that the state machine is not asked about.
+    static constexpr unsigned long NoCondition = ~0ul;
+
     // The common shape of an FDT body with a VARIANT_BOOL result: entry trace, out-pointer check,
     // VARIANT_FALSE preset, the condition, then work; whatever work throws is logged at level 1
     // and answered with VARIANT_FALSE. work answers whether the result becomes VARIANT_TRUE.
@@ -178,6 +231,23 @@ protected:
     // The same for a body that answers only with an HRESULT: E_FAIL until work has completed.
     template <class Work>
     HRESULT RunHresultBody(const wchar_t* name, unsigned long condition, Work&& work);
+    // The same with an out pointer that must not be null (E_POINTER after the entry trace).
+    template <class Out, class Work>
+    HRESULT RunHresultBody(const wchar_t* name, Out* out, unsigned long condition, Work&& work);
+    // A body with a text result: work(text) builds it; whatever it reached, also after a caught
+    // failure, is copied out with S_OK. returnedText, when given, logs the text at level 5 first.
+    template <class Work>
+    HRESULT RunTextBody(const wchar_t* name, BSTR* out, unsigned long condition, Work&& work,
+                        const wchar_t* returnedText = nullptr);
+    // The storing shape of the services that answer a COM error: a failure of work is logged at
+    // level 1 with name in front of its location and answered as 0x80040000 plus its code.
+    template <class Work>
+    HRESULT RunStoringBody(const wchar_t* name, Work&& work);
+    // For the bodies without the catch set: a failure (an allocation) becomes the HRESULT.
+    template <class Work>
+    static HRESULT RunWithoutCatchSet(Work&& work) noexcept;
+    // A new BSTR of the text in *out; E_OUTOFMEMORY (and null) when it cannot be allocated.
+    static HRESULT CopyOutText(const _bstr_t& text, BSTR* out) noexcept;
     void TraceEntry(const wchar_t* name, const char* file, int line);
     // The implementation; 528 once it is gone, so that a late call is refused, not a crash.
     CDTMBaseImpl& Impl(const wchar_t* function);
@@ -185,6 +255,18 @@ protected:
 private:
     // Undoes what Initialize set up before it failed.
     void AbandonInitialization();
+    // Environment and Environment2 alike, after their condition.
+    void TakeEnvironment(CDTMBaseImpl& impl, BSTR systemTag, CComPtr<IFdtContainer> container);
+    // The frame's FDT version from its version document (0 FDT 1.2, 1 FDT 1.2.1); 571 otherwise.
+    unsigned long ReadFrameFdtVersion(const _bstr_t& versionDocument);
+    // Validates an outgoing document; one that fails goes through the tag filter of the frame's
+    // FDT version and is validated once more, now naming location.
+    void ValidateForFrame(_bstr_t& text, void (CXMLTagFilterBase::*filter)(_bstr_t&), const _bstr_t& location);
+    // The steps of SetParameters under the data-set lock; the hook's answer.
+    bool TakeParameters(CDTMBaseImpl& impl, CDTMParameterDocumentImpl& incoming, const _bstr_t& text);
+    // Raises 560 when the parsed document exports a variable that the DTM's own document lacks.
+    void RequireKnownExportedVariables(CDTMBaseImpl& impl, IXMLDOMDocument2* parsed);
+    _bstr_t BuildDTMInfo(CDTMBaseImpl& impl);
 
     CDTMBaseImpl* m_impl;
     CComPtr<IDtm> m_self;

@@ -1,7 +1,10 @@
 #pragma once
 // The common shape of the FDT bodies of CDTMBase, shared by every body file.
 #include "foundation/CatchConvention.h"
+#include "foundation/Logger.h"
 #include "foundation/SourceLocation.h"
+
+#include <new>
 
 template <class Work>
 HRESULT CDTMBase::RunBoolBody(const wchar_t* name, VARIANT_BOOL* result, unsigned long condition, Work&& work)
@@ -11,7 +14,8 @@ HRESULT CDTMBase::RunBoolBody(const wchar_t* name, VARIANT_BOOL* result, unsigne
         return E_POINTER;
     *result = VARIANT_FALSE;
     CatchAndLog(GetTag(), FormatSourceLocation(_bstr_t(L""), _bstr_t(__FILE__), __LINE__), [&] {
-        this->VerifyCondition(condition);
+        if (condition != NoCondition)
+            this->VerifyCondition(condition);
         if (work())
             *result = VARIANT_TRUE;
     });
@@ -24,9 +28,69 @@ HRESULT CDTMBase::RunHresultBody(const wchar_t* name, unsigned long condition, W
     TraceEntry(name, __FILE__, __LINE__);
     HRESULT answer = E_FAIL;
     CatchAndLog(GetTag(), FormatSourceLocation(_bstr_t(L""), _bstr_t(__FILE__), __LINE__), [&] {
-        this->VerifyCondition(condition);
+        if (condition != NoCondition)
+            this->VerifyCondition(condition);
         work();
         answer = S_OK;
     });
     return answer;
+}
+
+template <class Out, class Work>
+HRESULT CDTMBase::RunHresultBody(const wchar_t* name, Out* out, unsigned long condition, Work&& work)
+{
+    if (!out) {
+        TraceEntry(name, __FILE__, __LINE__);
+        return E_POINTER;
+    }
+    return RunHresultBody(name, condition, std::forward<Work>(work));
+}
+
+template <class Work>
+HRESULT CDTMBase::RunTextBody(const wchar_t* name, BSTR* out, unsigned long condition, Work&& work,
+                              const wchar_t* returnedText)
+{
+    TraceEntry(name, __FILE__, __LINE__);
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    _bstr_t text;
+    CatchAndLog(GetTag(), FormatSourceLocation(_bstr_t(L""), _bstr_t(__FILE__), __LINE__), [&] {
+        if (condition != NoCondition)
+            this->VerifyCondition(condition);
+        work(text);
+    });
+    // Whatever text was reached goes out, also after a failure.
+    if (returnedText) {
+        CatchAndLog(GetTag(), FormatSourceLocation(_bstr_t(L""), _bstr_t(__FILE__), __LINE__), [&] {
+            GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), _bstr_t(name), _bstr_t(returnedText), text);
+        });
+    }
+    return CopyOutText(text, out);
+}
+
+template <class Work>
+HRESULT CDTMBase::RunStoringBody(const wchar_t* name, Work&& work)
+{
+    CBaseException failure;
+    if (CatchAndStore(failure, SOURCE_LOCATION(name), std::forward<Work>(work)))
+        return S_OK;
+    LogException(GetTag(), failure);
+    return failure.ToComError(GUID_NULL, GUID_NULL);
+}
+
+template <class Work>
+HRESULT CDTMBase::RunWithoutCatchSet(Work&& work) noexcept
+{
+    // Only copies of texts can fail here: nothing is logged, the caller sees the HRESULT.
+    try {
+        work();
+        return S_OK;
+    } catch (const _com_error& e) {
+        return FAILED(e.Error()) ? e.Error() : E_FAIL;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
 }
