@@ -2,10 +2,7 @@
 // Stand-ins of the DTM base's framework interfaces for the document, filter and function tests:
 // only what those classes read, set directly by the tests.
 #include "dtmbase/IChannelAdministration.h"
-#include "dtmbase/IContainerServices.h"
-#include "dtmbase/IDTMBaseCallback.h"
-#include "dtmbase/IDTMNotification.h"
-#include "dtmbase/IDTMStatus.h"
+#include "tests/support/FrameworkStandIns.h"
 
 #include <functional>
 
@@ -15,7 +12,7 @@
 
 namespace standins {
 
-class DTMStatus : public IDTMStatus {
+class DTMStatus : public testsupport::NullDTMStatus {
 public:
     unsigned long state = 0;
     unsigned long dataSetState = 0;
@@ -25,72 +22,37 @@ public:
 
     void SetState(unsigned long newState, bool, const _bstr_t&) override { state = newState; }
     void SetDataSetState(unsigned long value) override { dataSetState = value; }
-    void SetIsCommunicating(bool) override {}
     unsigned long GetState() override { return state; }
     unsigned long GetDataSetState() override { return dataSetState; }
-    void VerifyOutgoingCondition(unsigned long) override {}
-    void VerifyCondition(unsigned long) override {}
-    bool GetFlag() override { return false; }
-    void SetFlag(bool) override {}
     _bstr_t GetTag() override { return tag; }
     _bstr_t GetSystemTag() override { return L"system-tag"; }
-    _bstr_t GetVersionInfo() override { return L""; }
-    bool IsPrivateDialogEnabled() override { return false; }
-    void CanOpenPrivateDialog(bool) override {}
     unsigned long GetFdtVersion() override { return fdtVersion; }
-    _bstr_t GetSystemGuiLabel() override { return L""; }
-    void SetSystemGuiLabel(const _bstr_t&) override {}
     void SetIsModifiedInDevice(bool modified) override { modifiedInDevice = modified; }
     bool IsModifiedInDevice() override { return modifiedInDevice; }
     _bstr_t GetLanguage() override { return L"1033"; }
 };
 
 // Records the notifications the function registry sends.
-class DTMNotification : public IDTMNotification {
+class DTMNotification : public testsupport::NullDTMNotification {
 public:
     std::vector<std::pair<std::wstring, bool>> finished;
 
-    void SignalParameterChanged() override {}
-    bool SignalSaveRequest() override { return false; }
-    void SignalFunctionChanged() override {}
     void SignalFunctionFinished(const _bstr_t& invokeId, bool success) override
     {
         finished.emplace_back(static_cast<const wchar_t*>(invokeId) ? static_cast<const wchar_t*>(invokeId) : L"",
                               success);
     }
-    void SingalApplicationClosed(const _bstr_t&) override {}
-    void SignalPreparedToRelease() override {}
-    void SignalScanResponse(const _bstr_t&, const _bstr_t&) override {}
-    void SignalError(const _bstr_t&) override {}
-    void SignalOnlineStateChanged(bool) override {}
-    void SignalPreparedToReleaseCommunication() override {}
-    void SignalProgress(const _bstr_t&, short, bool) override {}
-    void SignalUploadFinished(const _bstr_t&, bool) override {}
-    void SignalDownloadFinished(const _bstr_t&, bool) override {}
-    void SignalPrint(unsigned long, bool) override {}
-    bool SignalAuditTrailTransaction(bool) override { return false; }
-    void SignalAuditTrailEvent(const _bstr_t&) override {}
-    void SignalExplorerEvent1(const _bstr_t&, const _bstr_t&) override {}
-    void SignalExplorerEvent2(const _bstr_t&, const _bstr_t&) override {}
-    void SignalExplorerEvent3(const _bstr_t&, const _bstr_t&) override {}
 };
 
 // The device hooks: a tag, an optional bus-information step and a plain-function runner.
-class DTMBaseCallback : public IDTMBaseCallback {
+class DTMBaseCallback : public testsupport::NullDTMBaseCallback {
 public:
     _bstr_t tag = L"TV-1";
     std::function<void(CDTMParameterDocumentImpl&)> busInformation;
     std::function<bool(unsigned long, const _bstr_t&, bool&)> executeFunction;
     std::function<void(CComPtr<IXMLDOMDocument2>, long)> modifyFunctions;
 
-    void OnLanguageChanged(const _bstr_t&) override {}
     bool IsDeviceTypeSupported(CDeviceType&) override { return true; }
-    _bstr_t GetVersionInfo() override { return L""; }
-    void FillInformationDocument(CDTMInformationDocumentImpl&) override {}
-    _bstr_t GetInformationTemplate() override { return L""; }
-    void GetClassID(CLSID* classId) override { *classId = CLSID_NULL; }
-    void GetLoggerConfiguration() override {}
-    void InitializeDataSet(CDeviceType&) override {}
     _bstr_t GetTag() override { return tag; }
     bool OnSetCommunication() override { return true; }
     bool OnPrepareToReleaseCommunication(bool&) override { return true; }
@@ -106,41 +68,26 @@ public:
         if (busInformation)
             busInformation(document);
     }
-    bool SetBusInformation(CDTMParameterDocumentImpl&) override { return false; }
-    void OnLibraryNotification(long) override {}
     void ModifyFunctionsDocument(CComPtr<IXMLDOMDocument2> document, long phase) override
     {
         if (modifyFunctions)
             modifyFunctions(document, phase);
     }
-    void GetItem(const _bstr_t&, _variant_t&) override {}
     bool SetItem(const _bstr_t&, const _variant_t&) override { return true; }
-    void OnChildParameterChanged(const _bstr_t&) override {}
-    _bstr_t GetDeviceIdentificationInformation(CDeviceType&, const _bstr_t&) override { return L""; }
 };
 
 // Records the user messages that reach the frame's user-dialog service.
-class ContainerServices : public IContainerServices {
+class ContainerServices : public testsupport::NullContainerServices {
 public:
     std::vector<std::wstring> userMessages;
 
-    bool OpenActiveXRequest(const _bstr_t&) override { return false; }
-    bool CloseActiveXRequest(const _bstr_t&, bool) override { return false; }
     bool LockDataSet() override { return true; }
     bool UnlockDataSet() override { return true; }
-    CComPtr<IDtm> GetDTMForSystemTag(const _bstr_t&) override { return CComPtr<IDtm>(); }
-    void ReleaseDTMForSystemTag(const _bstr_t&) override {}
-    bool IsProtocolRequired(const _bstr_t&, const _bstr_t&) override { return false; }
-    void GetLinkedDTMs(const _bstr_t&, const _bstr_t&, std::vector<_bstr_t>&) override {}
     _bstr_t UserDialog(const _bstr_t& userMessage) override
     {
         userMessages.emplace_back(userMessage.length() ? static_cast<const wchar_t*>(userMessage) : L"");
         return L"";
     }
-    CComPtr<IFdtContainer> GetFdtContainer() override { return CComPtr<IFdtContainer>(); }
-    void GetChildren(const _bstr_t&, std::vector<_bstr_t>&) override {}
-    void DeleteChild(const _bstr_t&, const _bstr_t&) override {}
-    _bstr_t CreateChild(const _bstr_t&, const _bstr_t&) override { return L""; }
 };
 
 // A COM object of one or more dispatch interfaces whose own methods the test needs; the
