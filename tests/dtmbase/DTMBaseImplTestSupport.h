@@ -4,9 +4,9 @@
 // topology that answers its parameter document, a channel that only tells its path, and a count
 // of the process's threads.
 #include "dtmbase/DTMBaseImpl.h"
-#include "dtmbase/IDTMBaseCallback.h"
 #include "foundation/BaseException.h"
 #include "tests/dtmbase/UIStandIns.h"
+#include "tests/support/FrameworkStandIns.h"
 #include "tests/support/TestSupport.h"
 
 #include "FrameContainer.h"
@@ -30,16 +30,10 @@ using uistandins::PumpUntil;
 using uistandins::Text;
 
 // The device hooks as CDTMBase forwards them: a tag, a version and the library notifications.
-class RecordingHooks : public IDTMBaseCallback {
+class RecordingHooks : public testsupport::NullDTMBaseCallback {
 public:
-    void OnLanguageChanged(const _bstr_t&) override {}
     bool IsDeviceTypeSupported(CDeviceType&) override { return true; }
     _bstr_t GetVersionInfo() override { return L"1.2.3"; }
-    void FillInformationDocument(CDTMInformationDocumentImpl&) override {}
-    _bstr_t GetInformationTemplate() override { return L""; }
-    void GetClassID(CLSID* classId) override { *classId = CLSID_NULL; }
-    void GetLoggerConfiguration() override {}
-    void InitializeDataSet(CDeviceType&) override {}
     _bstr_t GetTag() override { return L"TV-TEST"; }
     bool OnSetCommunication() override { return true; }
     bool OnPrepareToReleaseCommunication(bool&) override { return true; }
@@ -47,18 +41,11 @@ public:
     bool OnPrepareToRelease() override { return true; }
     bool OnPrepareToDelete() override { return true; }
     bool OnExecuteFunction(unsigned long, const _bstr_t&, _bstr_t&, bool&) override { return true; }
-    void GetBusInformation(CDTMParameterDocumentImpl&) override {}
-    bool SetBusInformation(CDTMParameterDocumentImpl&) override { return false; }
     void OnLibraryNotification(long kind) override
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_kinds.push_back(kind);
     }
-    void ModifyFunctionsDocument(CComPtr<IXMLDOMDocument2>, long) override {}
-    void GetItem(const _bstr_t&, _variant_t&) override {}
-    bool SetItem(const _bstr_t&, const _variant_t&) override { return false; }
-    void OnChildParameterChanged(const _bstr_t&) override {}
-    _bstr_t GetDeviceIdentificationInformation(CDeviceType&, const _bstr_t&) override { return L""; }
 
     std::vector<long> Kinds()
     {

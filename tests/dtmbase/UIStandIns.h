@@ -2,11 +2,9 @@
 // Stand-ins of the DTM base's framework interfaces for the user-interface manager, the online
 // observer and the ActiveX function, with a few helpers for real apartments: a control that
 // journals what it is told, an STA thread of its own, pumping waits and a level-5 log capture.
-#include "dtmbase/IContainerServices.h"
-#include "dtmbase/IDTMNotification.h"
-#include "dtmbase/IDTMStatus.h"
 #include "dtmbase/MessagePump.h"
 #include "foundation/Logger.h"
+#include "tests/support/FrameworkStandIns.h"
 #include "tests/support/TestSupport.h"
 
 #include "Fdt100.h"
@@ -318,7 +316,7 @@ struct CloseCall {
 
 // The container services as the user-interface manager and the observer use them; the frame's
 // container is handed out through the global interface table, as the DTM base does.
-class ContainerServices : public IContainerServices {
+class ContainerServices : public testsupport::NullContainerServices {
 public:
     bool openAnswer = true;
     bool closeAnswer = true;
@@ -371,13 +369,6 @@ public:
             onClose(Text(invokeId));
         return closeAnswer;
     }
-    bool LockDataSet() override { return false; }
-    bool UnlockDataSet() override { return false; }
-    CComPtr<IDtm> GetDTMForSystemTag(const _bstr_t&) override { return CComPtr<IDtm>(); }
-    void ReleaseDTMForSystemTag(const _bstr_t&) override {}
-    bool IsProtocolRequired(const _bstr_t&, const _bstr_t&) override { return false; }
-    void GetLinkedDTMs(const _bstr_t&, const _bstr_t&, std::vector<_bstr_t>&) override {}
-    _bstr_t UserDialog(const _bstr_t&) override { return L""; }
     CComPtr<IFdtContainer> GetFdtContainer() override
     {
         CComPtr<IFdtContainer> container;
@@ -386,9 +377,6 @@ public:
             git->GetInterfaceFromGlobal(m_cookie, IID_IFdtContainer, container.put_void());
         return container;
     }
-    void GetChildren(const _bstr_t&, std::vector<_bstr_t>&) override {}
-    void DeleteChild(const _bstr_t&, const _bstr_t&) override {}
-    _bstr_t CreateChild(const _bstr_t&, const _bstr_t&) override { return L""; }
 
 private:
     mutable std::mutex m_lock;
@@ -398,7 +386,7 @@ private:
 };
 
 // Records the signals of the user-interface manager and the functions.
-class Notification : public IDTMNotification {
+class Notification : public testsupport::NullDTMNotification {
 public:
     std::atomic<int> functionChanged{0};
 
@@ -413,8 +401,6 @@ public:
         return m_finished;
     }
 
-    void SignalParameterChanged() override {}
-    bool SignalSaveRequest() override { return false; }
     void SignalFunctionChanged() override { ++functionChanged; }
     void SignalFunctionFinished(const _bstr_t& invokeId, bool success) override
     {
@@ -426,20 +412,6 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         m_closed.push_back(Text(invokeId));
     }
-    void SignalPreparedToRelease() override {}
-    void SignalScanResponse(const _bstr_t&, const _bstr_t&) override {}
-    void SignalError(const _bstr_t&) override {}
-    void SignalOnlineStateChanged(bool) override {}
-    void SignalPreparedToReleaseCommunication() override {}
-    void SignalProgress(const _bstr_t&, short, bool) override {}
-    void SignalUploadFinished(const _bstr_t&, bool) override {}
-    void SignalDownloadFinished(const _bstr_t&, bool) override {}
-    void SignalPrint(unsigned long, bool) override {}
-    bool SignalAuditTrailTransaction(bool) override { return false; }
-    void SignalAuditTrailEvent(const _bstr_t&) override {}
-    void SignalExplorerEvent1(const _bstr_t&, const _bstr_t&) override {}
-    void SignalExplorerEvent2(const _bstr_t&, const _bstr_t&) override {}
-    void SignalExplorerEvent3(const _bstr_t&, const _bstr_t&) override {}
 
 private:
     mutable std::mutex m_lock;
@@ -448,30 +420,16 @@ private:
 };
 
 // The status values the observer and the functions read.
-class Status : public IDTMStatus {
+class Status : public testsupport::NullDTMStatus {
 public:
     std::atomic<unsigned long> state{0};
     std::atomic<unsigned long> fdtVersion{0};
 
     void SetState(unsigned long newState, bool, const _bstr_t&) override { state = newState; }
-    void SetDataSetState(unsigned long) override {}
-    void SetIsCommunicating(bool) override {}
     unsigned long GetState() override { return state; }
-    unsigned long GetDataSetState() override { return 0; }
-    void VerifyOutgoingCondition(unsigned long) override {}
-    void VerifyCondition(unsigned long) override {}
-    bool GetFlag() override { return false; }
-    void SetFlag(bool) override {}
     _bstr_t GetTag() override { return L"TV-UI"; }
     _bstr_t GetSystemTag() override { return L"SYS-7"; }
-    _bstr_t GetVersionInfo() override { return L""; }
-    bool IsPrivateDialogEnabled() override { return false; }
-    void CanOpenPrivateDialog(bool) override {}
     unsigned long GetFdtVersion() override { return fdtVersion; }
-    _bstr_t GetSystemGuiLabel() override { return L""; }
-    void SetSystemGuiLabel(const _bstr_t&) override {}
-    void SetIsModifiedInDevice(bool) override {}
-    bool IsModifiedInDevice() override { return false; }
     _bstr_t GetLanguage() override { return L"1033"; }
 };
 
