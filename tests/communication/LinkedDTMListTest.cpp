@@ -7,9 +7,9 @@
 #include "communication/LinkedDTM.h"
 #include "communication/LinkedDTMListImpl.h"
 #include "dtmbase/DTMParameterDocumentImpl.h"
-#include "dtmbase/IContainerServices.h"
 #include "foundation/BaseException.h"
 #include "tests/dtmbase/LogCapture.h"
+#include "tests/support/FrameworkStandIns.h"
 #include "tests/support/TestSupport.h"
 
 #include "Fdt100.h"
@@ -128,7 +128,7 @@ private:
 };
 
 // The DTM base's container services as far as the list and the proxy use them.
-class Topology : public IContainerServices {
+class Topology : public testsupport::NullContainerServices {
 public:
     std::vector<_bstr_t> linked;
     std::map<std::wstring, CComPtr<IDtm>> dtms;
@@ -136,10 +136,6 @@ public:
     std::vector<std::wstring> releases;
     std::vector<std::wstring> selectors;
 
-    bool OpenActiveXRequest(const _bstr_t&) override { return false; }
-    bool CloseActiveXRequest(const _bstr_t&, bool) override { return false; }
-    bool LockDataSet() override { return false; }
-    bool UnlockDataSet() override { return false; }
     CComPtr<IDtm> GetDTMForSystemTag(const _bstr_t& systemTag) override
     {
         lookUps.push_back(Text(systemTag));
@@ -147,17 +143,11 @@ public:
         return found == dtms.end() ? CComPtr<IDtm>() : found->second;
     }
     void ReleaseDTMForSystemTag(const _bstr_t& systemTag) override { releases.push_back(Text(systemTag)); }
-    bool IsProtocolRequired(const _bstr_t&, const _bstr_t&) override { return false; }
     void GetLinkedDTMs(const _bstr_t& text1, const _bstr_t& text2, std::vector<_bstr_t>& systemTags) override
     {
         selectors = {Text(text1), Text(text2)};
         systemTags.insert(systemTags.end(), linked.begin(), linked.end());
     }
-    _bstr_t UserDialog(const _bstr_t&) override { return L""; }
-    CComPtr<IFdtContainer> GetFdtContainer() override { return CComPtr<IFdtContainer>(); }
-    void GetChildren(const _bstr_t&, std::vector<_bstr_t>&) override {}
-    void DeleteChild(const _bstr_t&, const _bstr_t&) override {}
-    _bstr_t CreateChild(const _bstr_t&, const _bstr_t&) override { return L""; }
 };
 
 class LinkedDTMListTest : public ::testing::Test {
