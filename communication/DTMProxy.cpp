@@ -65,9 +65,12 @@ void CDTMProxy::GetBusInformation(CDTMParameterDocumentImpl& document)
 {
     CComPtr<IDtmParameter> parameter = RequireParameterInterface();
     BSTR text = nullptr;
-    // The result code is not looked at: a failed call leaves no text, which the loader refuses.
-    parameter->GetParameters(_bstr_t(ParameterPath), &text);
-    document.LoadTemplate(_bstr_t(text, false));
+    const HRESULT hr = parameter->GetParameters(_bstr_t(ParameterPath), &text);
+    _bstr_t parameters(text, false);
+    // A failed call counts as no document, whatever text it left; the loader refuses that.
+    if (FAILED(hr))
+        parameters = L"";
+    document.LoadTemplate(parameters);
 }
 
 void CDTMProxy::SetParameterDocument(CDTMParameterDocumentImpl& document)

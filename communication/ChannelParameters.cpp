@@ -1,0 +1,395 @@
+// CChannel: identifier, tag, protection and the channel-parameter document. The tag and the
+// extended values live as channel properties in the owning DTM's repository; the document itself
+// is not persisted and is rebuilt from them whenever it is handed out.
+#include "communication/Channel.h"
+
+#include "communication/IChannelHandler.h"
+#include "dtmbase/DTMBase.h"
+#include "dtmbase/PersistenceManager.h"
+#include "foundation/BaseException.h"
+#include "foundation/CatchConvention.h"
+#include "foundation/Conversions.h"
+#include "foundation/FdtCommonNamespaceManager.h"
+#include "foundation/Logger.h"
+#include "foundation/Repository.h"
+#include "foundation/SourceLocation.h"
+#include "foundation/StringUtilities.h"
+#include "foundation/XMLLoader.h"
+#include "foundation/XMLUtilities.h"
+
+#include <stdexcept>
+
+namespace {
+
+const unsigned short ErrorInvalidXml = 526;
+const unsigned short ErrorNotInitialized = 528;
+const unsigned short ErrorInvalidTagCharacter = 559;
+const unsigned short ErrorDataSetNotLocked = 561;
+const unsigned short ErrorChannelParametersRefused = 569;
+const unsigned short ErrorProtocolNotSupported = 557;
+
+const unsigned long ConditionChannel = 27;
+
+// The framework's error code as the private interface answers it.
+constexpr HRESULT ErrorResult(unsigned short code)
+{
+    return static_cast<HRESULT>(0x80040000UL | code);
+}
+const HRESULT ResultNotInitialized = ErrorResult(ErrorNotInitialized);
+const HRESULT ResultProtected = ErrorResult(577);
+const HRESULT ResultInvalidXml = ErrorResult(ErrorInvalidXml);
+
+const wchar_t* const PropertyTag = L"tag";
+const wchar_t* const PropertyProtection = L"protectedByChannelAssignment";
+const wchar_t* const PropertyFrameApplicationTag = L"frameApplicationTag";
+
+const wchar_t* const ParameterTemplate =
+    L"<?xml version='1.0'?><FDT xmlns='x-schema:FDTBasicChannelParameterSchema.xml' "
+    L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
+    L"\t<FDTChannelType>\t\t<fdt:VersionInformation name='' />\t</FDTChannelType>"
+    L"\t<FDTBasicChannel fdt:tag='CHANNEL_TAG' fdt:id='CHANNEL_ID' /></FDT>";
+
+const wchar_t* const Unsupported = L"UNSUPPORTED";
+
+void Check(HRESULT hr)
+{
+    if (FAILED(hr))
+        _com_issue_error(hr);
+}
+
+// The channel's documents are queried with the prefix fdt as they write it; Wine's DOM finds a
+// prefixed attribute step only when the prefix is bound (see Channel.cpp).
+INamespaceManager* QueryPrefixes()
+{
+    return GetFdtCommonNamespaceManager();
+}
+
+_bstr_t XmlOf(IXMLDOMDocument2* document)
+{
+    BSTR text = nullptr;
+    Check(document->get_xml(&text));
+    return _bstr_t(text, false);
+}
+
+_bstr_t TextOrEmpty(const _bstr_t& text)
+{
+    return static_cast<const wchar_t*>(text) ? text : _bstr_t(L"");
+}
+
+} // namespace
+
+struct CChannel::ChannelProperties {
+    _bstr_t tag;
+    bool hasProtection = false;
+    _bstr_t protection;  // "1" or "0"
+    bool hasFrameApplicationTag = false;
+    _bstr_t frameApplicationTag;
+};
+
+_bstr_t CChannel::MakePropertyKey(const _bstr_t& name) const
+{
+    return _bstr_t(L"ChannelProperty::") + TextOrEmpty(m_channelId) + _bstr_t(L"::") + TextOrEmpty(name);
+}
+
+CRepository& CChannel::Repository() const
+{
+    CPersistenceManager* persistence = Owner(L"CChannel::Repository").GetPersistenceManager();
+    if (!persistence)
+        throw CBaseException(SOURCE_LOCATION(L"CChannel::Repository"), ErrorNotInitialized,
+                             _bstr_t(L"persistence manager"));
+    return persistence->GetRepository();
+}
+
+_bstr_t CChannel::GetProperty(const _bstr_t& name) const
+{
+    return _bstr_t(Repository().GetValue(MakePropertyKey(name)));
+}
+
+bool CChannel::TryGetProperty(const _bstr_t& name, _bstr_t& value) const
+{
+    CRepository& repository = Repository();
+    _variant_t stored;
+    try {
+        stored = repository.GetValue(MakePropertyKey(name));
+    } catch (const std::runtime_error&) {
+        // The repository's answer for a key it does not hold.
+        return false;
+    }
+    value = _bstr_t(stored);
+    return true;
+}
+
+void CChannel::SetProperty(const _bstr_t& name, const _bstr_t& value)
+{
+    Repository().SetValue(MakePropertyKey(name), _variant_t(TextOrEmpty(value)));
+}
+
+// --- the parameter document ---
+
+CComPtr<IXMLDOMDocument2> CChannel::CreateParameterTemplate() const
+{
+    CComPtr<IXMLDOMDocument2> document;
+    GetXMLLoader()->LoadFromString(document, _bstr_t(ParameterTemplate), false, QueryPrefixes());
+    return document;
+}
+
+CChannel::ChannelProperties CChannel::ReadChannelProperties(IXMLDOMDocument2* document) const
+{
+    ChannelProperties properties;
+    properties.tag = CXMLUtilities::GetNodeValue(document, m_tagXPath, false);
+    if (!IsProcessValueChannel())
+        return properties;
+    const _bstr_t protection = CXMLUtilities::GetNodeValue(document, m_protectionXPath, false);
+    if (protection.length() != 0) {
+        properties.protection = CConversions::bool_to_string(CConversions::string_to_bool(protection));
+        properties.hasProtection = true;
+    }
+    const _bstr_t frameApplicationTag = CXMLUtilities::GetNodeValue(document, m_frameApplicationTagXPath, false);
+    if (frameApplicationTag.length() != 0) {
+        properties.frameApplicationTag = frameApplicationTag;
+        properties.hasFrameApplicationTag = true;
+    }
+    return properties;
+}
+
+void CChannel::WriteChannelProperties(const ChannelProperties& properties)
+{
+    SetProperty(PropertyTag, properties.tag);
+    if (properties.hasProtection)
+        SetProperty(PropertyProtection, properties.protection);
+    if (properties.hasFrameApplicationTag)
+        SetProperty(PropertyFrameApplicationTag, properties.frameApplicationTag);
+}
+
+void CChannel::StoreChannelProperties(IXMLDOMDocument2* document)
+{
+    if (!m_parameterDocument || !document)
+        return;
+    WriteChannelProperties(ReadChannelProperties(document));
+}
+
+void CChannel::FillParameterDocument(IXMLDOMDocument2* document)
+{
+    SetNodeValue(document, m_tagXPath, GetProperty(PropertyTag));
+    if (!IsProcessValueChannel())
+        return;
+    _bstr_t value;
+    if (TryGetProperty(PropertyProtection, value))
+        SetNodeValue(document, m_protectionXPath, value);
+    if (TryGetProperty(PropertyFrameApplicationTag, value))
+        SetNodeValue(document, m_frameApplicationTagXPath, value);
+}
+
+void CChannel::RefreshParameterDocument()
+{
+    SetNodeValue(m_parameterDocument, m_idXPath, m_channelId);
+    FillParameterDocument(m_parameterDocument);
+}
+
+_bstr_t CChannel::ParameterXML()
+{
+    RefreshParameterDocument();
+    return XmlOf(m_parameterDocument);
+}
+
+CComPtr<IXMLDOMDocument2> CChannel::ValidateChannelParameters(const _bstr_t& parameters, bool validate) const
+{
+    CComPtr<IXMLDOMDocument2> document;
+    CBaseException cause;
+    const bool loaded = CatchAndStore(cause, SOURCE_LOCATION(L"CChannel::ValidateChannelParameters"), [&] {
+        GetXMLLoader()->LoadFromString(document, parameters, validate, QueryPrefixes());
+    });
+    if (!loaded || !document) {
+        // The loader's reason goes to the log; the caller sees the refused text.
+        if (cause.HasError())
+            LogException(LogContext(), cause);
+        throw CBaseException(SOURCE_LOCATION(L"CChannel::ValidateChannelParameters"), ErrorInvalidXml,
+                             TextOrEmpty(parameters));
+    }
+    const _bstr_t tag = CXMLUtilities::GetNodeValue(document, m_tagXPath, false);
+    if (CStringUtilities::Contains(tag, _bstr_t(L"/")))
+        throw CBaseException(SOURCE_LOCATION(L"CChannel::ValidateChannelParameters"), ErrorInvalidTagCharacter, tag);
+    return document;
+}
+
+// --- IChannelConfiguration: identity and parameters ---
+
+HRESULT STDMETHODCALLTYPE CChannel::SetChannelId(BSTR channelId)
+{
+    TraceEntry(L"CChannel::SetChannelId", __FILE__, __LINE__);
+    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::SetChannelId"), [&] {
+        const _bstr_t identifier(TextOrEmpty(_bstr_t(channelId)));
+        if (CStringUtilities::Equals(identifier, m_channelId, false))
+            return;
+        if (m_channelId.length() != 0) {
+            Warn(SOURCE_LOCATION(L"CChannel::SetChannelId"), _bstr_t(L"Channel ID ignored. Already set!"), identifier);
+            return;
+        }
+        SetNodeValue(m_parameterDocument, m_idXPath, identifier);
+        m_channelId = CXMLUtilities::GetNodeValue(m_parameterDocument, m_idXPath, false);
+        StoreChannelProperties(m_parameterDocument);
+    });
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CChannel::GetChannelId(BSTR* channelId)
+{
+    if (!channelId)
+        return E_POINTER;
+    *channelId = TextOrEmpty(m_channelId).copy();
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CChannel::SetChannelTag(BSTR tag)
+{
+    TraceEntry(L"CChannel::SetChannelTag", __FILE__, __LINE__);
+    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::SetChannelTag"),
+                [&] { SetProperty(PropertyTag, _bstr_t(tag)); });
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CChannel::GetChannelTag(BSTR* tag)
+{
+    TraceEntry(L"CChannel::GetChannelTag", __FILE__, __LINE__);
+    if (!tag)
+        return E_POINTER;
+    _bstr_t answer(L"");
+    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::GetChannelTag"), [&] {
+        _bstr_t stored;
+        if (TryGetProperty(PropertyTag, stored))
+            answer = TextOrEmpty(stored);
+    });
+    *tag = answer.copy();
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CChannel::IsChannelProtected(VARIANT_BOOL* isProtected)
+{
+    TraceEntry(L"CChannel::IsChannelProtected", __FILE__, __LINE__);
+    if (!isProtected)
+        return E_POINTER;
+    *isProtected = VARIANT_FALSE;
+    if (!IsProcessValueChannel())
+        return S_OK;
+    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::IsChannelProtected"), [&] {
+        if (CConversions::string_to_bool(GetProperty(PropertyProtection)))
+            *isProtected = VARIANT_TRUE;
+    });
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CChannel::SetParameterXML(BSTR parameterXml)
+{
+    TraceEntry(L"CChannel::SetParameterXML", __FILE__, __LINE__);
+    if (m_channelId.length() == 0)
+        return ResultNotInitialized;
+    VARIANT_BOOL isProtected = VARIANT_FALSE;
+    IsChannelProtected(&isProtected);
+    if (isProtected == VARIANT_TRUE)
+        return ResultProtected;
+    HRESULT answer = ResultInvalidXml;
+    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::SetParameterXML"), [&] {
+        CComPtr<IXMLDOMDocument2> document = ValidateChannelParameters(_bstr_t(parameterXml), false);
+        // Checked before anything changes: a refused document leaves document and properties alone.
+        const ChannelProperties properties = ReadChannelProperties(document);
+        m_parameterDocument = document;
+        WriteChannelProperties(properties);
+        answer = S_OK;
+    });
+    return answer;
+}
+
+HRESULT STDMETHODCALLTYPE CChannel::GetParameterXML(BSTR* parameterXml)
+{
+    TraceEntry(L"CChannel::GetParameterXML", __FILE__, __LINE__);
+    if (!parameterXml)
+        return E_POINTER;
+    *parameterXml = nullptr;
+    if (m_channelId.length() == 0)
+        return ResultNotInitialized;
+    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::GetParameterXML"),
+                [&] { *parameterXml = ParameterXML().copy(); });
+    return S_OK;
+}
+
+// --- IFdtChannel: channel parameters ---
+
+HRESULT STDMETHODCALLTYPE CChannel::GetChannelParameters(BSTR, BSTR protocolId, BSTR* parameters)
+{
+    TraceEntry(L"CChannel::GetChannelParameters", __FILE__, __LINE__);
+    if (!parameters)
+        return E_POINTER;
+    *parameters = nullptr;
+    const _bstr_t protocol(protocolId);
+    _bstr_t answer(L"");
+    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::GetChannelParameters"), [&] {
+        VerifyCondition(ConditionChannel);
+        if (m_channelHandler)
+            answer = m_channelHandler->GetChannelParameters(m_channelId, protocol);
+        if (CStringUtilities::Equals(answer, _bstr_t(Unsupported), true)) {
+            answer = L"";
+            return;
+        }
+        if (answer.length() != 0)
+            return;
+        if (IsProtocolSupported(protocol)) {
+            BSTR own = nullptr;
+            GetParameterXML(&own);
+            answer = _bstr_t(own, false);
+            return;
+        }
+        CComPtr<IXMLDOMDocument2> document = CreateParameterTemplate();
+        FillParameterDocument(document);
+        SetNodeValue(document, m_idXPath, m_channelId);
+        Warn(SOURCE_LOCATION(L"CChannel::GetChannelParameters"),
+             _bstr_t(L"Protocol is not supported. Did you forget to call AddSupportedProtocol()?"), protocol);
+        answer = XmlOf(document);
+    });
+    *parameters = answer.copy();
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CChannel::SetChannelParameters(BSTR, BSTR protocolId, BSTR parameters,
+                                                         VARIANT_BOOL* accepted)
+{
+    TraceEntry(L"CChannel::SetChannelParameters", __FILE__, __LINE__);
+    if (!accepted)
+        return E_POINTER;
+    *accepted = VARIANT_FALSE;
+    const _bstr_t protocol(protocolId);
+    const _bstr_t text(parameters);
+    CPersistenceManager* persistence = nullptr;
+    bool locked = false;
+    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::SetChannelParameters"), [&] {
+        VerifyCondition(ConditionChannel);
+        CDTMBase& owner = Owner(L"CChannel::SetChannelParameters");
+        persistence = owner.GetPersistenceManager();
+        if (!persistence || !persistence->LockDataSet())
+            throw CBaseException(SOURCE_LOCATION(L"CChannel::SetChannelParameters"), ErrorDataSetNotLocked,
+                                 _bstr_t(L""));
+        locked = true;
+
+        CComPtr<IXMLDOMDocument2> document = ValidateChannelParameters(text, true);
+        const _bstr_t identifier = CXMLUtilities::GetNodeValue(document, m_idXPath, false);
+        if (!CStringUtilities::Equals(identifier, m_channelId, false))
+            throw CBaseException(SOURCE_LOCATION(L"CChannel::SetChannelParameters"), ErrorInvalidXml,
+                                 TextOrEmpty(text));
+        if (m_channelHandler && !m_channelHandler->SetChannelParameters(m_channelId, protocol, text))
+            throw CBaseException(SOURCE_LOCATION(L"CChannel::SetChannelParameters"), ErrorChannelParametersRefused,
+                                 m_channelId);
+        if (!IsProtocolSupported(protocol))
+            throw CBaseException(SOURCE_LOCATION(L"CChannel::SetChannelParameters"), ErrorProtocolNotSupported,
+                                 TextOrEmpty(protocol));
+        StoreChannelProperties(document);
+        static_cast<IDTMNotification&>(owner).SignalSaveRequest();
+        *accepted = VARIANT_TRUE;
+    });
+    if (locked)
+        CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::SetChannelParameters"),
+                    [&] { persistence->UnlockDataSet(); });
+    if (*accepted != VARIANT_TRUE && m_owner)
+        CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::SetChannelParameters"), [&] {
+            static_cast<IDTMNotification*>(m_owner)->SignalError(_bstr_t(L"SetChannelParameters failed!"));
+        });
+    return S_OK;
+}
