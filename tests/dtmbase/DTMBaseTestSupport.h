@@ -89,7 +89,7 @@ inline testdtm::Script FunctionScript()
 inline _bstr_t B(const std::wstring& text) { return _bstr_t(text.c_str()); }
 
 class DtmFixture : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         ASSERT_EQ(S_OK, m_com.Result());
@@ -106,6 +106,7 @@ protected:
     void Create(const testdtm::Script& script = FunctionScript())
     {
         m_dtm.Release();
+        frame::CTestFrame::PumpPending();
         ASSERT_EQ(S_OK, testdtm::CreateTestDtmObject(script, m_dtm.put(), &m_device));
     }
 

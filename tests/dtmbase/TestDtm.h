@@ -129,6 +129,10 @@ public:
     {
         Hook(L"InitializeDataSet");
         m_deviceName.SetValue(deviceType.GetVerInfo_Name());
+        // A data set is set up once; a later device type only renames it.
+        if (m_dataSetReady)
+            return;
+        m_dataSetReady = true;
         GetPersistenceManager()->RegisterObject(&m_deviceName);
         if (!m_script.functionsFile.empty()) {
             GetFunctionManager()->RegisterFunction(
@@ -204,6 +208,7 @@ private:
     std::map<std::wstring, _variant_t> m_items;
     std::wstring m_busTag;
     CStringObject m_deviceName;
+    bool m_dataSetReady = false;
 };
 
 // The COM face of the DTM: every interface of the DTM's own COM class that the DTM base serves,
