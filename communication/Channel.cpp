@@ -182,8 +182,8 @@ _bstr_t CChannel::LogContext() const noexcept
 void CChannel::TraceEntry(const wchar_t* name, const char* file, int line) const noexcept
 {
     try {
-        GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, LogContext(), FormatSourceLocation(_bstr_t(name), _bstr_t(file), line),
-                         Empty(), Empty());
+        GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, LogContext(),
+                         FormatSourceLocation(_bstr_t(name), _bstr_t(file), line), Empty(), Empty());
     } catch (...) {
         // Tracing never fails a call.
     }
@@ -300,7 +300,8 @@ HRESULT STDMETHODCALLTYPE CChannel::AddSupportedProtocol(BSTR protocolId, BSTR p
         builder.SetAttribute(_bstr_t(L"busCategory"), _variant_t(protocolId ? protocolId : L""));
         builder.SetAttribute(_bstr_t(L"busCategoryName"), _variant_t(protocolName ? protocolName : L""));
         builder.AddElementNS(_bstr_t(L"fdt:CommunicationTypeEntry"), _bstr_t(FdtNamespace));
-        builder.SetAttribute(_bstr_t(L"communicationType"), _variant_t(CommunicationTypeToString(CommunicationSupported)));
+        builder.SetAttribute(_bstr_t(L"communicationType"),
+                             _variant_t(CommunicationTypeToString(CommunicationSupported)));
     });
     return S_OK;
 }
@@ -474,7 +475,8 @@ HRESULT STDMETHODCALLTYPE CChannel::ConnectRequest(IFdtCommunicationEvents* call
 HRESULT STDMETHODCALLTYPE CChannel::DisconnectRequest(BSTR invokeId, BSTR request, VARIANT_BOOL* accepted)
 {
     return RunFlagMethod(L"CChannel::DisconnectRequest", accepted, Condition::Disconnect, [&] {
-        RequestHandler(L"CChannel::DisconnectRequest").DisconnectRequest(invokeId, request, *accepted, m_requestContext);
+        RequestHandler(L"CChannel::DisconnectRequest")
+            .DisconnectRequest(invokeId, request, *accepted, m_requestContext);
     });
 }
 

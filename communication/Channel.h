@@ -37,7 +37,8 @@ enum : unsigned long {
 class CChannel : public CComObjectRootEx<CComSingleThreadModel>,
                  // No class id: a channel is made only by its DTM, never from outside.
                  public CComCoClass<CChannel, &CLSID_NULL>,
-                 public IDispatchImpl<IChannelConfiguration, &IID_IChannelConfiguration, &LIBID_YORLANSATELLITE_01Lib, 1, 0>,
+                 public IDispatchImpl<IChannelConfiguration, &IID_IChannelConfiguration,
+                                      &LIBID_YORLANSATELLITE_01Lib, 1, 0>,
                  public IDispatchImpl<IFdtChannel, &IID_IFdtChannel, &LIBID_Fdt100, 1, 20100>,
                  public IDispatchImpl<IFdtChannelSubTopology, &IID_IFdtChannelSubTopology, &LIBID_Fdt100, 1, 20100>,
                  public IDispatchImpl<IFdtChannelSubTopology2, &IID_IFdtChannelSubTopology2, &LIBID_Fdt100, 1, 20100>,

@@ -220,9 +220,9 @@ TEST_F(ChannelParametersTest, TheTemplateNeverGainsTheExtendedAttributes)
 TEST_F(ChannelParametersTest, PropertiesAreSavedWithTheDataSetAndFoundAgainByTheSameIdentifier)
 {
     CComPtr<IChannelConfiguration> first = Channel(ChannelMode::ProcessValue);
-    ASSERT_EQ(S_OK, first->SetParameterXML(_bstr_t(
-                        ChannelDocument(L"CH1", L"TV-SAVED", L"protectedByChannelAssignment='1' frameApplicationTag='FA'")
-                            .c_str())));
+    const std::wstring saved =
+        ChannelDocument(L"CH1", L"TV-SAVED", L"protectedByChannelAssignment='1' frameApplicationTag='FA'");
+    ASSERT_EQ(S_OK, first->SetParameterXML(_bstr_t(saved.c_str())));
     CComPtr<IStream> stream = CStreamWrapper::CreateMemoryStream();
     {
         CStreamWrapper writer(stream);
@@ -319,8 +319,8 @@ TEST_F(ChannelParametersTest, AcceptedChannelParametersAreStoredUnderTheDataSetL
     CComPtr<IChannelConfiguration> channel = Channel(ChannelMode::Communication | ChannelMode::ProcessValue);
     ASSERT_EQ(S_OK, channel->SetParameterXML(_bstr_t(
                         ChannelDocument(L"CH1", L"TV-OLD", L"frameApplicationTag='FA-OLD'", L"Previous").c_str())));
-    const std::wstring document =
-        ChannelDocument(L"CH1", L"TV-NEW", L"frameApplicationTag='FA-NEW' protectedByChannelAssignment='false'", L"New");
+    const std::wstring document = ChannelDocument(
+        L"CH1", L"TV-NEW", L"frameApplicationTag='FA-NEW' protectedByChannelAssignment='false'", L"New");
     VARIANT_BOOL accepted = VARIANT_FALSE;
     EXPECT_EQ(S_OK, Fdt()->SetChannelParameters(_bstr_t(L""), _bstr_t(HartProtocol), _bstr_t(document.c_str()),
                                                 &accepted));
@@ -377,7 +377,8 @@ TEST_F(ChannelParametersTest, RefusedChannelParametersChangeNothingUnlockAndAreR
         {"frame refuses the lock", ChannelDocument(L"CH1", L"TV-NEW"), HartProtocol,
          [this] { Frame().Answers().lock = VARIANT_FALSE; }, "DataSet cannot be locked"},
         {"refused condition", ChannelDocument(L"CH1", L"TV-NEW"), HartProtocol,
-         [this] { owner->SetState(DtmState::NewEnabled, true, _bstr_t(L"")); }, "Operation rejected by the state machine"},
+         [this] { owner->SetState(DtmState::NewEnabled, true, _bstr_t(L"")); },
+         "Operation rejected by the state machine"},
     };
     for (const auto& c : cases) {
         CComPtr<IChannelConfiguration> channel = Channel(ChannelMode::Communication | ChannelMode::ProcessValue);
@@ -402,10 +403,10 @@ TEST_F(ChannelParametersTest, RefusedChannelParametersChangeNothingUnlockAndAreR
         EXPECT_EQ(L"SetChannelParameters failed!", errors[0].args[1]);
         // Whatever was locked is unlocked again.
         EXPECT_FALSE(owner->GetPersistenceManager()->IsLocked()) << c.what;
-        if (FrameCalls(L"IFdtContainer::LockDataSet") == 1 && Frame().Answers().lock == VARIANT_TRUE)
-            EXPECT_EQ(1u, FrameCalls(L"IFdtContainer::UnlockDataSet")) << c.what;
-        else
-            EXPECT_EQ(0u, FrameCalls(L"IFdtContainer::UnlockDataSet")) << c.what;
+        const bool lockGranted =
+            FrameCalls(L"IFdtContainer::LockDataSet") == 1 && Frame().Answers().lock == VARIANT_TRUE;
+        const size_t unlocks = lockGranted ? 1 : 0;
+        EXPECT_EQ(unlocks, FrameCalls(L"IFdtContainer::UnlockDataSet")) << c.what;
     }
 }
 

@@ -274,8 +274,9 @@ TEST_F(ChannelTest, RequestsReachTheRequestHandlerWithTheirArgumentsAndTheContex
             EXPECT_EQ(f.method, requests.calls[0].method);
             EXPECT_EQ(f.args, requests.calls[0].args) << f.method;
             EXPECT_EQ(RequestContext(), requests.calls[0].context) << f.method;
-            if (f.hasFlag)
+            if (f.hasFlag) {
                 EXPECT_EQ(answer, flag) << f.method;
+            }
         }
     }
 }
@@ -287,8 +288,9 @@ TEST_F(ChannelTest, WithoutARequestHandlerEveryRequestIsRefused)
         dtmbasetest::LogCapture log;
         VARIANT_BOOL flag = VARIANT_TRUE;
         EXPECT_EQ(S_OK, f.call(channel, &flag)) << f.method;
-        if (f.hasFlag)
+        if (f.hasFlag) {
             EXPECT_EQ(VARIANT_FALSE, flag) << f.method;
+        }
         EXPECT_TRUE(Logged(log, "Class is not initialized")) << f.method;
     }
 }
@@ -307,8 +309,9 @@ TEST_F(ChannelTest, ARequestHandlerThatThrowsLeavesTheRequestRefused)
         for (const Forwarding& f : ForwardingMethods()) {
             VARIANT_BOOL flag = VARIANT_TRUE;
             EXPECT_EQ(S_OK, f.call(channel, &flag)) << f.method;
-            if (f.hasFlag)
+            if (f.hasFlag) {
                 EXPECT_EQ(VARIANT_FALSE, flag) << f.method;
+            }
         }
     }
 }
