@@ -104,7 +104,7 @@ TEST_F(ChannelParametersTest, TheIdentifierIsSetOnceAndAnotherOneIsIgnoredWithAW
     }
     dtmbasetest::LogCapture log;
     EXPECT_EQ(S_OK, channel->SetChannelId(_bstr_t(L"CH2")));
-    EXPECT_TRUE(Logged(log, "Level: 2"));
+    EXPECT_TRUE(Logged(log, "Level: 2, TV-OWNER"));
     EXPECT_TRUE(Logged(log, "Channel ID ignored. Already set!"));
     EXPECT_TRUE(Logged(log, "CH2"));
     OutText id;
