@@ -29,10 +29,10 @@ CDTMBase::~CDTMBase()
     m_self.Release();
 }
 
-void CDTMBase::TraceEntry(const wchar_t* name, const char* file, int line)
+void CDTMBase::TraceEntry(const wchar_t* name, const char* file, int line, const wchar_t* text)
 {
     GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), FormatSourceLocation(_bstr_t(name), _bstr_t(file), line),
-                     _bstr_t(L""), _bstr_t(L""));
+                     _bstr_t(text ? text : L""), _bstr_t(L""));
 }
 
 CDTMBaseImpl& CDTMBase::Impl(const wchar_t* function)

@@ -226,8 +226,10 @@ protected:
     // The common shape of an FDT body with a VARIANT_BOOL result: entry trace, out-pointer check,
     // VARIANT_FALSE preset, the condition, then work; whatever work throws is logged at level 1
     // and answered with VARIANT_FALSE. work answers whether the result becomes VARIANT_TRUE.
+    // traceText, when given, is the entry trace's first text.
     template <class Work>
-    HRESULT RunBoolBody(const wchar_t* name, VARIANT_BOOL* result, unsigned long condition, Work&& work);
+    HRESULT RunBoolBody(const wchar_t* name, VARIANT_BOOL* result, unsigned long condition, Work&& work,
+                        const wchar_t* traceText = nullptr);
     // The same for a body that answers only with an HRESULT: E_FAIL until work has completed.
     template <class Work>
     HRESULT RunHresultBody(const wchar_t* name, unsigned long condition, Work&& work);
@@ -248,7 +250,7 @@ protected:
     static HRESULT RunWithoutCatchSet(Work&& work) noexcept;
     // A new BSTR of the text in *out; E_OUTOFMEMORY (and null) when it cannot be allocated.
     static HRESULT CopyOutText(const _bstr_t& text, BSTR* out) noexcept;
-    void TraceEntry(const wchar_t* name, const char* file, int line);
+    void TraceEntry(const wchar_t* name, const char* file, int line, const wchar_t* text = nullptr);
     // The implementation; 528 once it is gone, so that a late call is refused, not a crash.
     CDTMBaseImpl& Impl(const wchar_t* function);
 

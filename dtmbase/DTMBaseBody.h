@@ -7,9 +7,10 @@
 #include <new>
 
 template <class Work>
-HRESULT CDTMBase::RunBoolBody(const wchar_t* name, VARIANT_BOOL* result, unsigned long condition, Work&& work)
+HRESULT CDTMBase::RunBoolBody(const wchar_t* name, VARIANT_BOOL* result, unsigned long condition, Work&& work,
+                              const wchar_t* traceText)
 {
-    TraceEntry(name, __FILE__, __LINE__);
+    TraceEntry(name, __FILE__, __LINE__, traceText);
     if (!result)
         return E_POINTER;
     *result = VARIANT_FALSE;

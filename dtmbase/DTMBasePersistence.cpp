@@ -149,7 +149,7 @@ HRESULT CDTMBase::_SetParameters(BSTR, BSTR document, VARIANT_BOOL* accepted)
         }
         persistence.UnlockDataSet();
         return taken;
-    });
+    }, document);
 }
 
 bool CDTMBase::TakeParameters(CDTMBaseImpl& impl, CDTMParameterDocumentImpl& incoming, const _bstr_t& text)

@@ -54,7 +54,8 @@ HRESULT CDTMBase::_UnlockDataSet(VARIANT_BOOL* done)
 
 HRESULT CDTMBase::_GetVersionInfo(BSTR* text)
 {
-    TraceEntry(L"CDTMBase::_GetVersionInfo", __FILE__, __LINE__);
+    // Not even the trace may let an allocation failure out of this method.
+    RunWithoutCatchSet([&] { TraceEntry(L"CDTMBase::_GetVersionInfo", __FILE__, __LINE__); });
     if (!text)
         return E_POINTER;
     *text = nullptr;

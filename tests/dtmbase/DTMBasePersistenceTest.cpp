@@ -218,8 +218,9 @@ TEST_F(DtmPersistence, SetParametersTakesOnlyWhatTheDeviceAccepts)
             ASSERT_NE(std::wstring::npos, at);
             document.replace(at, 31, L"urn:example:other-parameters");
         }
-        if (c.heldByFrame)
+        if (c.heldByFrame) {
             ASSERT_EQ(S_OK, As<IFdtEvents>()->OnLockDataSet(B(L"SYS"), B(L"Ann")));
+        }
         m_frame.Container().Log().Clear();
         LogCapture log;
 
