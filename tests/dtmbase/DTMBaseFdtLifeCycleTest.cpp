@@ -326,6 +326,51 @@ TEST_F(FdtLifeCycle, SystemGuiLabelIsRefusedBeforeTheFrameIsKnown)
     EXPECT_NE(std::string::npos, log.Text().find("IDtm2::SetSystemGuiLabel [State:Up]")) << log.Text();
 }
 
+TEST_F(FdtLifeCycle, AFrameWithoutSchemaFolderKeepsTheStateButTheSystemTag)
+{
+    m_frame.Container().Answers().schemaPath = L"";
+    Create();
+    ASSERT_EQ(S_OK, As<IPersistStreamInit>()->InitNew());
+    LogCapture log;
+    VARIANT_BOOL result = VARIANT_TRUE;
+    EXPECT_EQ(VARIANT_FALSE, Call(m_dtm->Environment(B(L"SYS-NOSCHEMA"), m_frame.ContainerInterface(), &result), result));
+    EXPECT_EQ(DtmState::NewCreated, State());
+    EXPECT_EQ(L"SYS-NOSCHEMA", Text(m_device->GetSystemTag()));
+    EXPECT_NE(std::string::npos, log.Text().find("Level: 1")) << log.Text();
+}
+
+TEST_F(FdtLifeCycle, CallsAfterTheReleaseAreRefusedWithTheirFailureValues)
+{
+    MakeConfigured();
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(VARIANT_TRUE, Call(m_dtm->PrepareToRelease(&result), result));
+    ASSERT_TRUE(PumpUntilFrameCall(L"IDtmEvents::OnPreparedToRelease"));
+
+    CComPtr<IPersistStreamInit> persist = As<IPersistStreamInit>();
+    EXPECT_EQ(E_FAIL, persist->InitNew());
+    EXPECT_EQ(E_FAIL, persist->Save(MemoryStream(), TRUE));
+    EXPECT_EQ(S_FALSE, persist->IsDirty());
+    ULARGE_INTEGER size = {};
+    size.QuadPart = 99;
+    EXPECT_EQ(E_FAIL, persist->GetSizeMax(&size));
+    EXPECT_EQ(0u, size.QuadPart);
+    OutText text;
+    EXPECT_EQ(S_OK, As<IDtmParameter>()->GetParameters(B(L"/"), &text));
+    EXPECT_EQ(L"", text.Str());
+    EXPECT_EQ(S_OK, m_dtm->GetFunctions(B(OperationPhase()), &text));
+    EXPECT_EQ(L"", text.Str());
+    result = VARIANT_TRUE;
+    EXPECT_EQ(VARIANT_FALSE, Call(m_dtm->SetLanguage(1031, &result), result));
+    EXPECT_EQ(S_OK, As<IFdtEvents>()->OnLockDataSet(B(L"SYS"), B(L"Ann")));
+    CComPtr<IDTMBaseServices> services = As<IDTMBaseServices>();
+    EXPECT_EQ(static_cast<HRESULT>(0x80040210), services->GetDTMInfo(&text));
+    EXPECT_EQ(L"<DTMInfo/>", text.Str());
+    result = VARIANT_TRUE;
+    EXPECT_EQ(S_OK, services->LockDataSet(&result));
+    EXPECT_EQ(VARIANT_FALSE, result);
+    EXPECT_EQ(S_OK, services->CloseRequest(B(L"{late}")));
+}
+
 TEST_F(FdtLifeCycle, NullResultPointersAreRefusedBeforeAnyWork)
 {
     MakeConfigured();
