@@ -74,6 +74,44 @@ public:
     }
 };
 
+TEST_F(DtmServices, TheDtmAnswersItsInterfacesAndLateBoundCalls)
+{
+    Create();
+    CComPtr<IDispatch> dispatch;
+    ASSERT_EQ(S_OK, m_dtm->QueryInterface(IID_IDispatch, dispatch.put_void()));
+    EXPECT_EQ(static_cast<IUnknown*>(static_cast<IDispatch*>(m_dtm.get())), static_cast<IUnknown*>(dispatch.get()));
+    const IID* interfaces[] = {&IID_IDtm, &IID_IDtm2, &IID_IDtmActiveXInformation, &IID_IDTMBaseServices,
+                               &IID_IDtmInformation, &IID_IDtmInformation2, &IID_IDtmParameter, &IID_IFdtEvents,
+                               &IID_IPersistStreamInit};
+    for (const IID* iid : interfaces) {
+        CComPtr<IUnknown> found;
+        EXPECT_EQ(S_OK, m_dtm->QueryInterface(*iid, found.put_void()));
+    }
+    UINT count = 0;
+    ASSERT_EQ(S_OK, dispatch->GetTypeInfoCount(&count));
+    EXPECT_EQ(1u, count);
+
+    // A script reaches GetText through the satellite library's type information.
+    CComPtr<IDTMBaseServices> services = Services();
+    OLECHAR* name = const_cast<OLECHAR*>(L"GetText");
+    DISPID id = DISPID_UNKNOWN;
+    ASSERT_EQ(S_OK, services->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id));
+    BSTR answer = nullptr;
+    VARIANT args[2];
+    VariantInit(&args[0]);
+    VariantInit(&args[1]);
+    args[0].vt = VT_BSTR | VT_BYREF;  // the [out] text, last argument first
+    args[0].pbstrVal = &answer;
+    args[1].vt = VT_BSTR;
+    args[1].bstrVal = SysAllocString(L"LATE_BOUND_KEY");
+    DISPPARAMS params = {args, nullptr, 2, 0};
+    EXPECT_EQ(S_OK, services->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr,
+                                      nullptr));
+    EXPECT_EQ(L"##LATE_BOUND_KEY", Text(answer));
+    SysFreeString(answer);
+    VariantClear(&args[1]);
+}
+
 TEST_F(DtmServices, GetTextFallsBackToTheMarkedKey)
 {
     Create();
