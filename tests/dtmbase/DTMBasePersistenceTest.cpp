@@ -327,8 +327,11 @@ TEST_F(DtmPersistence, InformationIsBuiltOnceAndKept)
 {
     MakeConfigured();
     OutText first, second;
+    LogCapture log;
     ASSERT_EQ(S_OK, As<IDtmInformation>()->GetInformation(&first));
+    // The device's template is no valid information document: filtered, failed again, sent all the same.
     EXPECT_NE(std::wstring::npos, first.Str().find(L"DTMInformationSchema")) << first.Str();
+    EXPECT_NE(std::string::npos, log.Text().find("XML validation at -->CDTMBase::_GetInformation")) << log.Text();
     VARIANT_BOOL result = VARIANT_FALSE;
     ASSERT_EQ(S_OK, m_dtm->SetLanguage(1031, &result));
     m_device->GetScript().informationTemplate = L"<FDT xmlns='x-schema:DTMInformationSchema.xml' changed='1'/>";

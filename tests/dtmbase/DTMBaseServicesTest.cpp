@@ -235,6 +235,13 @@ TEST_F(DtmServices, AFailingItemHookAnswersItsCodeAsACOMError)
     EXPECT_EQ(VT_I4, value.vt);
     EXPECT_EQ(123, value.lVal);
     EXPECT_EQ(2u, LogCapture::Count(log.Text(), "Invalid index")) << log.Text();
+
+    // Any other kind of failure is stored the same way, under its own code.
+    m_device->GetScript().fail.clear();
+    m_device->GetScript().exhaust.insert(L"SetItem");
+    accepted = VARIANT_TRUE;
+    EXPECT_EQ(static_cast<HRESULT>(0x80040000 | 550), services->SetItem(B(L"4"), _variant_t(L"go"), &accepted));
+    EXPECT_EQ(VARIANT_FALSE, accepted);
 }
 
 TEST_F(DtmServices, DataSetLockThroughTheServices)
