@@ -29,10 +29,15 @@ CDTMBase::~CDTMBase()
     m_self.Release();
 }
 
-void CDTMBase::TraceEntry(const wchar_t* name, const char* file, int line, const wchar_t* text)
+void CDTMBase::TraceEntry(const wchar_t* name, const char* file, int line, const wchar_t* text) noexcept
 {
-    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), FormatSourceLocation(_bstr_t(name), _bstr_t(file), line),
-                     _bstr_t(text ? text : L""), _bstr_t(L""));
+    // A trace that cannot be built (no memory, a failing tag hook) is dropped: it runs before the
+    // body's catch clauses, at the COM boundary.
+    try {
+        GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), FormatSourceLocation(_bstr_t(name), _bstr_t(file), line),
+                         _bstr_t(text ? text : L""), _bstr_t(L""));
+    } catch (...) {
+    }
 }
 
 CDTMBaseImpl& CDTMBase::Impl(const wchar_t* function)

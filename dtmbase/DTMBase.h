@@ -250,7 +250,7 @@ protected:
     static HRESULT RunWithoutCatchSet(Work&& work) noexcept;
     // A new BSTR of the text in *out; E_OUTOFMEMORY (and null) when it cannot be allocated.
     static HRESULT CopyOutText(const _bstr_t& text, BSTR* out) noexcept;
-    void TraceEntry(const wchar_t* name, const char* file, int line, const wchar_t* text = nullptr);
+    void TraceEntry(const wchar_t* name, const char* file, int line, const wchar_t* text = nullptr) noexcept;
     // The implementation; 528 once it is gone, so that a late call is refused, not a crash.
     CDTMBaseImpl& Impl(const wchar_t* function);
 
