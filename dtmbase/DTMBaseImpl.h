@@ -203,6 +203,8 @@ public:
 
 private:
     void RevokeContainerCookies();
+    // The frame's data-set lock (lock true) or unlock, with its log entries.
+    bool AskFrameForDataSet(bool lock);
     void CreateChannelDictionary();
     // Whether the kind names one of the flags; 513 otherwise.
     void RequireLibraryNotificationKind(long kind, const wchar_t* function, int line) const;

@@ -98,42 +98,31 @@ bool CDTMBaseImpl::CloseActiveXRequest(const _bstr_t& invokeId, bool decoupled)
     return result;
 }
 
-bool CDTMBaseImpl::LockDataSet()
-{
-    bool locked = false;
-    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::LockDataSet"), [&] {
-        VerifyOutgoingCondition(FrameLockDataSet);
-        CComPtr<IFdtContainer> container = GetFdtContainer();
-        if (!container)
-            return;
-        VARIANT_BOOL done = VARIANT_FALSE;
-        locked = SUCCEEDED(container->LockDataSet(GetSystemTag(), &done)) && done == VARIANT_TRUE;
-    });
-    if (locked)
-        GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::LockDataSet"),
-                         L"DataSet was successfully locked", GetSystemTag());
-    else
-        Warn(*this, SOURCE_LOCATION(L"CDTMBaseImpl::LockDataSet"), L"Cannot lock DTM dataset", L"");
-    return locked;
-}
+bool CDTMBaseImpl::LockDataSet() { return AskFrameForDataSet(true); }
 
-bool CDTMBaseImpl::UnlockDataSet()
+bool CDTMBaseImpl::UnlockDataSet() { return AskFrameForDataSet(false); }
+
+bool CDTMBaseImpl::AskFrameForDataSet(bool lock)
 {
-    bool unlocked = false;
-    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::UnlockDataSet"), [&] {
-        VerifyOutgoingCondition(FrameUnlockDataSet);
+    const wchar_t* const function = lock ? L"CDTMBaseImpl::LockDataSet" : L"CDTMBaseImpl::UnlockDataSet";
+    bool done = false;
+    CatchAndLog(GetTag(), SOURCE_LOCATION(function), [&] {
+        VerifyOutgoingCondition(lock ? FrameLockDataSet : FrameUnlockDataSet);
         CComPtr<IFdtContainer> container = GetFdtContainer();
         if (!container)
             return;
-        VARIANT_BOOL done = VARIANT_FALSE;
-        unlocked = SUCCEEDED(container->UnlockDataSet(GetSystemTag(), &done)) && done == VARIANT_TRUE;
+        VARIANT_BOOL answer = VARIANT_FALSE;
+        const HRESULT hr = lock ? container->LockDataSet(GetSystemTag(), &answer)
+                                : container->UnlockDataSet(GetSystemTag(), &answer);
+        done = SUCCEEDED(hr) && answer == VARIANT_TRUE;
     });
-    if (unlocked)
-        GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::UnlockDataSet"),
-                         L"DataSet was successfully unlocked", GetSystemTag());
+    if (done)
+        GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(function),
+                         lock ? L"DataSet was successfully locked" : L"DataSet was successfully unlocked",
+                         GetSystemTag());
     else
-        Warn(*this, SOURCE_LOCATION(L"CDTMBaseImpl::UnlockDataSet"), L"UnlockDataSet failed!", L"");
-    return unlocked;
+        Warn(*this, SOURCE_LOCATION(function), lock ? L"Cannot lock DTM dataset" : L"UnlockDataSet failed!", L"");
+    return done;
 }
 
 CComPtr<IDtm> CDTMBaseImpl::GetDTMForSystemTag(const _bstr_t& systemTag)
