@@ -205,6 +205,9 @@ private:
     void RevokeContainerCookies();
     // The frame's data-set lock (lock true) or unlock, with its log entries.
     bool AskFrameForDataSet(bool lock);
+    // The frame's topology and the path of the named channel, for the child operations; raises
+    // (as function) when the frame has no topology or the channel is unknown.
+    CComPtr<IFdtTopology> TopologyForChannel(const wchar_t* function, const _bstr_t& channelName, _bstr_t& channelPath);
     void CreateChannelDictionary();
     // Whether the kind names one of the flags; 513 otherwise.
     void RequireLibraryNotificationKind(long kind, const wchar_t* function, int line) const;

@@ -258,18 +258,25 @@ _bstr_t CDTMBaseImpl::UserDialog(const _bstr_t& userMessage)
 
 // The topology operations below raise: their callers (the channels) report the failure.
 
+CComPtr<IFdtTopology> CDTMBaseImpl::TopologyForChannel(const wchar_t* function, const _bstr_t& channelName,
+                                                       _bstr_t& channelPath)
+{
+    VerifyOutgoingCondition(FrameTopology);
+    CComPtr<IFdtTopology> topology = QueryContainer<IFdtTopology>();
+    if (!topology)
+        throw CBaseException(SOURCE_LOCATION(function), ErrorInterfaceNotSupported, _bstr_t(L"IFdtTopology"));
+    CComPtr<IFdtChannel> channel = FindChannelByName(channelName);
+    BSTR pathText = nullptr;
+    _com_util::CheckError(channel->GetChannelPath(&pathText));
+    channelPath = _bstr_t(pathText, false);
+    return topology;
+}
+
 void CDTMBaseImpl::GetChildren(const _bstr_t& channelName, std::vector<_bstr_t>& children)
 {
     CatchAndRethrow(SOURCE_LOCATION(L"CDTMBaseImpl::GetChildren"), [&] {
-        VerifyOutgoingCondition(FrameTopology);
-        CComPtr<IFdtTopology> topology = QueryContainer<IFdtTopology>();
-        if (!topology)
-            throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::GetChildren"), ErrorInterfaceNotSupported,
-                                 _bstr_t(L"IFdtTopology"));
-        CComPtr<IFdtChannel> channel = FindChannelByName(channelName);
-        BSTR pathText = nullptr;
-        _com_util::CheckError(channel->GetChannelPath(&pathText));
-        const _bstr_t path(pathText, false);
+        _bstr_t path;
+        CComPtr<IFdtTopology> topology = TopologyForChannel(L"CDTMBaseImpl::GetChildren", channelName, path);
 
         BSTR answer = nullptr;
         const HRESULT hr = topology->GetChildNodes(GetSystemTag(), path, &answer);
@@ -287,15 +294,8 @@ void CDTMBaseImpl::GetChildren(const _bstr_t& channelName, std::vector<_bstr_t>&
 void CDTMBaseImpl::DeleteChild(const _bstr_t& channelName, const _bstr_t& child)
 {
     CatchAndRethrow(SOURCE_LOCATION(L"CDTMBaseImpl::DeleteChild"), [&] {
-        VerifyOutgoingCondition(FrameTopology);
-        CComPtr<IFdtTopology> topology = QueryContainer<IFdtTopology>();
-        if (!topology)
-            throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::DeleteChild"), ErrorInterfaceNotSupported,
-                                 _bstr_t(L"IFdtTopology"));
-        CComPtr<IFdtChannel> channel = FindChannelByName(channelName);
-        BSTR pathText = nullptr;
-        _com_util::CheckError(channel->GetChannelPath(&pathText));
-        const _bstr_t path(pathText, false);
+        _bstr_t path;
+        CComPtr<IFdtTopology> topology = TopologyForChannel(L"CDTMBaseImpl::DeleteChild", channelName, path);
 
         VARIANT_BOOL done = VARIANT_FALSE;
         const HRESULT hr = topology->DeleteChild(child, path, &done);
@@ -307,15 +307,8 @@ void CDTMBaseImpl::DeleteChild(const _bstr_t& channelName, const _bstr_t& child)
 _bstr_t CDTMBaseImpl::CreateChild(const _bstr_t& channelName, const _bstr_t& child)
 {
     return CatchAndRethrow(SOURCE_LOCATION(L"CDTMBaseImpl::CreateChild"), [&] {
-        VerifyOutgoingCondition(FrameTopology);
-        CComPtr<IFdtTopology> topology = QueryContainer<IFdtTopology>();
-        if (!topology)
-            throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::CreateChild"), ErrorInterfaceNotSupported,
-                                 _bstr_t(L"IFdtTopology"));
-        CComPtr<IFdtChannel> channel = FindChannelByName(channelName);
-        BSTR pathText = nullptr;
-        _com_util::CheckError(channel->GetChannelPath(&pathText));
-        const _bstr_t path(pathText, false);
+        _bstr_t path;
+        CComPtr<IFdtTopology> topology = TopologyForChannel(L"CDTMBaseImpl::CreateChild", channelName, path);
 
         BSTR answer = nullptr;
         const HRESULT hr = topology->CreateChild(child, path, &answer);
