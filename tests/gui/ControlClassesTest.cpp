@@ -22,7 +22,7 @@ TEST(ControlClasses, EachIsCreatableByProgIdWithItsOwnDualInterface)
         {L"Tav2UrxBasicDTMGUI.TAdress", &CLSID_TAdress, &IID_ITAdress},
     };
     for (const Row& row : rows) {
-        for (const std::wstring progId : {std::wstring(row.progId), std::wstring(row.progId) + L".1"}) {
+        for (const std::wstring& progId : {std::wstring(row.progId), std::wstring(row.progId) + L".1"}) {
             CLSID clsid = {};
             ASSERT_EQ(S_OK, CLSIDFromProgID(progId.c_str(), &clsid)) << progId;
             EXPECT_TRUE(IsEqualCLSID(clsid, *row.clsid)) << progId;
