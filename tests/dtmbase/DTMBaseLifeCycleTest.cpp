@@ -44,11 +44,7 @@ int ThreadWindowCount()
 // The log file the test device configures (the process's first configuration wins).
 std::wstring ReadTestLog()
 {
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring path =
-        std::wstring(temp) + L"tav2urx-testdtm-" + std::to_wstring(GetCurrentProcessId()) + L".log";
-    FILE* file = _wfopen(path.c_str(), L"rb");
+    FILE* file = _wfopen(testdtm::LogFilePath().c_str(), L"rb");
     if (!file)
         return L"";
     std::string bytes;

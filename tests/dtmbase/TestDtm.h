@@ -29,6 +29,14 @@
 
 namespace testdtm {
 
+// The log file of the test DTMs of this test program.
+inline std::wstring LogFilePath()
+{
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    return std::wstring(temp) + L"tav2urx-testdtm-" + std::to_wstring(GetCurrentProcessId()) + L".log";
+}
+
 // The device type the test device accepts, and its user-interface and command functions.
 constexpr const wchar_t* kDeviceName = L"Tav II URX HART";
 constexpr long kViewFunction = 1;
@@ -91,10 +99,7 @@ public:
             throw CBaseException(_bstr_t(L"CTestDevice::GetLoggerConfiguration"), kScriptedFailure,
                                  _bstr_t(L"scripted"));
         // The process's first configuration wins: every test DTM of a test program logs to one file.
-        wchar_t temp[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, temp);
-        const std::wstring file = std::wstring(temp) + L"tav2urx-testdtm-" + std::to_wstring(GetCurrentProcessId()) +
-                                  L".log";
+        const std::wstring file = LogFilePath();
         GetLogger()->Configure(_bstr_t((L"<Configuration outFile='" + file + L"' logLevel='5' truncate='1'/>").c_str()));
     }
     _bstr_t GetTag() override { return _bstr_t(m_script.tag.c_str()); }
