@@ -8,10 +8,13 @@ export WINEDEBUG="${WINEDEBUG:--all,err+module}"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 # No dialog may block a headless run: give Wine a virtual display when there is none.
 if [ -z "${DISPLAY:-}" ]; then
-    export DISPLAY=":$(( 90 + RANDOM % 500 ))"
-    Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    # Xvfb picks a free display itself, so parallel test runs never share (or kill) one.
+    _xvfb_out="$(mktemp)"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$_xvfb_out" >/dev/null 2>&1 &
     _xvfb_pid=$!
-    sleep 1
+    for _i in $(seq 50); do [ -s "$_xvfb_out" ] && break; sleep 0.1; done
+    export DISPLAY=":$(head -n1 "$_xvfb_out")"
+    rm -f "$_xvfb_out"
 fi
 if [ ! -d "$WINEPREFIX" ]; then
     wineboot -i >/dev/null 2>&1 || true
