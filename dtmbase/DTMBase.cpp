@@ -40,6 +40,29 @@ void CDTMBase::TraceEntry(const wchar_t* name, const char* file, int line, const
     }
 }
 
+void CDTMBase::LogBodyFailure(const char* file, int line) noexcept
+{
+    _bstr_t location;
+    try {
+        location = FormatSourceLocation(_bstr_t(L""), _bstr_t(file), line);
+    } catch (...) {
+    }
+    LogCaughtException(TagForLog(), location);
+}
+
+_bstr_t CDTMBase::TagForLog() noexcept
+{
+    try {
+        return GetTag();
+    } catch (...) {
+    }
+    try {
+        return _bstr_t(kNoTag);
+    } catch (...) {
+    }
+    return _bstr_t();
+}
+
 CDTMBaseImpl& CDTMBase::Impl(const wchar_t* function)
 {
     if (!m_impl)
@@ -53,24 +76,27 @@ bool CDTMBase::Initialize(HINSTANCE module, CComPtr<IDtm> self)
     m_decoupler = new CMessageDecoupler();
     bool ready = false;
     if (m_decoupler->Create(this)) {
-        const _bstr_t context = GetTag();
-        const _bstr_t catchLocation = FormatSourceLocation(_bstr_t(L""), _bstr_t(__FILE__), __LINE__);
-        ready = CatchAndLog(context, catchLocation, [&] {
+        ready = GuardBody(__FILE__, __LINE__, [&] {
             GetLoggerConfiguration();
             m_impl = new CDTMBaseImpl();
             m_impl->Initialize(this, module, m_decoupler);
         });
         if (ready) {
-            CatchAndLog(GetTag(), catchLocation, [&] {
+            GuardBody(__FILE__, __LINE__, [&] {
                 OnLanguageChanged(_bstr_t(L"1033"));
                 m_impl->SetLanguage(_bstr_t(L"1033"));
             });
         }
     } else {
-        GetLogger()->Log(LOG_LEVEL_ERROR, GetTag(), SOURCE_LOCATION(L"CDTMBase::Initialize"),
-                         _bstr_t(L"The message window could not be created"), _bstr_t(L""));
+        GuardBody(__FILE__, __LINE__, [&] {
+            GetLogger()->Log(LOG_LEVEL_ERROR, TagForLog(), SOURCE_LOCATION(L"CDTMBase::Initialize"),
+                             _bstr_t(L"The message window could not be created"), _bstr_t(L""));
+        });
     }
-    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), _bstr_t(L"CDTMBase::Initialize"), _bstr_t(L""), _bstr_t(L""));
+    GuardBody(__FILE__, __LINE__, [&] {
+        GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, TagForLog(), _bstr_t(L"CDTMBase::Initialize"), _bstr_t(L""),
+                         _bstr_t(L""));
+    });
     if (!ready)
         AbandonInitialization();
     return ready;
@@ -96,7 +122,7 @@ void CDTMBase::AbandonInitialization()
 void CDTMBase::Terminate()
 {
     TraceEntry(L"CDTMBase::Terminate", __FILE__, __LINE__);
-    CatchAndLog(GetTag(), FormatSourceLocation(_bstr_t(L""), _bstr_t(__FILE__), __LINE__), [&] {
+    GuardBody(__FILE__, __LINE__, [&] {
         if (m_impl) {
             m_impl->Terminate();
             delete m_impl;

@@ -251,6 +251,14 @@ protected:
     // A new BSTR of the text in *out; E_OUTOFMEMORY (and null) when it cannot be allocated.
     static HRESULT CopyOutText(const _bstr_t& text, BSTR* out) noexcept;
     void TraceEntry(const wchar_t* name, const char* file, int line, const wchar_t* text = nullptr) noexcept;
+    // Runs body under the catch convention. The log context (the device's tag hook) and the
+    // location are computed after a failure, inside the guard: a failing hook lets nothing out.
+    template <class Body>
+    bool GuardBody(const char* file, int line, Body&& body) noexcept;
+    // Only inside a catch handler: logs the failure in flight with the tag and file:line.
+    void LogBodyFailure(const char* file, int line) noexcept;
+    // The tag hook's answer for a log entry; "_tag_not_available" (or nothing) when it fails.
+    _bstr_t TagForLog() noexcept;
     // The implementation; 528 once it is gone, so that a late call is refused, not a crash.
     CDTMBaseImpl& Impl(const wchar_t* function);
 

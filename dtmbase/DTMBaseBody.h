@@ -6,6 +6,18 @@
 
 #include <new>
 
+template <class Body>
+bool CDTMBase::GuardBody(const char* file, int line, Body&& body) noexcept
+{
+    try {
+        body();
+        return true;
+    } catch (...) {
+        LogBodyFailure(file, line);
+        return false;
+    }
+}
+
 template <class Work>
 HRESULT CDTMBase::RunBoolBody(const wchar_t* name, VARIANT_BOOL* result, unsigned long condition, Work&& work,
                               const wchar_t* traceText)
@@ -14,7 +26,7 @@ HRESULT CDTMBase::RunBoolBody(const wchar_t* name, VARIANT_BOOL* result, unsigne
     if (!result)
         return E_POINTER;
     *result = VARIANT_FALSE;
-    CatchAndLog(GetTag(), FormatSourceLocation(_bstr_t(L""), _bstr_t(__FILE__), __LINE__), [&] {
+    GuardBody(__FILE__, __LINE__, [&] {
         if (condition != NoCondition)
             this->VerifyCondition(condition);
         if (work())
@@ -28,7 +40,7 @@ HRESULT CDTMBase::RunHresultBody(const wchar_t* name, unsigned long condition, W
 {
     TraceEntry(name, __FILE__, __LINE__);
     HRESULT answer = E_FAIL;
-    CatchAndLog(GetTag(), FormatSourceLocation(_bstr_t(L""), _bstr_t(__FILE__), __LINE__), [&] {
+    GuardBody(__FILE__, __LINE__, [&] {
         if (condition != NoCondition)
             this->VerifyCondition(condition);
         work();
@@ -56,14 +68,14 @@ HRESULT CDTMBase::RunTextBody(const wchar_t* name, BSTR* out, unsigned long cond
         return E_POINTER;
     *out = nullptr;
     _bstr_t text;
-    CatchAndLog(GetTag(), FormatSourceLocation(_bstr_t(L""), _bstr_t(__FILE__), __LINE__), [&] {
+    GuardBody(__FILE__, __LINE__, [&] {
         if (condition != NoCondition)
             this->VerifyCondition(condition);
         work(text);
     });
     // Whatever text was reached goes out, also after a failure.
     if (returnedText) {
-        CatchAndLog(GetTag(), FormatSourceLocation(_bstr_t(L""), _bstr_t(__FILE__), __LINE__), [&] {
+        GuardBody(__FILE__, __LINE__, [&] {
             GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), _bstr_t(name), _bstr_t(returnedText), text);
         });
     }
@@ -76,7 +88,7 @@ HRESULT CDTMBase::RunStoringBody(const wchar_t* name, Work&& work)
     CBaseException failure;
     if (CatchAndStore(failure, SOURCE_LOCATION(name), std::forward<Work>(work)))
         return S_OK;
-    LogException(GetTag(), failure);
+    LogException(TagForLog(), failure);
     return failure.ToComError(GUID_NULL, GUID_NULL);
 }
 

@@ -131,7 +131,7 @@ CDTMBaseImpl::CDTMBaseImpl()
 
 CDTMBaseImpl::~CDTMBaseImpl()
 {
-    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::~CDTMBaseImpl"), L"", L"");
+    LogReleaseStep(LOG_LEVEL_LIBRARY_TRACE, L"CDTMBaseImpl::~CDTMBaseImpl", __LINE__, L"");
     delete[] m_libraryNotifications;
     m_libraryNotifications = nullptr;
     delete m_versionExtender;
@@ -173,7 +173,7 @@ void CDTMBaseImpl::Initialize(IDTMBaseCallback* hooks, HINSTANCE module, CMessag
     } catch (...) {
         // A DTM whose start failed is never used again: give back what was set up so far, so
         // that no notification thread, observer, dictionary or instance count outlives it.
-        CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::Initialize"), [&] {
+        CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::Initialize"), [&] {
             if (observerRegistered)
                 m_onlineStateObserver->Terminate();
             if (uiManagerStarted)
@@ -197,7 +197,7 @@ void CDTMBaseImpl::SelfRegistration(HINSTANCE module)
     }
     for (const wchar_t* library : SatelliteLibraries) {
         HRESULT result = E_FAIL;
-        CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SelfRegistration"), [&] {
+        CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::SelfRegistration"), [&] {
             // Full paths only: the system folder, then the DTM's own folder, never the search path.
             HMODULE loaded = nullptr;
             wchar_t systemFolder[MAX_PATH] = {0};
@@ -232,9 +232,18 @@ void CDTMBaseImpl::CreateChannelDictionary()
                              _bstr_t(L"CChannelDictionary"));
 }
 
+void CDTMBaseImpl::LogReleaseStep(int level, const wchar_t* function, int line, const wchar_t* text) noexcept
+{
+    try {
+        GetLogger()->Log(level, TagForLog(), FormatSourceLocation(_bstr_t(function), _bstr_t(__FILE__), line),
+                         _bstr_t(text), _bstr_t(L""));
+    } catch (...) {
+    }
+}
+
 void CDTMBaseImpl::Terminate()
 {
-    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::Terminate"), L"", L"");
+    LogReleaseStep(LOG_LEVEL_LIBRARY_TRACE, L"CDTMBaseImpl::Terminate", __LINE__, L"");
     m_onlineStateObserver->Terminate();
     RevokeContainerCookies();
     m_stateMachine->GetStateTracker()->Clear();
@@ -246,12 +255,12 @@ void CDTMBaseImpl::Terminate()
             GetLanguageSupport()->Clear();
         }
     } else {
-        GetLogger()->Log(LOG_LEVEL_WARNING, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::Terminate"),
-                         L"Imbalance between Initialize and Terminate detected!", L"");
+        LogReleaseStep(LOG_LEVEL_WARNING, L"CDTMBaseImpl::Terminate", __LINE__,
+                       L"Imbalance between Initialize and Terminate detected!");
     }
     if (s_outstandingLookups != 0)
-        GetLogger()->Log(LOG_LEVEL_WARNING, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::Terminate"),
-                         L"Imbalance between GetDTMForSystemTag and ReleaseDTMForSystemTag detected!", L"");
+        LogReleaseStep(LOG_LEVEL_WARNING, L"CDTMBaseImpl::Terminate", __LINE__,
+                       L"Imbalance between GetDTMForSystemTag and ReleaseDTMForSystemTag detected!");
     m_channelDictionary.Release();
 }
 

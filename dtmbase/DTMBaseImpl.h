@@ -202,6 +202,11 @@ public:
     _bstr_t GetLanguage() override;
 
 private:
+    // The tag hook's answer for a log entry; "_tag_not_available" (or nothing) when it fails.
+    _bstr_t TagForLog() noexcept;
+    // A log entry of the release path, which nothing may stop (nor, in the destructor, leave):
+    // an entry that cannot be built is dropped.
+    void LogReleaseStep(int level, const wchar_t* function, int line, const wchar_t* text) noexcept;
     void RevokeContainerCookies();
     // The frame's data-set lock (lock true) or unlock, with its log entries.
     bool AskFrameForDataSet(bool lock);

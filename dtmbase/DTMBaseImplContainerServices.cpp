@@ -60,7 +60,7 @@ CBaseException FrameRefused(const _bstr_t& location, const wchar_t* call, HRESUL
 bool CDTMBaseImpl::OpenActiveXRequest(const _bstr_t& functionCall)
 {
     bool result = false;
-    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::OpenActiveXRequest"), [&] {
+    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::OpenActiveXRequest"), [&] {
         VerifyOutgoingCondition(FrameActiveX);
         CComPtr<IFdtActiveX> activeX = QueryContainer<IFdtActiveX>();
         if (!activeX)
@@ -75,7 +75,7 @@ bool CDTMBaseImpl::OpenActiveXRequest(const _bstr_t& functionCall)
 bool CDTMBaseImpl::CloseActiveXRequest(const _bstr_t& invokeId, bool decoupled)
 {
     bool result = false;
-    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::CloseActiveXRequest"), [&] {
+    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::CloseActiveXRequest"), [&] {
         VerifyOutgoingCondition(FrameActiveX);
         if (decoupled) {
             // The window's handler asks the frame again, undecoupled, from the frame's message
@@ -106,7 +106,7 @@ bool CDTMBaseImpl::AskFrameForDataSet(bool lock)
 {
     const wchar_t* const function = lock ? L"CDTMBaseImpl::LockDataSet" : L"CDTMBaseImpl::UnlockDataSet";
     bool done = false;
-    CatchAndLog(GetTag(), SOURCE_LOCATION(function), [&] {
+    CatchAndLog(TagForLog(), SOURCE_LOCATION(function), [&] {
         VerifyOutgoingCondition(lock ? FrameLockDataSet : FrameUnlockDataSet);
         CComPtr<IFdtContainer> container = GetFdtContainer();
         if (!container)
@@ -172,7 +172,7 @@ bool CDTMBaseImpl::IsProtocolRequired(const _bstr_t& systemTag, const _bstr_t& p
 {
     bool required = false;
     bool obtained = false;
-    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::IsProtocolRequired"), [&] {
+    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::IsProtocolRequired"), [&] {
         CComPtr<IDtm> other = GetDTMForSystemTag(systemTag);
         obtained = static_cast<bool>(other);
         CComPtr<IDtmParameter> parameter;
@@ -212,7 +212,7 @@ bool CDTMBaseImpl::IsProtocolRequired(const _bstr_t& systemTag, const _bstr_t& p
 
 void CDTMBaseImpl::GetLinkedDTMs(const _bstr_t& text1, const _bstr_t& text2, std::vector<_bstr_t>& systemTags)
 {
-    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::GetLinkedDTMs"), [&] {
+    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::GetLinkedDTMs"), [&] {
         CComPtr<IFdtTopology> topology = QueryContainer<IFdtTopology>();
         VerifyOutgoingCondition(FrameTopology);
         if (!topology) {
@@ -238,7 +238,7 @@ _bstr_t CDTMBaseImpl::UserDialog(const _bstr_t& userMessage)
 {
     _bstr_t answer(L"");
     bool answered = false;
-    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::UserDialog"), [&] {
+    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::UserDialog"), [&] {
         VerifyOutgoingCondition(FrameDialog);
         CComPtr<IFdtDialog> dialog = QueryContainer<IFdtDialog>();
         if (!dialog)

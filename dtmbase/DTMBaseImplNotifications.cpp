@@ -54,7 +54,7 @@ bool IsTopologyScan(const _bstr_t& response)
 
 void CDTMBaseImpl::SignalParameterChanged()
 {
-    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalParameterChanged"), [&] {
+    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalParameterChanged"), [&] {
         CComPtr<IDtmEvents> events = GetDtmEvents();
         if (!events)
             return;
@@ -68,7 +68,7 @@ void CDTMBaseImpl::SignalParameterChanged()
 bool CDTMBaseImpl::SignalSaveRequest()
 {
     bool accepted = false;
-    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalSaveRequest"), [&] {
+    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalSaveRequest"), [&] {
         CComPtr<IFdtContainer> container = GetFdtContainer();
         if (!container)
             return;
@@ -90,7 +90,7 @@ bool CDTMBaseImpl::SignalSaveRequest()
 
 void CDTMBaseImpl::SignalFunctionChanged()
 {
-    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalFunctionChanged"), [&] {
+    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalFunctionChanged"), [&] {
         CComPtr<IDtmEvents> events = GetDtmEvents();
         if (!events)
             return;
@@ -103,7 +103,7 @@ void CDTMBaseImpl::SignalFunctionChanged()
 
 void CDTMBaseImpl::SignalFunctionFinished(const _bstr_t& invokeId, bool success)
 {
-    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalFunctionFinished"), [&] {
+    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalFunctionFinished"), [&] {
         CComPtr<IDtmEvents> events = GetDtmEvents();
         if (!events)
             return;
@@ -116,7 +116,7 @@ void CDTMBaseImpl::SignalFunctionFinished(const _bstr_t& invokeId, bool success)
 
 void CDTMBaseImpl::SingalApplicationClosed(const _bstr_t& invokeId)
 {
-    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SingalApplicationClosed"), [&] {
+    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::SingalApplicationClosed"), [&] {
         CComPtr<IDtmEvents> events = GetDtmEvents();
         if (!events)
             return;
@@ -129,7 +129,7 @@ void CDTMBaseImpl::SingalApplicationClosed(const _bstr_t& invokeId)
 
 void CDTMBaseImpl::SignalPreparedToRelease()
 {
-    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalPreparedToRelease"), [&] {
+    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalPreparedToRelease"), [&] {
         CComPtr<IDtmEvents> events = GetDtmEvents();
         if (!events)
             return;
@@ -142,7 +142,7 @@ void CDTMBaseImpl::SignalPreparedToRelease()
 
 void CDTMBaseImpl::SignalScanResponse(const _bstr_t& invokeId, const _bstr_t& response)
 {
-    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalScanResponse"), [&] {
+    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalScanResponse"), [&] {
         if (IsTopologyScan(response)) {
             CComPtr<IDtmEvents> events = GetDtmEvents();
             if (!events)
@@ -172,7 +172,7 @@ void CDTMBaseImpl::SignalScanResponse(const _bstr_t& invokeId, const _bstr_t& re
 
 void CDTMBaseImpl::SignalError(const _bstr_t& message)
 {
-    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalError"), [&] {
+    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalError"), [&] {
         CComPtr<IDtmEvents> events = GetDtmEvents();
         if (!events)
             return;
@@ -184,7 +184,7 @@ void CDTMBaseImpl::SignalError(const _bstr_t& message)
 
 void CDTMBaseImpl::SignalOnlineStateChanged(bool online)
 {
-    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalOnlineStateChanged"), [&] {
+    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalOnlineStateChanged"), [&] {
         CComPtr<IDtmEvents> events = GetDtmEvents();
         if (!events)
             return;
@@ -197,7 +197,7 @@ void CDTMBaseImpl::SignalOnlineStateChanged(bool online)
 
 void CDTMBaseImpl::SignalPreparedToReleaseCommunication()
 {
-    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalPreparedToReleaseCommunication"), [&] {
+    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalPreparedToReleaseCommunication"), [&] {
         CComPtr<IDtmEvents> events = GetDtmEvents();
         if (!events)
             return;
@@ -210,7 +210,7 @@ void CDTMBaseImpl::SignalPreparedToReleaseCommunication()
 
 void CDTMBaseImpl::SignalProgress(const _bstr_t& title, short percentage, bool show)
 {
-    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalProgress"), [&] {
+    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalProgress"), [&] {
         CComPtr<IDtmEvents> events = GetDtmEvents();
         if (!events)
             return;
@@ -234,7 +234,7 @@ void CDTMBaseImpl::SendTransferFinished(const _bstr_t& invokeId, bool success, b
 {
     const wchar_t* const function =
         upload ? L"CDTMBaseImpl::SignalUploadFinished" : L"CDTMBaseImpl::SignalDownloadFinished";
-    CatchAndLog(GetTag(), SOURCE_LOCATION(function), [&] {
+    CatchAndLog(TagForLog(), SOURCE_LOCATION(function), [&] {
         // The DTM's own state first: the data set now matches the device, with or without a frame.
         if (success) {
             SetIsModifiedInDevice(false);
@@ -253,7 +253,7 @@ void CDTMBaseImpl::SendTransferFinished(const _bstr_t& invokeId, bool success, b
 
 void CDTMBaseImpl::SignalPrint(unsigned long functionId, bool check)
 {
-    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalPrint"), [&] {
+    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalPrint"), [&] {
         const _bstr_t functionCall =
             GetFunctionManager().CreatePrintFunctionCall(static_cast<long>(functionId), check, 0, 0);
         CComPtr<IDtmEvents> events = GetDtmEvents();
@@ -268,7 +268,7 @@ void CDTMBaseImpl::SignalPrint(unsigned long functionId, bool check)
 bool CDTMBaseImpl::SignalAuditTrailTransaction(bool start)
 {
     bool accepted = false;
-    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalAuditTrailTransaction"), [&] {
+    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalAuditTrailTransaction"), [&] {
         CComPtr<IDtmAuditTrailEvents> auditTrail = GetDtmAuditTrailEvents();
         if (!auditTrail)
             return;
@@ -287,7 +287,7 @@ bool CDTMBaseImpl::SignalAuditTrailTransaction(bool start)
 
 void CDTMBaseImpl::SignalAuditTrailEvent(const _bstr_t& eventDocument)
 {
-    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalAuditTrailEvent"), [&] {
+    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalAuditTrailEvent"), [&] {
         GetXMLLoader()->Validate(_bstr_t(L"CDTMBaseImpl::SignalAuditTrailEvent"), eventDocument, true);
         CComPtr<IDtmAuditTrailEvents> auditTrail = GetDtmAuditTrailEvents();
         if (auditTrail)
@@ -312,7 +312,7 @@ void CDTMBaseImpl::SignalExplorerEvent3(const _bstr_t& text1, const _bstr_t& tex
 
 void CDTMBaseImpl::SendExplorerEvent(int method, const _bstr_t& text1, const _bstr_t& text2, const wchar_t* function)
 {
-    CatchAndLog(GetTag(), SOURCE_LOCATION(function), [&] {
+    CatchAndLog(TagForLog(), SOURCE_LOCATION(function), [&] {
         CComPtr<IExplorerFrameEvents> explorer = QueryContainer<IExplorerFrameEvents>();
         if (!explorer)
             return;

@@ -119,6 +119,19 @@ _bstr_t CDTMBaseImpl::GetTag()
     return m_hooks ? m_hooks->GetTag() : _bstr_t(L"_tag_not_available");
 }
 
+_bstr_t CDTMBaseImpl::TagForLog() noexcept
+{
+    try {
+        return GetTag();
+    } catch (...) {
+    }
+    try {
+        return _bstr_t(L"_tag_not_available");
+    } catch (...) {
+    }
+    return _bstr_t();
+}
+
 _bstr_t CDTMBaseImpl::GetSystemTag()
 {
     return CopyUnderLock(m_systemTag);

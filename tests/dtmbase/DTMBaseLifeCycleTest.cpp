@@ -154,6 +154,44 @@ TEST_F(DTMBaseLifeCycle, FailedCreationFailsWithEFailAndLeavesNothingRunning)
     EXPECT_NE(std::wstring::npos, log.find(L"\nCDTMBase::Initialize\r\n"));
 }
 
+TEST_F(DTMBaseLifeCycle, AThrowingTagHookLetsNothingOutOfTheMethodsAndTheReleaseStillEnds)
+{
+    const int devices = testdtm::LiveDevices();
+    CComPtr<IDtm> dtm;
+    testdtm::CTestDevice* device = nullptr;
+    ASSERT_EQ(S_OK, testdtm::CreateTestDtm({}, dtm.put(), &device));
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, dtm->Environment(_bstr_t(L"SYS4"), m_frame.ContainerInterface(), &result));
+    device->FailTag(true);
+    // Each body shape once: a Boolean answer, a stored failure, a text, an HRESULT.
+    EXPECT_EQ(S_OK, dtm->SetLanguage(1031, &result));
+    CComPtr<IDTMBaseServices> services;
+    ASSERT_EQ(S_OK, dtm->QueryInterface(IID_IDTMBaseServices, services.put_void()));
+    BSTR text = nullptr;
+    EXPECT_TRUE(FAILED(services->GetDTMInfo(&text)));
+    SysFreeString(text);
+    text = nullptr;
+    EXPECT_EQ(S_OK, dtm->GetFunctions(nullptr, &text));
+    SysFreeString(text);
+    CComPtr<IPersistStreamInit> persist;
+    ASSERT_EQ(S_OK, dtm->QueryInterface(IID_IPersistStreamInit, persist.put_void()));
+    EXPECT_NE(S_OK, persist->InitNew());
+
+    // The asynchronous release runs from the message loop while the hook fails.
+    device->FailTag(false);
+    ASSERT_EQ(S_OK, dtm->PrepareToRelease(&result));
+    EXPECT_EQ(VARIANT_TRUE, result);
+    device->FailTag(true);
+    ASSERT_TRUE(m_frame.PumpUntil(30000, [&] {
+        return m_frame.Container().Log().CountOf(L"IDtmEvents::OnPreparedToRelease") == 1;
+    }));
+    // The release dropped the self reference: the frame's last release destroys the object.
+    services.Release();
+    persist.Release();
+    dtm.Release();
+    EXPECT_EQ(devices, testdtm::LiveDevices());
+}
+
 TEST_F(DTMBaseLifeCycle, TwoInstancesLiveAndEndApart)
 {
     CComPtr<IDtm> first, second;

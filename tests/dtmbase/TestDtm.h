@@ -102,7 +102,14 @@ public:
         const std::wstring file = LogFilePath();
         GetLogger()->Configure(_bstr_t((L"<Configuration outFile='" + file + L"' logLevel='5' truncate='1'/>").c_str()));
     }
-    _bstr_t GetTag() override { return _bstr_t(m_script.tag.c_str()); }
+    // While set, the tag hook throws: a device whose tag cannot be read.
+    void FailTag(bool fails) { m_tagFails = fails; }
+    _bstr_t GetTag() override
+    {
+        if (m_tagFails)
+            throw CBaseException(_bstr_t(L"CTestDevice::GetTag"), kScriptedFailure, _bstr_t(L"scripted"));
+        return _bstr_t(m_script.tag.c_str());
+    }
     bool OnPrepareToRelease() override { return Hook(L"OnPrepareToRelease") && !m_script.refuseRelease; }
 
     void OnLanguageChanged(const _bstr_t&) override
@@ -214,6 +221,7 @@ private:
     std::wstring m_busTag;
     CStringObject m_deviceName;
     bool m_dataSetReady = false;
+    std::atomic<bool> m_tagFails{false};
 };
 
 // The COM face of the DTM: every interface of the DTM's own COM class that the DTM base serves,
