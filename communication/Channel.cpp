@@ -4,7 +4,9 @@
 #include "communication/DtmDeviceList.h"
 #include "communication/IChannelHandler.h"
 #include "communication/IChannelRequestHandler.h"
-#include "dtmbase/DTMBase.h"
+#include "dtmbase/IChannelOwner.h"
+#include "dtmbase/IContainerServices.h"
+#include "dtmbase/IDTMStatus.h"
 #include "dtmbase/DTMParameterDocumentImpl.h"
 #include "dtmbase/FdtEnumerations.h"
 #include "dtmbase/PersistenceManager.h"
@@ -128,7 +130,7 @@ HRESULT CChannel::FinalConstruct()
     return built && m_parameterDocument && m_protocolsDocument ? S_OK : E_FAIL;
 }
 
-void CChannel::Initialize(unsigned long channelModes, CDTMBase* owner, IChannelRequestHandler* requestHandler,
+void CChannel::Initialize(unsigned long channelModes, IChannelOwner* owner, IChannelRequestHandler* requestHandler,
                           IChannelHandler* channelHandler, void* requestContext)
 {
     m_channelModes = channelModes;
@@ -173,7 +175,7 @@ HRESULT CChannel::QueryChannelInterface(void* self, REFIID iid, void** ppv, DWOR
 _bstr_t CChannel::LogContext() const noexcept
 {
     try {
-        return m_owner ? m_owner->GetTag() : Empty();
+        return m_owner ? m_owner->GetStatus()->GetTag() : Empty();
     } catch (...) {
         return Empty();
     }
@@ -219,7 +221,7 @@ HRESULT CChannel::RunMethod(const wchar_t* name, unsigned long condition, Work&&
     return S_OK;
 }
 
-CDTMBase& CChannel::Owner(const wchar_t* function) const
+IChannelOwner& CChannel::Owner(const wchar_t* function) const
 {
     if (!m_owner)
         throw CBaseException(SOURCE_LOCATION(function), ErrorNotInitialized, _bstr_t(L"owning DTM"));
@@ -235,7 +237,7 @@ IChannelRequestHandler& CChannel::RequestHandler(const wchar_t* function) const
 
 void CChannel::VerifyCondition(unsigned long condition) const
 {
-    static_cast<IDTMStatus&>(Owner(L"CChannel::VerifyCondition")).VerifyCondition(condition);
+    Owner(L"CChannel::VerifyCondition").GetStatus()->VerifyCondition(condition);
 }
 
 bool CChannel::IsProcessValueChannel() const
@@ -344,7 +346,7 @@ HRESULT STDMETHODCALLTYPE CChannel::GetChannelPath(BSTR* path)
     _bstr_t answer(L"");
     CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::GetChannelPath"), [&] {
         VerifyCondition(Condition::Channel);
-        answer = AppendPathSegment(static_cast<IDTMStatus&>(Owner(L"CChannel::GetChannelPath")).GetSystemTag(),
+        answer = AppendPathSegment(Owner(L"CChannel::GetChannelPath").GetStatus()->GetSystemTag(),
                                    m_channelId);
     });
     Hand(path, answer);
@@ -385,7 +387,7 @@ void CChannel::RequireSupportedChildProtocol(IXMLDOMDocument2* childParameters)
 HRESULT STDMETHODCALLTYPE CChannel::ValidateAddChild(BSTR childSystemTag, VARIANT_BOOL* allowed)
 {
     return RunFlagMethod(L"CChannel::ValidateAddChild", allowed, Condition::ValidateAddChild, [&] {
-        CDTMProxy child(&static_cast<IContainerServices&>(Owner(L"CChannel::ValidateAddChild")), childSystemTag);
+        CDTMProxy child(Owner(L"CChannel::ValidateAddChild").GetContainerServices(), childSystemTag);
         child.LoadDTM();
         CDTMParameterDocumentImpl parameters;
         child.GetBusInformation(parameters);
@@ -399,7 +401,7 @@ HRESULT STDMETHODCALLTYPE CChannel::ValidateAddChild(BSTR childSystemTag, VARIAN
 HRESULT STDMETHODCALLTYPE CChannel::ValidateRemoveChild(BSTR childSystemTag, VARIANT_BOOL* allowed)
 {
     return RunFlagMethod(L"CChannel::ValidateRemoveChild", allowed, Condition::ValidateRemoveChild, [&] {
-        CDTMProxy child(&static_cast<IContainerServices&>(Owner(L"CChannel::ValidateRemoveChild")), childSystemTag);
+        CDTMProxy child(Owner(L"CChannel::ValidateRemoveChild").GetContainerServices(), childSystemTag);
         if (m_channelHandler)
             *allowed = m_channelHandler->ValidateChild(m_channelId, child, false) ? VARIANT_TRUE : VARIANT_FALSE;
     });
@@ -408,7 +410,7 @@ HRESULT STDMETHODCALLTYPE CChannel::ValidateRemoveChild(BSTR childSystemTag, VAR
 HRESULT STDMETHODCALLTYPE CChannel::OnAddChild(BSTR childSystemTag)
 {
     return RunMethod(L"CChannel::OnAddChild", Condition::OnAddChild, [&] {
-        CDTMProxy child(&static_cast<IContainerServices&>(Owner(L"CChannel::OnAddChild")), childSystemTag);
+        CDTMProxy child(Owner(L"CChannel::OnAddChild").GetContainerServices(), childSystemTag);
         if (m_channelHandler)
             m_channelHandler->OnChildChanged(m_channelId, child, true);
     });
@@ -417,7 +419,7 @@ HRESULT STDMETHODCALLTYPE CChannel::OnAddChild(BSTR childSystemTag)
 HRESULT STDMETHODCALLTYPE CChannel::OnRemoveChild(BSTR childSystemTag)
 {
     return RunMethod(L"CChannel::OnRemoveChild", Condition::OnRemoveChild, [&] {
-        CDTMProxy child(&static_cast<IContainerServices&>(Owner(L"CChannel::OnRemoveChild")), childSystemTag);
+        CDTMProxy child(Owner(L"CChannel::OnRemoveChild").GetContainerServices(), childSystemTag);
         if (m_channelHandler)
             m_channelHandler->OnChildChanged(m_channelId, child, false);
     });

@@ -18,7 +18,7 @@
 #include "platform/com/ComPtr.h"
 #include "platform/xmlschema/MsxmlUuids.h"
 
-class CDTMBase;
+class IChannelOwner;
 class CRepository;
 class IChannelRequestHandler;
 class IChannelHandler;
@@ -64,7 +64,7 @@ public:
 
     // Keeps the five values unchanged. The owner, the handlers and the context are not counted:
     // the DTM that creates the channel keeps them valid for the channel's lifetime.
-    void Initialize(unsigned long channelModes, CDTMBase* owner, IChannelRequestHandler* requestHandler,
+    void Initialize(unsigned long channelModes, IChannelOwner* owner, IChannelRequestHandler* requestHandler,
                     IChannelHandler* channelHandler, void* requestContext);
 
     // --- IChannelConfiguration (the owning DTM's; no state-machine condition) ---
@@ -136,7 +136,7 @@ private:
     void TraceEntry(const wchar_t* name, const char* file, int line) const noexcept;
     void Warn(const _bstr_t& location, const _bstr_t& text, const _bstr_t& value) const noexcept;
     // 528 before Initialize.
-    CDTMBase& Owner(const wchar_t* function) const;
+    IChannelOwner& Owner(const wchar_t* function) const;
     IChannelRequestHandler& RequestHandler(const wchar_t* function) const;
     void VerifyCondition(unsigned long condition) const;
     CRepository& Repository() const;
@@ -173,7 +173,7 @@ private:
 
     unsigned long m_channelModes;
     _bstr_t m_channelId;
-    CDTMBase* m_owner;
+    IChannelOwner* m_owner;
     IChannelRequestHandler* m_requestHandler;
     IChannelHandler* m_channelHandler;
     void* m_requestContext;

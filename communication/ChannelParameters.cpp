@@ -4,7 +4,8 @@
 #include "communication/Channel.h"
 
 #include "communication/IChannelHandler.h"
-#include "dtmbase/DTMBase.h"
+#include "dtmbase/IChannelOwner.h"
+#include "dtmbase/IDTMNotification.h"
 #include "dtmbase/PersistenceManager.h"
 #include "foundation/BaseException.h"
 #include "foundation/CatchConvention.h"
@@ -362,7 +363,7 @@ HRESULT STDMETHODCALLTYPE CChannel::SetChannelParameters(BSTR, BSTR protocolId, 
     bool locked = false;
     CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::SetChannelParameters"), [&] {
         VerifyCondition(ConditionChannel);
-        CDTMBase& owner = Owner(L"CChannel::SetChannelParameters");
+        IChannelOwner& owner = Owner(L"CChannel::SetChannelParameters");
         persistence = owner.GetPersistenceManager();
         if (!persistence || !persistence->LockDataSet())
             throw CBaseException(SOURCE_LOCATION(L"CChannel::SetChannelParameters"), ErrorDataSetNotLocked,
@@ -381,7 +382,7 @@ HRESULT STDMETHODCALLTYPE CChannel::SetChannelParameters(BSTR, BSTR protocolId, 
             throw CBaseException(SOURCE_LOCATION(L"CChannel::SetChannelParameters"), ErrorProtocolNotSupported,
                                  TextOrEmpty(protocol));
         StoreChannelProperties(document);
-        static_cast<IDTMNotification&>(owner).SignalSaveRequest();
+        owner.GetNotification()->SignalSaveRequest();
         *accepted = VARIANT_TRUE;
     });
     if (locked)
@@ -389,7 +390,7 @@ HRESULT STDMETHODCALLTYPE CChannel::SetChannelParameters(BSTR, BSTR protocolId, 
                     [&] { persistence->UnlockDataSet(); });
     if (*accepted != VARIANT_TRUE && m_owner)
         CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::SetChannelParameters"), [&] {
-            static_cast<IDTMNotification*>(m_owner)->SignalError(_bstr_t(L"SetChannelParameters failed!"));
+            m_owner->GetNotification()->SignalError(_bstr_t(L"SetChannelParameters failed!"));
         });
     return S_OK;
 }

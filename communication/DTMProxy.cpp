@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "communication/BusInformation.h"
+#include "dtmbase/BusInformation.h"
 #include "dtmbase/DTMParameterDocumentImpl.h"
 #include "dtmbase/IContainerServices.h"
 #include "foundation/BaseException.h"

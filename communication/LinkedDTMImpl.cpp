@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "communication/BusInformation.h"
+#include "dtmbase/BusInformation.h"
 #include "communication/DTMProxy.h"
 #include "dtmbase/DTMParameterDocumentImpl.h"
 #include "foundation/CatchConvention.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "communication/LinkedDTM.h"
+#include "dtmbase/LinkedDTM.h"
 
 class CLinkedDTMImpl : public CLinkedDTM {
 public:

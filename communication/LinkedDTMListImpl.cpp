@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "communication/BusInformation.h"
+#include "dtmbase/BusInformation.h"
 #include "communication/BusInformationFactory.h"
 #include "communication/LinkedDTMImpl.h"
 #include "dtmbase/IContainerServices.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "communication/LinkedDTMList.h"
+#include "dtmbase/LinkedDTMList.h"
 
 #include <vector>
 

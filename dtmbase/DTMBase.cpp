@@ -1,9 +1,9 @@
 #include "dtmbase/DTMBase.h"
 
-#include "communication/Channel.h"
 #include "dtmbase/DTMBaseImpl.h"
 #include "dtmbase/DTMInformationDocumentImpl.h"
 #include "dtmbase/DTMStateMachine.h"
+#include "dtmbase/ICommunicationFactory.h"
 #include "dtmbase/MessageDecoupler.h"
 #include "dtmbase/PersistenceManager.h"
 #include "dtmbase/UIManager.h"
@@ -17,7 +17,10 @@ const unsigned short kClassNotInitialized = 528;
 
 } // namespace
 
-CDTMBase::CDTMBase() : m_impl(nullptr), m_decoupler(nullptr) {}
+CDTMBase::CDTMBase(ICommunicationFactory& communication)
+    : m_communication(communication), m_impl(nullptr), m_decoupler(nullptr)
+{
+}
 
 CDTMBase::~CDTMBase()
 {
@@ -78,7 +81,7 @@ bool CDTMBase::Initialize(HINSTANCE module, CComPtr<IDtm> self)
     if (m_decoupler->Create(this)) {
         ready = GuardBody(__FILE__, __LINE__, [&] {
             GetLoggerConfiguration();
-            m_impl = new CDTMBaseImpl();
+            m_impl = new CDTMBaseImpl(m_communication);
             m_impl->Initialize(this, module, m_decoupler);
         });
         if (ready) {
@@ -508,21 +511,11 @@ void CDTMBase::RegisterChannel(const _bstr_t& channelName, CComPtr<IFdtChannel> 
     Impl(L"CDTMBase::RegisterChannel").RegisterChannel(channelName, channel);
 }
 
-CComPtr<IFdtChannel> CDTMBase::CreateChannel(unsigned long channelModes, CDTMBase* owner,
+CComPtr<IFdtChannel> CDTMBase::CreateChannel(unsigned long channelModes, IChannelOwner* owner,
                                              IChannelRequestHandler* requestHandler, IChannelHandler* channelHandler,
                                              void* requestContext)
 {
-    CComObject<CChannel>* object = nullptr;
-    if (FAILED(CComObject<CChannel>::CreateInstance(&object)) || !object)
-        return CComPtr<IFdtChannel>();
-    // Holds the new object while it is set up, so that it is released on every path.
-    CComPtr<IUnknown> holder(object->GetUnknown());
-    CComPtr<IFdtChannel> channel;
-    const HRESULT hr = object->QueryInterface(IID_IFdtChannel, channel.put_void());
-    if (FAILED(hr) && hr != E_NOINTERFACE)
-        _com_issue_error(hr);
-    object->Initialize(channelModes, owner, requestHandler, channelHandler, requestContext);
-    return channel;
+    return m_communication.CreateChannel(channelModes, owner, requestHandler, channelHandler, requestContext);
 }
 
 CComPtr<IChannelDictionary> CDTMBase::GetChannelDictionary()

@@ -8,6 +8,7 @@
 
 #include "Fdt100.h"
 #include "dtmbase/IChannelAdministration.h"
+#include "dtmbase/IChannelOwner.h"
 #include "dtmbase/IContainerServices.h"
 #include "dtmbase/IDTMBaseCallback.h"
 #include "dtmbase/IDTMNotification.h"
@@ -27,6 +28,7 @@ class CPersistenceManager;
 class CDeviceType;
 class CXMLTagFilterBase;
 class CDTMParameterDocumentImpl;
+class ICommunicationFactory;
 
 class CDTMBase : public IDTMNotification,
                  public IContainerServices,
@@ -35,9 +37,11 @@ class CDTMBase : public IDTMNotification,
                  public IFdtInterfaceAccess,
                  public IChannelAdministration,
                  public IDecoupledMessages,
-                 public IParameterDocumentOwner {
+                 public IParameterDocumentOwner,
+                 public IChannelOwner {
 public:
-    CDTMBase();
+    // The factory creates the DTM's channels and linked-DTM list; it outlives the object.
+    explicit CDTMBase(ICommunicationFactory& communication);
     ~CDTMBase() override;
     CDTMBase(const CDTMBase&) = delete;
     CDTMBase& operator=(const CDTMBase&) = delete;
@@ -204,7 +208,7 @@ public:
 
     // --- IChannelAdministration ---
     void RegisterChannel(const _bstr_t& channelName, CComPtr<IFdtChannel> channel) override;
-    CComPtr<IFdtChannel> CreateChannel(unsigned long channelModes, CDTMBase* owner,
+    CComPtr<IFdtChannel> CreateChannel(unsigned long channelModes, IChannelOwner* owner,
                                        IChannelRequestHandler* requestHandler, IChannelHandler* channelHandler,
                                        void* requestContext) override;
     CComPtr<IChannelDictionary> GetChannelDictionary() override;
@@ -218,6 +222,10 @@ public:
     IDTMStatus* GetStatus() override { return this; }
     IDTMBaseCallback* GetCallback() override { return this; }
     IChannelAdministration* GetChannelAdministration() override { return this; }
+
+    // --- IChannelOwner ---
+    IContainerServices* GetContainerServices() override { return this; }
+    IDTMNotification* GetNotification() override { return this; }
 
 protected:
     // A body that the state machine is not asked about.
@@ -278,6 +286,7 @@ private:
     void RequireKnownExportedVariables(CDTMBaseImpl& impl, IXMLDOMDocument2* parsed);
     _bstr_t BuildDTMInfo(CDTMBaseImpl& impl);
 
+    ICommunicationFactory& m_communication;
     CDTMBaseImpl* m_impl;
     CComPtr<IDtm> m_self;
     CMessageDecoupler* m_decoupler;

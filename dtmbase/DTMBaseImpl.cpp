@@ -4,7 +4,6 @@
 
 #include <new>
 
-#include "communication/LinkedDTMListImpl.h"
 #include "dtmbase/DTMParameterDocumentImpl.h"
 #include "dtmbase/DTMStateMachine.h"
 #include "dtmbase/DeviceType.h"
@@ -13,6 +12,8 @@
 #include "dtmbase/FdtVersionExtender_1_2_1.h"
 #include "dtmbase/FunctionManagerImpl.h"
 #include "dtmbase/IChannelAdministration.h"
+#include "dtmbase/ICommunicationFactory.h"
+#include "dtmbase/LinkedDTMList.h"
 #include "dtmbase/IDTMBaseCallback.h"
 #include "dtmbase/IParameterDocumentOwner.h"
 #include "dtmbase/OnlineStateObserver.h"
@@ -96,7 +97,7 @@ public:
     {
         m_impl.RegisterChannel(channelName, channel);
     }
-    CComPtr<IFdtChannel> CreateChannel(unsigned long, CDTMBase*, IChannelRequestHandler*, IChannelHandler*,
+    CComPtr<IFdtChannel> CreateChannel(unsigned long, IChannelOwner*, IChannelRequestHandler*, IChannelHandler*,
                                        void*) override
     {
         return CComPtr<IFdtChannel>();
@@ -114,14 +115,14 @@ private:
 std::atomic<long> CDTMBaseImpl::s_initializedCount(0);
 std::atomic<long> CDTMBaseImpl::s_outstandingLookups(0);
 
-CDTMBaseImpl::CDTMBaseImpl()
+CDTMBaseImpl::CDTMBaseImpl(ICommunicationFactory& communication)
     : m_eventsCookie(0), m_events2Cookie(0), m_containerCookie(0), m_communicationCookie(0),
       m_scanResponseCookie(0), m_auditTrailCookie(0), m_persistenceManager(new CPersistenceManager()),
       m_deviceType(new CDeviceType()), m_parameterDocument(new CDTMParameterDocumentImpl()),
       m_functionManager(new CFunctionManagerImpl()), m_stateMachine(new CDTMStateMachine()),
       m_systemTag(static_cast<BSTR>(nullptr)), m_informationXml(L""), m_privateDialogEnabled(false),
       m_uiManager(new CUIManager()), m_userInfo(new CUserInfo()), m_busy(false), m_hooks(nullptr),
-      m_libraryNotifications(new bool[LibraryNotificationKindCount]()), m_linkedDTMs(new CLinkedDTMListImpl()),
+      m_libraryNotifications(new bool[LibraryNotificationKindCount]()), m_linkedDTMs(communication.CreateLinkedDTMList()),
       m_schemaPath(L""), m_dataSetState(0), m_communicating(false), m_versionExtender(nullptr),
       m_systemGuiLabel(L""), m_modifiedInDevice(false), m_onlineStateObserver(new COnlineStateObserver()),
       m_language(static_cast<BSTR>(nullptr)), m_decoupler(nullptr)
@@ -153,7 +154,7 @@ void CDTMBaseImpl::Initialize(IDTMBaseCallback* hooks, HINSTANCE module, CMessag
     bool uiManagerStarted = false;
     bool observerRegistered = false;
     try {
-        m_linkedDTMs->Initialize(this);
+        m_linkedDTMs->SetContainer(this);
         SelfRegistration(module);
         CreateChannelDictionary();
         m_persistenceManager->Initialize(this, this, this, hooks, m_deviceType.get());
@@ -426,7 +427,7 @@ CUserInfo& CDTMBaseImpl::GetUserInfo()
     return *m_userInfo;
 }
 
-CLinkedDTMListImpl& CDTMBaseImpl::GetLinkedDTMList()
+CLinkedDTMList& CDTMBaseImpl::GetLinkedDTMList()
 {
     return *m_linkedDTMs;
 }

@@ -31,7 +31,8 @@ class CFunctionManagerImpl;
 class CDTMStateMachine;
 class CUIManager;
 class CUserInfo;
-class CLinkedDTMListImpl;
+class CLinkedDTMList;
+class ICommunicationFactory;
 class COnlineStateObserver;
 class CMessageDecoupler;
 class IParameterDocumentOwner;
@@ -48,7 +49,8 @@ public:
         LibraryNotificationKindCount = 7,
     };
 
-    CDTMBaseImpl();
+    // The factory makes the linked-DTM list; it is not kept.
+    explicit CDTMBaseImpl(ICommunicationFactory& communication);
     ~CDTMBaseImpl() override;
     CDTMBaseImpl(const CDTMBaseImpl&) = delete;
     CDTMBaseImpl& operator=(const CDTMBaseImpl&) = delete;
@@ -102,7 +104,7 @@ public:
     CPersistenceManager& GetPersistenceManager();
     CDeviceType& GetDeviceType();
     CUserInfo& GetUserInfo();
-    CLinkedDTMListImpl& GetLinkedDTMList();
+    CLinkedDTMList& GetLinkedDTMList();
     // Present from the end of Initialize until destruction.
     CFdtVersionExtenderBase* GetFdtVersionExtender();
     CMessageDecoupler* GetMessageDecoupler();
@@ -261,7 +263,7 @@ private:
     bool m_busy;
     IDTMBaseCallback* m_hooks;
     bool* m_libraryNotifications;
-    std::unique_ptr<CLinkedDTMListImpl> m_linkedDTMs;
+    std::unique_ptr<CLinkedDTMList> m_linkedDTMs;
     _bstr_t m_schemaPath;
     unsigned long m_dataSetState;
     bool m_communicating;

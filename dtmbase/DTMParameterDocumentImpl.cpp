@@ -1,6 +1,6 @@
 #include "dtmbase/DTMParameterDocumentImpl.h"
 
-#include "communication/BusInformation.h"
+#include "dtmbase/BusInformation.h"
 #include "dtmbase/DeviceType.h"
 #include "dtmbase/FdtEnumerations.h"
 #include "dtmbase/IChannelAdministration.h"

@@ -7,7 +7,7 @@
 #include "YorlanSatellite01.h"
 #include "platform/com/ComPtr.h"
 
-class CDTMBase;
+class IChannelOwner;
 class IChannelRequestHandler;
 class IChannelHandler;
 
@@ -19,7 +19,7 @@ public:
     virtual void RegisterChannel(const _bstr_t& channelName, CComPtr<IFdtChannel> channel) = 0;
     // A new channel object initialised with the five values unchanged; null when it cannot be
     // created. The owner and the handlers must outlive the channel; none is reference-counted.
-    virtual CComPtr<IFdtChannel> CreateChannel(unsigned long channelModes, CDTMBase* owner,
+    virtual CComPtr<IFdtChannel> CreateChannel(unsigned long channelModes, IChannelOwner* owner,
                                                IChannelRequestHandler* requestHandler,
                                                IChannelHandler* channelHandler, void* requestContext) = 0;
     // Null when there is none.

@@ -1,7 +1,7 @@
 #pragma once
 // The polling address of a HART slave (protocol 036D1498-387B-11D4-86E1-00E0987270B9) as the
 // SlaveAddress child of BusInformation carries it, with the access rights kept as text.
-#include "communication/BusInformation.h"
+#include "dtmbase/BusInformation.h"
 
 class CSlaveAddressInfo : public CBusInformation {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // The address of a device on a master-slave bus (protocol 036D1499-387B-11D4-86E1-00E0987270B9)
 // as the MasterSlaveBus child of BusInformation carries it.
-#include "communication/BusInformation.h"
+#include "dtmbase/BusInformation.h"
 
 class CMasterSlaveBusInfo : public CBusInformation {
 public:

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "communication/Channel.h"
+#include "communication/CommunicationFactory.h"
 #include "communication/DTMProxy.h"
 #include "communication/DtmDevice.h"
 #include "communication/DtmDeviceList.h"
@@ -105,7 +106,7 @@ inline void LoadFrameSchemas()
 // repository and nested lock, and the frame's container, topology and events for the rest.
 class COwnerStandIn : public CDTMBase {
 public:
-    explicit COwnerStandIn(frame::CFrameContainer& frame) : m_frame(frame)
+    explicit COwnerStandIn(frame::CFrameContainer& frame) : CDTMBase(CCommunicationFactory::Instance()), m_frame(frame)
     {
         m_persistence.Initialize(this, this, this, this, nullptr);
         m_stateMachine.SetState(DtmState::CommunicationSet, true, _bstr_t(L""));

@@ -4,7 +4,7 @@
 
 #include "communication/DTMProxy.h"
 #include "communication/HART/SlaveAddressInfo.h"
-#include "communication/LinkedDTM.h"
+#include "dtmbase/LinkedDTM.h"
 #include "communication/LinkedDTMListImpl.h"
 #include "dtmbase/DTMParameterDocumentImpl.h"
 #include "foundation/BaseException.h"

@@ -5,6 +5,7 @@
 
 #include "dtmbase/UIManager.h"
 #include "tests/dtmbase/DTMBaseImplTestSupport.h"
+#include "tests/support/CommunicationStandIns.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +125,7 @@ TEST_F(DTMBaseImplRegistrationTest, ARegisteredDictionaryLoadsNoSatellite)
     ASSERT_TRUE(DictionaryCreatable());
     // Loading the broken satellite beside the host would fail the registration.
     SatelliteFolder folder(L"satellites-registered", FailingSatellite(), L"");
-    CDTMBaseImpl impl;
+    CDTMBaseImpl impl(communicationstandins::Factory());
     EXPECT_EQ(0, Caught([&] { impl.SelfRegistration(folder.Host()); }).GetErrorCode());
     impl.Initialize(&m_hooks, folder.Host(), nullptr);
     EXPECT_TRUE(impl.GetChannelDictionary());
@@ -136,7 +137,7 @@ TEST_F(DTMBaseImplRegistrationTest, ASatelliteBesideTheDtmIsRegisteredBeforeTheD
     Unregister();
     SatelliteFolder folder(L"satellites-beside", DeviceFile(L"YorlanSatellite_01.dll"),
                            DeviceFile(L"YorlanSatellite_02.dll"));
-    CDTMBaseImpl impl;
+    CDTMBaseImpl impl(communicationstandins::Factory());
     impl.Initialize(&m_hooks, folder.Host(), nullptr);
     EXPECT_TRUE(impl.GetChannelDictionary());
     EXPECT_TRUE(DictionaryCreatable());
@@ -150,13 +151,13 @@ TEST_F(DTMBaseImplRegistrationTest, AFailingFirstSatelliteFailsTheStartAndTheSec
     SatelliteFolder folder(L"satellites-failing", FailingSatellite(), DeviceFile(L"YorlanSatellite_02.dll"));
     {
         // Whatever COM starts on first use is running before the count is taken.
-        CDTMBaseImpl warmUp;
+        CDTMBaseImpl warmUp(communicationstandins::Factory());
         Caught([&] { warmUp.Initialize(&m_hooks, folder.Host(), nullptr); });
     }
     const long initialized = CDTMBaseImpl::GetInitializedCount();
     const size_t threads = ThreadCount();
 
-    CDTMBaseImpl impl;
+    CDTMBaseImpl impl(communicationstandins::Factory());
     const CBaseException e = Caught([&] { impl.Initialize(&m_hooks, folder.Host(), nullptr); });
     EXPECT_EQ(534, e.GetErrorCode());
     EXPECT_EQ(L"", Text(e.GetDetails()));
@@ -177,7 +178,7 @@ TEST_F(DTMBaseImplRegistrationTest, WithoutModuleAndClassTheStartFailsOnTheDicti
     Unregister();
     const long initialized = CDTMBaseImpl::GetInitializedCount();
     const size_t threads = ThreadCount();
-    CDTMBaseImpl impl;
+    CDTMBaseImpl impl(communicationstandins::Factory());
     const CBaseException e = Caught([&] { impl.Initialize(&m_hooks, nullptr, nullptr); });
     EXPECT_EQ(534, e.GetErrorCode());
     EXPECT_EQ(L"CChannelDictionary", Text(e.GetDetails()));

@@ -3,7 +3,6 @@
 // of their own, and the frame's interfaces reach them through the global interface table.
 #include "dtmbase/DTMBaseImpl.h"
 
-#include "communication/LinkedDTMListImpl.h"
 #include "dtmbase/DTMParameterDocumentImpl.h"
 #include "dtmbase/DTMStateMachine.h"
 #include "dtmbase/DeviceType.h"
@@ -14,6 +13,7 @@
 #include "foundation/LanguageSupportImpl.h"
 #include "foundation/XMLLoader.h"
 #include "tests/dtmbase/DTMBaseImplTestSupport.h"
+#include "tests/support/CommunicationStandIns.h"
 
 #include "RecordingControl.h"
 
@@ -38,7 +38,7 @@ protected:
         uistandins::TraceCapture::Path();
         ASSERT_TRUE(SUCCEEDED(m_com.Result()));
         m_frame = ScriptedFrame::Create();
-        m_impl.reset(new CDTMBaseImpl());
+        m_impl.reset(new CDTMBaseImpl(communicationstandins::Factory()));
         m_impl->Initialize(&m_hooks, nullptr, nullptr);
         m_impl->SetSystemTag(SystemTag);
     }
@@ -113,7 +113,7 @@ TEST_F(DTMBaseImplTest, InitializeLeavesEveryCollaboratorReadyForTheFrame)
     ASSERT_NE(nullptr, m_impl->GetFdtVersionExtender());
     EXPECT_EQ(0u, m_impl->GetFdtVersion());
     EXPECT_EQ(nullptr, static_cast<const wchar_t*>(m_impl->GetLanguage()));
-    EXPECT_EQ(nullptr, static_cast<const wchar_t*>(CDTMBaseImpl().GetSystemTag()));
+    EXPECT_EQ(nullptr, static_cast<const wchar_t*>(CDTMBaseImpl(communicationstandins::Factory()).GetSystemTag()));
     Connect();
 
     // The online observer is registered with the state machine's tracker.
@@ -787,7 +787,7 @@ TEST_F(DTMBaseImplTest, TagsVersionAndLanguage)
     m_impl->SetFlag(true);
     EXPECT_TRUE(m_impl->GetFlag());
 
-    CDTMBaseImpl unhooked;
+    CDTMBaseImpl unhooked(communicationstandins::Factory());
     EXPECT_EQ(528, Caught([&] { unhooked.GetVersionInfo(); }).GetErrorCode());
     EXPECT_EQ(L"", Text(unhooked.GetInformationXML()));
     EXPECT_EQ(L"", Text(unhooked.GetSchemaPath()));
@@ -816,8 +816,8 @@ TEST(DTMBaseImplInstances, OnlyTheLastTerminatedInstanceResetsSchemasAndTexts)
     RecordingHooks hooks;
     CComObject<ScriptedFrame>* frame = ScriptedFrame::Create();
     const long before = CDTMBaseImpl::GetInitializedCount();
-    CDTMBaseImpl first;
-    CDTMBaseImpl second;
+    CDTMBaseImpl first(communicationstandins::Factory());
+    CDTMBaseImpl second(communicationstandins::Factory());
     first.Initialize(&hooks, nullptr, nullptr);
     second.Initialize(&hooks, nullptr, nullptr);
     first.SetContainer(CComPtr<IFdtContainer>(frame));

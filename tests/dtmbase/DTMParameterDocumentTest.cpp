@@ -1,7 +1,6 @@
 // The DTM parameter document: built from its template out of the DTM's state for FDT 1.2 and
 // FDT 1.2.1 frames, with channels and the device's bus information; and read back from the
 // documents that a frame or another DTM hands over.
-#include "communication/HART/SlaveAddressInfo.h"
 #include "dtmbase/DTMParameterDocumentImpl.h"
 #include "dtmbase/DeviceType.h"
 #include "dtmbase/IParameterDocumentOwner.h"
@@ -10,6 +9,7 @@
 #include "foundation/BaseException.h"
 #include "tests/dtmbase/DocumentStandIns.h"
 #include "tests/dtmbase/DocumentTestSupport.h"
+#include "tests/support/CommunicationStandIns.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +109,7 @@ public:
     standins::ChannelDictionary* dictionary = new standins::ChannelDictionary();
     CDeviceType deviceType;
     CPersistenceManager persistence;
-    CSlaveAddressInfo slave;
+    communicationstandins::CSlaveAddressStandIn slave;
     int busInformationCalls = 0;
 };
 
@@ -341,10 +341,10 @@ TEST_F(ParameterDocument, ReaderOfAFrameDocument)
     EXPECT_EQ(3, read.GetDataSetState());
     EXPECT_TRUE(read.IsModifiedInDevice());
     EXPECT_TRUE(read.HasExportedVariables());
-    CSlaveAddressInfo address;
+    communicationstandins::CSlaveAddressStandIn address;
     read.GetBusInformation(&address);
     EXPECT_EQ(12, address.GetSlaveAddress());
-    EXPECT_EQ(L"1", Text(address.GetReadAccess()));
+    EXPECT_EQ(L"1", address.GetReadAccess());
     read.SetTag(_bstr_t(L"NEW"));
     EXPECT_EQ(L"NEW", Text(read.GetTag()));
 }

@@ -225,7 +225,7 @@ public:
     CComPtr<IChannelDictionary> dictionary;
 
     void RegisterChannel(const _bstr_t&, CComPtr<IFdtChannel>) override {}
-    CComPtr<IFdtChannel> CreateChannel(unsigned long, CDTMBase*, IChannelRequestHandler*, IChannelHandler*,
+    CComPtr<IFdtChannel> CreateChannel(unsigned long, IChannelOwner*, IChannelRequestHandler*, IChannelHandler*,
                                        void*) override
     {
         return CComPtr<IFdtChannel>();

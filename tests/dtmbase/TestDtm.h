@@ -26,6 +26,7 @@
 #include "foundation/StringObject.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/DispatchImpl.h"
+#include "tests/support/CommunicationStandIns.h"
 
 namespace testdtm {
 
@@ -72,7 +73,10 @@ inline std::atomic<int>& LiveDevices()
 
 class CTestDevice : public CDTMBase {
 public:
-    explicit CTestDevice(const Script& script) : m_script(script) { ++LiveDevices(); }
+    explicit CTestDevice(const Script& script) : CDTMBase(communicationstandins::Factory()), m_script(script)
+    {
+        ++LiveDevices();
+    }
     ~CTestDevice() override { --LiveDevices(); }
 
     Script& GetScript() { return m_script; }

@@ -1,4 +1,4 @@
-#include "communication/BusInformation.h"
+#include "dtmbase/BusInformation.h"
 
 #include "foundation/CatchConvention.h"
 
