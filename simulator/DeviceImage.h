@@ -1,6 +1,8 @@
 #pragma once
 // Everything the simulated Tav II URX HART keeps: what its commands report and what its writes
 // change. Numbers are held in their wire widths.
+#include "device/DeviceIdentity.h"
+
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -17,8 +19,8 @@ enum : uint8_t { kStatusConfigurationChanged = 0x40 };
 struct DeviceImage {
     // Identity (command 0).
     uint8_t expansionCode = 254;
-    uint8_t manufacturerCode = 0x6A;
-    uint8_t deviceTypeCode = 0xD2;
+    uint8_t manufacturerCode = DeviceIdentity::kManufacturerCode;
+    uint8_t deviceTypeCode = DeviceIdentity::kDeviceTypeCode;
     uint8_t requestPreambles = 5;
     uint8_t universalRevision = 5;
     uint8_t deviceRevision = 1;

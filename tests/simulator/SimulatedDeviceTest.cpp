@@ -20,6 +20,15 @@ frame::HartAnswer Send(CSimulatedDevice& device, uint8_t command, const Bytes& d
     return device.Respond(0, command, data);
 }
 
+TEST(SimulatedDeviceTest, IdentifiesAsTheSupportedPositionerUntilToldOtherwise)
+{
+    CSimulatedDevice device;
+    const Bytes identity = Send(device, 0).data;
+    ASSERT_EQ(12u, identity.size());
+    EXPECT_EQ(DeviceIdentity::kManufacturerCode, identity[1]);
+    EXPECT_EQ(DeviceIdentity::kDeviceTypeCode, identity[2]);
+}
+
 TEST(SimulatedDeviceTest, ReadsReportTheImageWithTheDevicesLayout)
 {
     CSimulatedDevice device;
