@@ -1,17 +1,16 @@
 #include "dtmbase/CloseActiveXRequestFunctionObject.h"
 
-#include "dtmbase/IContainerServices.h"
+#include "dtmbase/CloseRequestGate.h"
+
+#include <utility>
 
 _CloseActiveXRequestFunctionObject::_CloseActiveXRequestFunctionObject(const _bstr_t& invokeId,
-                                                                       IContainerServices* services)
-    : m_invokeId(invokeId), m_services(services)
+                                                                       std::shared_ptr<CCloseRequestGate> gate)
+    : m_invokeId(invokeId), m_gate(std::move(gate))
 {
+    m_gate->Enter();
 }
 
-_CloseActiveXRequestFunctionObject::~_CloseActiveXRequestFunctionObject() = default;
+_CloseActiveXRequestFunctionObject::~_CloseActiveXRequestFunctionObject() { m_gate->Leave(); }
 
-void _CloseActiveXRequestFunctionObject::Execute()
-{
-    if (m_services)
-        m_services->CloseActiveXRequest(m_invokeId, false);
-}
+void _CloseActiveXRequestFunctionObject::Execute() { m_gate->Close(m_invokeId); }

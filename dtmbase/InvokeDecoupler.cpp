@@ -10,7 +10,7 @@ bool CInvokeDecoupler::Invoke(IDecoupledFunctionObject* command)
     if (!command)
         return false;
     unsigned id = 0;
-    const uintptr_t thread = _beginthreadex(nullptr, 0, &CInvokeDecoupler::ThreadProc, command, 0, &id);
+    const uintptr_t thread = Starter()(nullptr, 0, &CInvokeDecoupler::ThreadProc, command, 0, &id);
     if (!thread) {
         delete command;
         return false;
@@ -18,6 +18,12 @@ bool CInvokeDecoupler::Invoke(IDecoupledFunctionObject* command)
     // Nobody joins a decoupled call.
     CloseHandle(reinterpret_cast<HANDLE>(thread));
     return true;
+}
+
+CInvokeDecoupler::ThreadStarter& CInvokeDecoupler::Starter()
+{
+    static ThreadStarter starter = &_beginthreadex;
+    return starter;
 }
 
 unsigned __stdcall CInvokeDecoupler::ThreadProc(void* argument)

@@ -16,4 +16,8 @@ public:
     static bool Invoke(IDecoupledFunctionObject* command);
 
     static unsigned __stdcall ThreadProc(void* command);
+
+    // How Invoke starts its thread (_beginthreadex); a test puts a failing one in its place.
+    using ThreadStarter = uintptr_t(__cdecl*)(void*, unsigned, unsigned(__stdcall*)(void*), void*, unsigned, unsigned*);
+    static ThreadStarter& Starter();
 };

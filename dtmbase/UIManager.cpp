@@ -1,6 +1,7 @@
 #include "dtmbase/UIManager.h"
 
 #include "dtmbase/CloseActiveXRequestFunctionObject.h"
+#include "dtmbase/CloseRequestGate.h"
 #include "dtmbase/IContainerServices.h"
 #include "dtmbase/IDTMNotification.h"
 #include "dtmbase/IFunction.h"
@@ -51,7 +52,10 @@ CUIManager::CUIManager()
 
 CUIManager::~CUIManager()
 {
-    // Without Shutdown the thread would go on waiting on the queue's events after they are closed.
+    // Without Shutdown the thread would go on waiting on the queue's events after they are closed,
+    // and a close request would go on to the services after they are gone.
+    if (m_closeGate)
+        m_closeGate->CutOff();
     m_worker.Stop(true);
     for (_RegisteredUserControl* record : m_controls)
         delete record;
@@ -61,6 +65,7 @@ CUIManager::~CUIManager()
 
 void CUIManager::Initialize(IContainerServices* services, IDTMNotification* notification)
 {
+    m_closeGate = std::make_shared<CCloseRequestGate>(services);
     m_services = services;
     m_notification = notification;
     m_worker.Start(this, &CUIManager::OnNotification);
@@ -167,12 +172,13 @@ bool CUIManager::CloseRequest(const _bstr_t& invokeId)
 {
     if (!m_services)
         return false;
-    IDecoupledFunctionObject* command = new _CloseActiveXRequestFunctionObject(invokeId, m_services);
-    if (CInvokeDecoupler::Invoke(command))
-        return true;
-    // No thread took it over.
-    delete command;
-    return false;
+    {
+        CAutoLock lock(&m_lock);
+        if (m_shuttingDown)
+            return false;
+    }
+    // The decoupler owns the request, also when it cannot start its thread.
+    return CInvokeDecoupler::Invoke(new _CloseActiveXRequestFunctionObject(invokeId, m_closeGate));
 }
 
 void CUIManager::CloseAll()
@@ -204,6 +210,8 @@ void CUIManager::Shutdown()
         m_shuttingDown = true;
     }
     RemoveNotifications(0);
+    if (m_closeGate)
+        m_closeGate->CutOff();
     CloseAll();
     // A delivery still running is a call into a control's apartment, normally this very thread's:
     // it can only finish while this thread dispatches its messages.

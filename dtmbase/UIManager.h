@@ -13,10 +13,12 @@
 #include <comutil.h>
 
 #include <list>
+#include <memory>
 #include <vector>
 
 #include "Fdt100.h"
 
+class CCloseRequestGate;
 class IContainerServices;
 class IDTMNotification;
 class IFunction;
@@ -53,11 +55,12 @@ public:
     // services, when the frame refuses or on any failure (logged).
     bool OpenActiveXRequest(IFunction* function);
     // Asks the frame from a thread of its own to close one control; true as soon as that thread
-    // runs, before the frame has answered.
+    // runs, before the frame has answered. False once shutting down.
     bool CloseRequest(const _bstr_t& invokeId);
     // Asks the frame to close every open control and waits a little (100 ms) for them to go.
     void CloseAll();
-    // The final wind-down, once: drops queued notifications, closes the controls and stops the
+    // The final wind-down, once: drops queued notifications, waits for the close requests under
+    // way (dropping those that have not reached the frame), closes the controls and stops the
     // notification thread.
     void Shutdown();
 
@@ -76,6 +79,8 @@ private:
     static void WaitBriefly(Done done);
 
     IContainerServices* m_services;
+    // Shared with the close requests, which may outlive the manager.
+    std::shared_ptr<CCloseRequestGate> m_closeGate;
     IDTMNotification* m_notification;
     std::list<_RegisteredUserControl*> m_controls;
     CRITICAL_SECTION m_lock;

@@ -4,6 +4,7 @@
 #include "dtmbase/UIManager.h"
 
 #include "dtmbase/FunctionBase.h"
+#include "dtmbase/InvokeDecoupler.h"
 #include "foundation/BaseException.h"
 #include "foundation/NullNamespaceManager.h"
 #include "foundation/XMLLoader.h"
@@ -14,6 +15,26 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+
+// The deletions of one watched object, counted by this program's own operator delete.
+std::atomic<void*> g_watched{nullptr};
+std::atomic<int> g_watchedDeletions{0};
+
+} // namespace
+
+void operator delete(void* object) noexcept
+{
+    if (object && object == g_watched.load())
+        ++g_watchedDeletions;
+    std::free(object);
+}
+
+void operator delete(void* object, std::size_t) noexcept { operator delete(object); }
 
 namespace {
 
@@ -395,6 +416,61 @@ TEST_F(UIManagerTest, CloseRequestAnswersBeforeTheFrameDoesAndAsksItFromAnotherT
     CloseHandle(gate);
 }
 
+// A thread start that fails, watching the object it was given.
+uintptr_t __cdecl FailingThreadStart(void*, unsigned, unsigned(__stdcall*)(void*), void* argument, unsigned, unsigned*)
+{
+    g_watched = argument;
+    return 0;
+}
+
+TEST_F(UIManagerTest, CloseRequestWithoutAThreadAnswersFalseAndDeletesTheRequestOnce)
+{
+    const CInvokeDecoupler::ThreadStarter starter = CInvokeDecoupler::Starter();
+    CInvokeDecoupler::Starter() = &FailingThreadStart;
+    g_watchedDeletions = 0;
+    const bool answer = m_manager.CloseRequest(L"id-no-thread");
+    CInvokeDecoupler::Starter() = starter;
+    g_watched = nullptr;
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(1, g_watchedDeletions.load());
+    EXPECT_TRUE(m_services.CloseCalls().empty());
+}
+
+HANDLE g_frameAnswers = nullptr;
+
+void CALLBACK LetTheFrameAnswer(HWND, UINT, UINT_PTR, DWORD) { SetEvent(g_frameAnswers); }
+
+TEST_F(UIManagerTest, ShutdownWaitsForACloseRequestUnderWayAndRefusesLaterOnes)
+{
+    // The frame answers only once this thread dispatches its messages, as a frame in this
+    // apartment does; the request must not outlive the shutdown (the services go after it).
+    HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_frameAnswers = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> shutdownReturned{false};
+    std::atomic<bool> ranAfterShutdown{false};
+    m_services.onClose = [&](const std::wstring&) {
+        SetEvent(entered);
+        WaitForSingleObject(g_frameAnswers, Patience);
+        ranAfterShutdown = shutdownReturned.load();
+    };
+    ASSERT_TRUE(m_manager.CloseRequest(L"id-under-way"));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered, Patience));
+    const UINT_PTR timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &LetTheFrameAnswer);
+    {
+        Watchdog watchdog("UIManager::Shutdown with a close request under way");
+        m_manager.Shutdown();
+    }
+    shutdownReturned = true;
+    KillTimer(nullptr, timer);
+    SetEvent(g_frameAnswers);
+    ASSERT_TRUE(PumpUntil([&] { return m_services.CloseCalls().size() == 1; }));
+    EXPECT_FALSE(m_manager.CloseRequest(L"id-after-shutdown"));
+    EXPECT_FALSE(ranAfterShutdown.load());
+    EXPECT_EQ(1u, m_services.CloseCalls().size());
+    CloseHandle(entered);
+    CloseHandle(g_frameAnswers);
+}
+
 TEST(UIManagerWithoutFrame, RequestsToTheFrameAnswerFalse)
 {
     testsupport::ComApartment com;
@@ -405,9 +481,13 @@ TEST(UIManagerWithoutFrame, RequestsToTheFrameAnswerFalse)
     EXPECT_FALSE(manager.CloseRequest(L"id"));
     Journal journal;
     CComPtr<IDtmActiveXControl> control = JournalControl::Create(L"a", journal);
+    // Without a notification sink the controls are still kept and let go.
     manager.RegisterControl(L"Test.A", L"id-a", control);
+    EXPECT_TRUE(manager.IsControlRegistered(L"Test.A"));
     manager.UnregisterControl(L"id-a");
+    EXPECT_FALSE(manager.HasOpenControls());
     manager.Shutdown();
+    EXPECT_FALSE(manager.CloseRequest(L"id"));
 }
 
 } // namespace
