@@ -1,12 +1,14 @@
 #pragma once
 // The DTM's COM class: the FDT interfaces a frame uses, plus the private services for the DTM's
-// own controls. It adds no behaviour of its own: every method forwards to the DTM base.
+// own controls. It adds no behaviour of its own: every method forwards in one line to the DTM
+// base on the embedded device object (the online parameter requests to the device class).
 #include <windows.h>
 #include <ocidl.h>
 
 #include "Fdt100.h"
 #include "Tav2UrxBasicDTM.h"
 #include "YorlanSatellite01.h"
+#include "device/DTMCoreImpl.h"
 #include "platform/com/ComCoClass.h"
 #include "platform/com/DispatchImpl.h"
 
@@ -140,4 +142,7 @@ public:
     HRESULT STDMETHODCALLTYPE OnConnectResponse(FdtUUIDString invokeId, FdtXmlDocument response) override;
     HRESULT STDMETHODCALLTYPE OnDisconnectResponse(FdtUUIDString invokeId, FdtXmlDocument response) override;
     HRESULT STDMETHODCALLTYPE OnTransactionResponse(FdtUUIDString invokeId, FdtXmlDocument response) override;
+
+private:
+    CDTMCoreImpl m_device;
 };

@@ -33,6 +33,14 @@ enum CommunicationType : long {
     CommunicationRequired = 1,
 };
 
+// dataSetState of the DTM parameter document.
+enum DataSetState : long {
+    DataSetDefault = 0,
+    DataSetValidModified = 1,
+    DataSetInvalidModified = 2,
+    DataSetAllDataLoaded = 3,
+};
+
 // levelOfSupport of a supported data-set format.
 enum LevelOfSupport : long {
     SupportFull = 0,

@@ -12,3 +12,10 @@ public:
 
 // The process-wide table.
 CDefaultErrorTexts* GetErrorTexts();
+
+// The error codes by name.
+namespace ErrorCode {
+enum : unsigned short {
+    InvalidIndex = 513,
+};
+} // namespace ErrorCode

@@ -47,7 +47,8 @@ HRESULT RegisterTypeLibraryFile(const std::wstring& path, bool doRegister)
 
 HRESULT RegisterServer(const std::wstring& dllPath, bool doRegister)
 {
-    HMODULE module = LoadLibraryW(dllPath.c_str());
+    // As regsvr32 loads a server: the libraries it imports are found beside it.
+    HMODULE module = LoadLibraryExW(dllPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module)
         return HRESULT_FROM_WIN32(GetLastError());
     typedef HRESULT(STDAPICALLTYPE * Entry)();

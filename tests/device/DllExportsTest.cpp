@@ -41,7 +41,9 @@ std::set<std::string> ExportedNames(HMODULE module)
 
 TEST(DllExports, TheDtmExportsTheComEntryPointsAndTheExceptionAdapterClass)
 {
-    HMODULE dll = LoadLibraryW(testsupport::BuildPath(L"device\\Tav2UrxBasicDTM.dll").c_str());
+    // As COM loads a server: the libraries it imports are found beside it.
+    HMODULE dll = LoadLibraryExW(testsupport::BuildPath(L"device\\Tav2UrxBasicDTM.dll").c_str(), nullptr,
+                                 LOAD_WITH_ALTERED_SEARCH_PATH);
     ASSERT_NE(nullptr, dll);
     std::set<std::string> expected = kComEntryPoints;
     expected.insert(kExceptionAdapter.begin(), kExceptionAdapter.end());

@@ -200,7 +200,10 @@ TEST_F(ComObjects, AggregatedObjectDelegatesToItsOuterObject)
 TEST(ComModuleUnload, DllCanUnloadNowFollowsLiveObjectsAndServerLocks)
 {
     testsupport::ComApartment com;
-    HMODULE dll = LoadLibraryW(testsupport::BuildPath(L"device\\Tav2UrxBasicDTM.dll").c_str());
+    // The controls' server: a DTM object keeps itself alive until a frame has released it, so its
+    // end is no matter of the module's counts.
+    HMODULE dll = LoadLibraryExW(testsupport::BuildPath(L"gui\\Tav2UrxBasicDTMGUI.dll").c_str(), nullptr,
+                                 LOAD_WITH_ALTERED_SEARCH_PATH);
     ASSERT_TRUE(dll);
     typedef HRESULT(STDAPICALLTYPE * CanUnload)();
     typedef HRESULT(STDAPICALLTYPE * GetClassObject)(REFCLSID, REFIID, void**);
@@ -208,12 +211,12 @@ TEST(ComModuleUnload, DllCanUnloadNowFollowsLiveObjectsAndServerLocks)
     auto getClassObject =
         reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(dll, "DllGetClassObject")));
     ASSERT_TRUE(canUnload && getClassObject);
-    // {E42302D8-3176-449F-8CBE-0E65B8D2607B}
-    const CLSID dtm = {0xe42302d8, 0x3176, 0x449f, {0x8c, 0xbe, 0x0e, 0x65, 0xb8, 0xd2, 0x60, 0x7b}};
+    // {17DA42E9-7713-4E27-9CBF-7232D8486056}, the main view control
+    const CLSID control = {0x17da42e9, 0x7713, 0x4e27, {0x9c, 0xbf, 0x72, 0x32, 0xd8, 0x48, 0x60, 0x56}};
     EXPECT_EQ(S_OK, canUnload());
     {
         CComPtr<IClassFactory> factory;
-        ASSERT_EQ(S_OK, getClassObject(dtm, IID_IClassFactory, factory.put_void()));
+        ASSERT_EQ(S_OK, getClassObject(control, IID_IClassFactory, factory.put_void()));
         EXPECT_EQ(S_FALSE, canUnload());
         CComPtr<IUnknown> object;
         ASSERT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IUnknown, object.put_void()));
@@ -222,7 +225,7 @@ TEST(ComModuleUnload, DllCanUnloadNowFollowsLiveObjectsAndServerLocks)
         object.Release();
         EXPECT_EQ(S_FALSE, canUnload());
         CComPtr<IClassFactory> again;
-        ASSERT_EQ(S_OK, getClassObject(dtm, IID_IClassFactory, again.put_void()));
+        ASSERT_EQ(S_OK, getClassObject(control, IID_IClassFactory, again.put_void()));
         again->LockServer(FALSE);
     }
     EXPECT_EQ(S_OK, canUnload());

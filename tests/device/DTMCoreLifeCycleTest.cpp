@@ -1,0 +1,139 @@
+// The real DTM through the FDT life cycle as a frame drives it: new instance, device type,
+// frame versions, user, channel and release, and the same methods called late bound as
+// automation clients call them.
+#include "DeviceDtmTestSupport.h"
+
+#include "Tav2UrxBasicDTM.h"
+
+namespace {
+
+using namespace devicetest;
+
+class LifeCycle : public DeviceDtmFixture {
+protected:
+    // A late-bound call on the dispatch part of interface I: the method's own result.
+    template <class I>
+    _variant_t Invoke(const wchar_t* method, std::vector<_variant_t> arguments, HRESULT* hr)
+    {
+        CComPtr<I> typed = As<I>();
+        CComPtr<IDispatch> dispatch;
+        dispatch.Attach(static_cast<IDispatch*>(typed.Detach()));
+        LPOLESTR name = const_cast<LPOLESTR>(method);
+        DISPID id = 0;
+        *hr = dispatch->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id);
+        if (FAILED(*hr))
+            return _variant_t();
+        // Automation passes the arguments last first.
+        std::vector<VARIANT> reversed;
+        for (auto it = arguments.rbegin(); it != arguments.rend(); ++it)
+            reversed.push_back(*it);
+        DISPPARAMS params = {reversed.empty() ? nullptr : reversed.data(), nullptr,
+                             static_cast<UINT>(reversed.size()), 0};
+        _variant_t result;
+        *hr = dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
+        return result;
+    }
+};
+
+TEST_F(LifeCycle, NewDtmFromCreationToRelease)
+{
+    ASSERT_EQ(S_OK, As<IPersistStreamInit>()->InitNew());
+    VARIANT_BOOL result = VARIANT_FALSE;
+    EXPECT_EQ(VARIANT_TRUE, Call(m_dtm->Environment(B(L"SYS-NEW"), m_frame.ContainerInterface(), &result), result));
+    EXPECT_EQ(VARIANT_TRUE, Call(m_dtm->InitNew(B(DeviceTypeDocument()), &result), result));
+    EXPECT_EQ(VARIANT_TRUE, Call(m_dtm->Config(B(UserInformation(L"maintenance")), &result), result));
+    EXPECT_TRUE(ErrorMessages().empty());
+
+    CLSID clsid = GUID_NULL;
+    EXPECT_EQ(S_OK, As<IPersistStreamInit>()->GetClassID(&clsid));
+    EXPECT_TRUE(IsEqualCLSID(CLSID_DTMCore, clsid));
+
+    // The four views, labelled by the functions description beside the library.
+    OutText functions;
+    ASSERT_EQ(S_OK, m_dtm->GetFunctions(B(L"<FDT xmlns='x-schema:FDTOperationPhaseSchema.xml' "
+                                          L"operationPhase='engineering'/>"),
+                                        &functions));
+    for (const wchar_t* label : {L"Online Parameterization", L"Offline Parameterization", L"Target Address", L"Trend"})
+        EXPECT_NE(std::wstring::npos, functions.Str().find(label)) << label << "\n" << functions.Str();
+
+    // Offline, the channel is only kept, and its end is told once, within the call.
+    EXPECT_EQ(VARIANT_TRUE, Call(m_dtm->SetCommunication(FrameChannel::Create(), &result), result));
+    EXPECT_EQ(VARIANT_TRUE, Call(m_dtm->PrepareToReleaseCommunication(&result), result));
+    frame::CTestFrame::PumpPending();
+    EXPECT_EQ(1u, FrameCalls(L"IDtmEvents::OnPreparedToReleaseCommunication"));
+    EXPECT_EQ(VARIANT_TRUE, Call(m_dtm->ReleaseCommunication(&result), result));
+
+    EXPECT_EQ(VARIANT_TRUE, Call(m_dtm->PrepareToRelease(&result), result));
+    EXPECT_TRUE(PumpUntilFrameCall(L"IDtmEvents::OnPreparedToRelease"));
+    m_dtm.Release();
+}
+
+TEST_F(LifeCycle, AnotherDeviceTypeIsRefused)
+{
+    ASSERT_EQ(S_OK, As<IPersistStreamInit>()->InitNew());
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(VARIANT_TRUE, Call(m_dtm->Environment(B(L"SYS"), m_frame.ContainerInterface(), &result), result));
+    // The name must match exactly, letter case included.
+    for (const wchar_t* name : {L"Other Device", L"Tav II URX Hart", L"Tav II URX HART "}) {
+        const size_t before = ErrorMessages().size();
+        EXPECT_EQ(VARIANT_FALSE, Call(m_dtm->InitNew(B(DeviceTypeDocument(name)), &result), result)) << name;
+        const std::vector<std::wstring> errors = ErrorMessages();
+        ASSERT_LT(before, errors.size()) << name;
+        EXPECT_EQ(L"unsupported device type.", errors[before]) << name;
+    }
+    EXPECT_EQ(VARIANT_TRUE, Call(m_dtm->InitNew(B(DeviceTypeDocument()), &result), result));
+}
+
+TEST_F(LifeCycle, Environment2TakesTheFramesVersion)
+{
+    ASSERT_EQ(S_OK, As<IPersistStreamInit>()->InitNew());
+    CComPtr<IDtm2> dtm2 = As<IDtm2>();
+    ASSERT_TRUE(dtm2);
+    VARIANT_BOOL result = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, dtm2->Environment2(B(L"SYS2"), m_frame.ContainerInterface(),
+                                       B(L"<FDT><FdtVersion major='1' minor='2' release='1' build='0'/></FDT>"), &result));
+    EXPECT_EQ(VARIANT_TRUE, result);
+    EXPECT_EQ(VARIANT_TRUE, Call(m_dtm->InitNew(B(DeviceTypeDocument()), &result), result));
+    // An FDT 1.2.1 frame is told state changes with the state document.
+    EXPECT_EQ(VARIANT_TRUE, Call(m_dtm->Config(B(UserInformation(L"planningEngineer")), &result), result));
+}
+
+TEST_F(LifeCycle, LateBoundCallsInAWrongStateAnswerFalse)
+{
+    HRESULT hr = E_FAIL;
+    // Before IPersistStreamInit::InitNew and Environment nothing but those is allowed.
+    _variant_t answer = Invoke<IDtm>(L"InitNew", {_variant_t(DeviceTypeDocument().c_str())}, &hr);
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ(VT_BOOL, V_VT(&answer));
+    EXPECT_EQ(VARIANT_FALSE, V_BOOL(&answer));
+    answer = Invoke<IDtm>(L"Config", {_variant_t(UserInformation(L"maintenance").c_str())}, &hr);
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ(VARIANT_FALSE, V_BOOL(&answer));
+    answer = Invoke<IDtm>(L"PrepareToReleaseCommunication", {}, &hr);
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ(VARIANT_FALSE, V_BOOL(&answer));
+
+    // In the right state the same late-bound call succeeds.
+    ASSERT_EQ(S_OK, As<IPersistStreamInit>()->InitNew());
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(VARIANT_TRUE, Call(m_dtm->Environment(B(L"SYS"), m_frame.ContainerInterface(), &result), result));
+    answer = Invoke<IDtm>(L"InitNew", {_variant_t(DeviceTypeDocument().c_str())}, &hr);
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ(VARIANT_TRUE, V_BOOL(&answer));
+
+    // The controls' services late bound, the answer in an out argument: a refused item answers
+    // FALSE too.
+    VARIANT_BOOL accepted = VARIANT_TRUE;
+    VARIANT out;
+    V_VT(&out) = VT_BYREF | VT_BOOL;
+    V_BOOLREF(&out) = &accepted;
+    Invoke<IDTMBaseServices>(L"SetItem", {_variant_t(L"1002"), _variant_t(L""), _variant_t(out)}, &hr);
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ(VARIANT_FALSE, accepted);
+    Invoke<IDTMBaseServices>(L"SetItem", {_variant_t(L"1002"), _variant_t(L"late bound"), _variant_t(out)}, &hr);
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ(VARIANT_TRUE, accepted);
+    EXPECT_EQ(L"late bound", Item(1002));
+}
+
+} // namespace
