@@ -567,7 +567,7 @@ uint8_t CSimulatedDevice::ReadManualSetpoint(const Bytes&, Bytes& out)
 
 uint8_t CSimulatedDevice::PositionManually(const Bytes& in, Bytes&)
 {
-    if (m_positioningRefused || m_image.mode == kModeNormal)
+    if (m_positioningRefused)
         return kCodeRefused;
     CWireReader r(in);
     uint8_t kind;
@@ -605,7 +605,7 @@ uint8_t CSimulatedDevice::WriteFaultLimits(const Bytes& in, Bytes&)
 
 uint8_t CSimulatedDevice::WriteStrokeState(const Bytes& in, Bytes&)
 {
-    if (m_positioningRefused || m_image.mode == kModeNormal)
+    if (m_positioningRefused)
         return kCodeRefused;
     CWireReader r(in);
     r.u8(m_image.strokeState);

@@ -205,26 +205,30 @@ TEST(SimulatedDeviceTest, CancelAnswersWithTheScriptedCodeAndOnlyZeroStopsThePro
     EXPECT_EQ(0, Send(device, 136).data[6]); // a cancelled test leaves no result
 }
 
-TEST(SimulatedDeviceTest, ManualPositioningAndStrokingAreRefusedWith36OutsideSetupAndManual)
+TEST(SimulatedDeviceTest, ManualPositioningSettlesAfterItsPollsAndIsRefusedWith36WhenScripted)
 {
-    CSimulatedDevice device; // Normal mode
-    EXPECT_EQ(36, Send(device, 155, {1, 0x42, 0x2A, 0, 0}).responseCode);
-    EXPECT_EQ(36, Send(device, 179, {1}).responseCode);
-
-    device.Edit([](sim::DeviceImage& d) { d.mode = sim::kModeSetup; });
+    CSimulatedDevice device;
     device.SetBusyPolls(155, 1);
     EXPECT_EQ(0, Send(device, 155, {1, 0x42, 0x2A, 0, 0}).responseCode);
+    EXPECT_EQ((Bytes{0x42, 0x2A, 0, 0, 0x42, 0x48, 0, 0, 0}), Send(device, 154).data); // still at 50 %
     EXPECT_EQ(1, Send(device, 251).data[0]);
     EXPECT_EQ(0, Send(device, 251).data[0]);
     EXPECT_EQ((Bytes{0x42, 0x2A, 0, 0, 0x42, 0x2A, 0, 0, 0}), Send(device, 154).data);
     EXPECT_EQ(0, Send(device, 155, {3, 0, 0, 0, 0}).responseCode);
     EXPECT_EQ(100.0f, device.Image().manualSetpoint);
+    EXPECT_EQ(0, Send(device, 155, {2, 0x42, 0x2A, 0, 0}).responseCode);
+    EXPECT_EQ(0.0f, device.Image().manualSetpoint);
+    EXPECT_EQ(2, Send(device, 155, {4, 0, 0, 0, 0}).responseCode);
     EXPECT_EQ(0, Send(device, 179, {0}).responseCode);
     EXPECT_EQ(0, device.Image().strokeState);
 
     device.SetPositioningRefused(true);
-    EXPECT_EQ(36, Send(device, 155, {2, 0, 0, 0, 0}).responseCode);
-    EXPECT_EQ(36, Send(device, 179, {2}).responseCode);
+    const frame::HartAnswer refused = Send(device, 155, {1, 0, 0, 0, 0});
+    EXPECT_EQ(36, refused.responseCode);
+    EXPECT_TRUE(refused.data.empty());
+    EXPECT_EQ(36, Send(device, 179, {1}).responseCode);
+    EXPECT_EQ(0, device.Image().strokeState);
+    EXPECT_EQ(0.0f, device.Image().manualSetpoint);
 }
 
 TEST(SimulatedDeviceTest, DataBlocksAreServedByByteOffsetWithCode40PastTheEnd)
