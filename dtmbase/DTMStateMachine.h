@@ -28,6 +28,20 @@ const unsigned long Count = 12;
 
 const unsigned long DtmConditionCount = 58;
 
+// The conditions of the frame's communication channel, by name.
+namespace DtmCondition {
+enum : unsigned long {
+    CommunicationAbort = 34,
+    ConnectRequest = 35,
+    DisconnectRequest = 36,
+    TransactionRequest = 37,
+    GetSupportedProtocols = 38,
+    SequenceBegin = 39,
+    SequenceStart = 40,
+    SequenceEnd = 41,
+};
+} // namespace DtmCondition
+
 class CDTMStateMachine {
 public:
     CDTMStateMachine();

@@ -46,3 +46,18 @@ enum LevelOfSupport : long {
     SupportFull = 0,
     SupportPartial = 1,
 };
+
+// The FDT communication errors of fdt:CommunicationError (communicationError).
+enum FdtCommunicationError : long {
+    CommunicationErrorAbort = 1,
+    CommunicationErrorNoConnection = 2,
+    CommunicationErrorInvalidCommunicationReference = 3,
+    CommunicationErrorNotSupportedFeature = 4,
+    CommunicationErrorBusy = 5,
+    CommunicationErrorNoParallelServices = 6,
+    CommunicationErrorTimeout = 7,
+    CommunicationErrorNoPendingRequest = 8,
+    CommunicationErrorDtmSpecific = 9,
+    CommunicationErrorUnknownError = 10,
+    CommunicationErrorSequenceTimeExpired = 11,
+};

@@ -1,0 +1,780 @@
+#include "communication/CommunicationProvider.h"
+
+#include "communication/CommunicationDocuments.h"
+#include "communication/CommunicationEventsProxy.h"
+#include "dtmbase/DTMStateMachine.h"
+#include "dtmbase/FdtEnumerationTypes.h"
+#include "dtmbase/IDTMStatus.h"
+#include "dtmbase/IFdtInterfaceAccess.h"
+#include "dtmbase/MessagePump.h"
+#include "dtmbase/ThreadStart.h"
+#include "foundation/AutoLock.h"
+#include "foundation/BaseException.h"
+#include "foundation/CatchConvention.h"
+#include "foundation/Conversions.h"
+#include "foundation/DefaultErrorTexts.h"
+#include "foundation/GIT.h"
+#include "foundation/Logger.h"
+#include "foundation/FdtCommonNamespaceManager.h"
+#include "foundation/NamespaceManager.h"
+#include "foundation/StringUtilities.h"
+#include "foundation/XMLLoader.h"
+#include "foundation/XMLUtilities.h"
+
+namespace {
+
+const DWORD kThreadStartTimeoutMs = 10000;
+
+std::wstring Key(const _bstr_t& invokeId)
+{
+    const _bstr_t lower = CStringUtilities::ToLower(invokeId);
+    const wchar_t* text = lower;
+    return std::wstring(text ? text : L"", lower.length());
+}
+
+// The prefixes of the response queries. Which namespace "fftypes" stands for is ours to say: the
+// FDT data types, where a frame may have taken the attribute from.
+CNamespaceManager MakeReferenceNamespaces()
+{
+    CNamespaceManager manager;
+    manager.AddNamespace(_bstr_t(L"fdt"), _bstr_t(L"x-schema:FDTDataTypesSchema.xml"));
+    manager.AddNamespace(_bstr_t(L"fftypes"), _bstr_t(L"x-schema:FDTDataTypesSchema.xml"));
+    return manager;
+}
+
+INamespaceManager* ReferenceNamespaces()
+{
+    static CNamespaceManager manager = MakeReferenceNamespaces();
+    return &manager;
+}
+
+[[noreturn]] void Raise(const wchar_t* function, unsigned short code, const _bstr_t& details = _bstr_t(L""))
+{
+    throw CBaseException(SOURCE_LOCATION(function), code, details);
+}
+
+// The frame's refusal (567) or failure (549 with the HRESULT in decimal).
+[[noreturn]] void RaiseRefusal(const wchar_t* function, HRESULT hr)
+{
+    if (FAILED(hr))
+        Raise(function, ErrorCode::ComWrapper, CConversions::long_to_string(static_cast<long>(hr)));
+    Raise(function, ErrorCode::RequestDenied);
+}
+
+// A text argument for the frame: the _bstr_t's own BSTR, not a copy.
+BSTR Arg(const _bstr_t& text)
+{
+    return const_cast<BSTR>(static_cast<const wchar_t*>(text));
+}
+
+HANDLE DuplicateForThread(HANDLE handle)
+{
+    HANDLE copy = nullptr;
+    if (!handle ||
+        !DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        return nullptr;
+    return copy;
+}
+
+void CloseIfOpen(HANDLE& handle)
+{
+    if (handle)
+        CloseHandle(handle);
+    handle = nullptr;
+}
+
+} // namespace
+
+CCommunicationProvider::CCommunicationProvider() : m_readyEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+{
+    InitializeCriticalSection(&m_providerLock);
+    InitializeCriticalSection(&m_pendingLock);
+}
+
+CCommunicationProvider::~CCommunicationProvider()
+{
+    // Nothing waits on a provider that is going away.
+    m_synchronizer.Enable(false);
+    StopThread();
+    EndOptimization();
+    CloseIfOpen(m_readyEvent);
+    CloseIfOpen(m_loopLeftEvent);
+    DeletePendingRequests();
+    m_synchronizer.ClearEarlyResponses();
+    DeleteCriticalSection(&m_pendingLock);
+    DeleteCriticalSection(&m_providerLock);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life cycle
+
+void CCommunicationProvider::Initialize(IDTMStatus* status, IFdtInterfaceAccess* interfaceAccess)
+{
+    CatchAndRethrow(SOURCE_LOCATION(L"CCommunicationProvider::Initialize"), [&] {
+        if (!status)
+            Raise(L"CCommunicationProvider::Initialize", ErrorCode::InvalidArgument, _bstr_t(L"poDTMStatus == NULL"));
+        if (!interfaceAccess)
+            interfaceAccess = dynamic_cast<IFdtInterfaceAccess*>(status);
+        if (!interfaceAccess)
+            Raise(L"CCommunicationProvider::Initialize", ErrorCode::InvalidArgument);
+        {
+            CAutoLock lock(&m_providerLock);
+            m_status = status;
+            m_interfaceAccess = interfaceAccess;
+        }
+        StartThread();
+        m_synchronizer.Enable(true);
+        CAutoLock lock(&m_providerLock);
+        m_initialized = true;
+    });
+}
+
+void CCommunicationProvider::Terminate()
+{
+    {
+        CAutoLock lock(&m_providerLock);
+        if (!m_initialized)
+            return;
+        m_initialized = false;
+    }
+    // Before anything else, so that a worker waiting now, or later, for a frame that never
+    // answers is free at once (with Terminated) and the shutdown can join it.
+    m_synchronizer.Enable(false);
+    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CCommunicationProvider::Terminate"), [&] { AbortCommunication(); });
+    ClearPendingRequests();
+    {
+        CAutoLock lock(&m_providerLock);
+        m_status = nullptr;
+    }
+    EndOptimization();
+}
+
+void CCommunicationProvider::AbortCommunication()
+{
+    CComPtr<IFdtCommunication> communication;
+    _bstr_t document;
+    {
+        CAutoLock lock(&m_providerLock);
+        if (m_communicationReference.length() == 0)
+            return;
+        document = MakeAbortDocument(m_communicationReference);
+        AbortPendingRequests();
+        communication = GetFdtCommunication();
+    }
+    if (communication)
+        communication->Abort(Arg(document));
+    CAutoLock lock(&m_providerLock);
+    SetDisconnected();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Requests
+
+IDTMStatus& CCommunicationProvider::Status(const wchar_t* function)
+{
+    if (!m_status)
+        Raise(function, ErrorCode::NotInitialized);
+    return *m_status;
+}
+
+void CCommunicationProvider::CheckRequest(const wchar_t* function, unsigned long condition)
+{
+    if (!m_initialized)
+        Raise(function, ErrorCode::NotInitialized);
+    Status(function).VerifyCondition(condition);
+}
+
+void CCommunicationProvider::ConnectRequest(const _bstr_t& invokeId, const _bstr_t& protocolId, const _bstr_t& request)
+{
+    const wchar_t* const name = L"CCommunicationProvider::ConnectRequest";
+    CatchAndRethrow(SOURCE_LOCATION(name), [&] {
+        CComPtr<IFdtCommunication> communication;
+        {
+            CAutoLock lock(&m_providerLock);
+            CheckRequest(name, DtmCondition::ConnectRequest);
+            if (m_communicationReference.length() != 0)
+                Raise(name, ErrorCode::ConnectionExists);
+            communication = GetFdtCommunication();
+            if (!communication)
+                Raise(name, ErrorCode::InvalidCommunicationPointer);
+            SetConnecting();
+            AddPendingRequest(PendingKind::Connect, invokeId, request, false);
+        }
+        // Outside the lock: a frame that answers inside the call reaches the provider on the
+        // communication thread.
+        CComPtr<IFdtCommunicationEvents> callback;
+        if (CComPtr<IUnknown> sink = GetEventsSink()) {
+            const HRESULT hr = sink->QueryInterface(IID_IFdtCommunicationEvents, callback.put_void());
+            if (FAILED(hr) && hr != E_NOINTERFACE)
+                throw _com_error(hr);
+        }
+        VARIANT_BOOL accepted = VARIANT_FALSE;
+        const HRESULT hr = communication->ConnectRequest(callback, Arg(invokeId), Arg(protocolId),
+                                                         Arg(request), &accepted);
+        CAutoLock lock(&m_providerLock);
+        if (FAILED(hr) || accepted != VARIANT_TRUE) {
+            RemovePendingRequest(invokeId);
+            SetDisconnected();
+            RaiseRefusal(name, hr);
+        }
+    });
+}
+
+void CCommunicationProvider::DisconnectRequest(const _bstr_t& invokeId, const _bstr_t& request)
+{
+    const wchar_t* const name = L"CCommunicationProvider::DisconnectRequest";
+    CatchAndRethrow(SOURCE_LOCATION(name), [&] {
+        CComPtr<IFdtCommunication> communication;
+        {
+            CAutoLock lock(&m_providerLock);
+            CheckRequest(name, DtmCondition::DisconnectRequest);
+            if (m_communicationReference.length() == 0)
+                Raise(name, ErrorCode::InvalidCommunicationReference);
+            communication = GetFdtCommunication();
+            if (!communication)
+                Raise(name, ErrorCode::InvalidCommunicationPointer);
+            SetDisconnecting();
+            AddPendingRequest(PendingKind::Disconnect, invokeId, request, false);
+        }
+        VARIANT_BOOL accepted = VARIANT_FALSE;
+        const HRESULT hr = communication->DisconnectRequest(Arg(invokeId), Arg(request), &accepted);
+        CAutoLock lock(&m_providerLock);
+        if (FAILED(hr) || accepted != VARIANT_TRUE) {
+            RemovePendingRequest(invokeId);
+            if (m_connectionState == ConnectionState::Disconnecting)
+                SetConnected();
+            RaiseRefusal(name, hr);
+        }
+    });
+}
+
+void CCommunicationProvider::TransactionRequest(const _bstr_t& invokeId, const _bstr_t& request, bool keepPending)
+{
+    const wchar_t* const name = L"CCommunicationProvider::TransactionRequest";
+    CatchAndRethrow(SOURCE_LOCATION(name), [&] {
+        CComPtr<IFdtCommunication> communication;
+        {
+            CAutoLock lock(&m_providerLock);
+            CheckRequest(name, DtmCondition::TransactionRequest);
+            if (m_communicationReference.length() == 0)
+                Raise(name, ErrorCode::InvalidCommunicationReference);
+            communication = GetFdtCommunication();
+            if (!communication)
+                Raise(name, ErrorCode::InvalidCommunicationPointer);
+            AddPendingRequest(PendingKind::Transaction, invokeId, request, keepPending);
+        }
+        VARIANT_BOOL accepted = VARIANT_FALSE;
+        const HRESULT hr = communication->TransactionRequest(Arg(invokeId), Arg(request), &accepted);
+        CAutoLock lock(&m_providerLock);
+        if (FAILED(hr) || accepted != VARIANT_TRUE) {
+            RemovePendingRequest(invokeId);
+            RaiseRefusal(name, hr);
+        }
+    });
+}
+
+void CCommunicationProvider::Abort(const _bstr_t& abortDocument)
+{
+    const wchar_t* const name = L"CCommunicationProvider::Abort";
+    CatchAndRethrow(SOURCE_LOCATION(name), [&] {
+        CComPtr<IFdtCommunication> communication;
+        {
+            CAutoLock lock(&m_providerLock);
+            CheckRequest(name, DtmCondition::CommunicationAbort);
+            communication = GetFdtCommunication();
+            if (!communication)
+                Raise(name, ErrorCode::InvalidCommunicationPointer);
+            AbortPendingRequests();
+        }
+        communication->Abort(Arg(abortDocument));
+        CAutoLock lock(&m_providerLock);
+        SetDisconnected();
+    });
+}
+
+_bstr_t CCommunicationProvider::GetSupportedProtocols()
+{
+    const wchar_t* const name = L"CCommunicationProvider::GetSupportedProtocols";
+    return CatchAndRethrow(SOURCE_LOCATION(name), [&] {
+        if (!IsInitialized())
+            Raise(name, ErrorCode::NotInitialized);
+        CComPtr<IFdtCommunication> communication;
+        {
+            CAutoLock lock(&m_providerLock);
+            Status(name).VerifyCondition(DtmCondition::GetSupportedProtocols);
+            communication = GetFdtCommunication();
+        }
+        if (!communication)
+            Raise(name, ErrorCode::InvalidCommunicationPointer);
+        BSTR protocols = nullptr;
+        const HRESULT hr = communication->GetSupportedProtocols(&protocols);
+        _bstr_t answer(protocols, false);
+        if (FAILED(hr))
+            Raise(name, ErrorCode::ComWrapper, CConversions::long_to_string(static_cast<long>(hr)));
+        return answer;
+    });
+}
+
+namespace {
+
+// Before Initialize there is no state to check: the answer is the same.
+void RaiseSequenceNotSupported(IDTMStatus* status, unsigned long condition, const wchar_t* function)
+{
+    if (status)
+        status->VerifyCondition(condition);
+    Raise(function, ErrorCode::NotSupported);
+}
+
+} // namespace
+
+void CCommunicationProvider::SequenceBegin()
+{
+    CAutoLock lock(&m_providerLock);
+    RaiseSequenceNotSupported(m_status, DtmCondition::SequenceBegin, L"CCommunicationProvider::SequenceBegin");
+}
+
+void CCommunicationProvider::SequenceStart()
+{
+    CAutoLock lock(&m_providerLock);
+    RaiseSequenceNotSupported(m_status, DtmCondition::SequenceStart, L"CCommunicationProvider::SequenceStart");
+}
+
+void CCommunicationProvider::SequenceEnd()
+{
+    CAutoLock lock(&m_providerLock);
+    RaiseSequenceNotSupported(m_status, DtmCondition::SequenceEnd, L"CCommunicationProvider::SequenceEnd");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Callbacks, on the communication thread
+
+template <class Body>
+void CCommunicationProvider::RunCallback(const wchar_t* name, Body&& body) noexcept
+{
+    CatchAndLog(LogContext(), SOURCE_LOCATION(name), std::forward<Body>(body));
+}
+
+void CCommunicationProvider::OnAbort(BSTR communicationReference)
+{
+    RunCallback(L"CCommunicationProvider::OnAbort", [&] { HandleAbort(_bstr_t(communicationReference)); });
+}
+
+void CCommunicationProvider::OnConnectResponse(BSTR invokeId, BSTR response)
+{
+    RunCallback(L"CCommunicationProvider::OnConnectResponse",
+                [&] { HandleConnectResponse(_bstr_t(invokeId), _bstr_t(response)); });
+}
+
+void CCommunicationProvider::OnDisconnectResponse(BSTR invokeId, BSTR response)
+{
+    RunCallback(L"CCommunicationProvider::OnDisconnectResponse",
+                [&] { HandleDisconnectResponse(_bstr_t(invokeId), _bstr_t(response)); });
+}
+
+void CCommunicationProvider::OnTransactionResponse(BSTR invokeId, BSTR response)
+{
+    RunCallback(L"CCommunicationProvider::OnTransactionResponse",
+                [&] { HandleTransactionResponse(_bstr_t(invokeId), _bstr_t(response)); });
+}
+
+void CCommunicationProvider::OnConnectResponse2(BSTR invokeId, BSTR connectResponse, BSTR response)
+{
+    RunCallback(L"CCommunicationProvider::OnConnectResponse2", [&] {
+        HandleConnectResponse2(_bstr_t(invokeId), _bstr_t(connectResponse), _bstr_t(response));
+    });
+}
+
+void CCommunicationProvider::HandleAbort(const _bstr_t& communicationReference)
+{
+    CAutoLock lock(&m_providerLock);
+    if (!m_initialized || !CStringUtilities::Equals(communicationReference, m_communicationReference, false))
+        return;
+    // The waiting worker is woken whatever the state machine makes of the abort.
+    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CCommunicationProvider::HandleAbort"), [&] { SetAbortedByFrame(); });
+    AbortPendingRequests();
+}
+
+void CCommunicationProvider::HandleConnectResponse(const _bstr_t& invokeId, const _bstr_t& response)
+{
+    HandleConnectResponse2(invokeId, DefaultConnectResponseDocument(), response);
+}
+
+void CCommunicationProvider::HandleConnectResponse2(const _bstr_t& invokeId, const _bstr_t& connectResponse,
+                                                    const _bstr_t& response)
+{
+    // A connect-response document without the four numbers counts as a parent of 0.0.0.0: the
+    // waiting worker must get its answer in every case.
+    SchemaVersion parent;
+    if (!CatchAndLog(LogContext(), SOURCE_LOCATION(L"CCommunicationProvider::HandleConnectResponse2"),
+                     [&] { parent = ReadParentFdtVersion(connectResponse); }))
+        parent.Clear();
+    {
+        CAutoLock lock(&m_providerLock);
+        m_parentFdtVersion = parent;
+    }
+    std::unique_ptr<CPendingRequest> record = TakePendingRequest(invokeId, false);
+    if (!record)
+        return;
+    _bstr_t reference;
+    const bool failed = ExtractCommunicationReference(response, reference);
+    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CCommunicationProvider::HandleConnectResponse2"), [&] {
+        CAutoLock lock(&m_providerLock);
+        if (failed) {
+            SetDisconnected();
+        } else {
+            m_communicationReference = reference;
+            SetConnected();
+        }
+    });
+    record->SetResponse(response);
+    m_synchronizer.Deliver(record.release());
+}
+
+void CCommunicationProvider::HandleDisconnectResponse(const _bstr_t& invokeId, const _bstr_t& response)
+{
+    std::unique_ptr<CPendingRequest> record = TakePendingRequest(invokeId, false);
+    if (!record)
+        return;
+    const bool failed = HasCommunicationError(response);
+    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CCommunicationProvider::HandleDisconnectResponse"), [&] {
+        CAutoLock lock(&m_providerLock);
+        if (!failed)
+            SetDisconnected();
+        else if (m_connectionState == ConnectionState::Disconnecting)
+            SetConnected();
+    });
+    record->SetResponse(response);
+    m_synchronizer.Deliver(record.release());
+}
+
+void CCommunicationProvider::HandleTransactionResponse(const _bstr_t& invokeId, const _bstr_t& response)
+{
+    std::unique_ptr<CPendingRequest> record = TakePendingRequest(invokeId, true);
+    if (!record)
+        return;
+    record->SetResponse(response);
+    m_synchronizer.Deliver(record.release());
+}
+
+bool CCommunicationProvider::HasCommunicationError(const _bstr_t& response)
+{
+    bool hasError = true;
+    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CCommunicationProvider::HasCommunicationError"), [&] {
+        CComPtr<IXMLDOMDocument2> document;
+        GetXMLLoader()->LoadFromString(document, response, false, GetFdtCommonNamespaceManager());
+        hasError = CXMLUtilities::GetNodeValue(document, _bstr_t(L"//@communicationError"), false).length() != 0;
+    });
+    return hasError;
+}
+
+bool CCommunicationProvider::ExtractCommunicationReference(const _bstr_t& response, _bstr_t& reference)
+{
+    reference = _bstr_t(L"");
+    bool failed = true;
+    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CCommunicationProvider::ExtractCommunicationReference"), [&] {
+        CComPtr<IXMLDOMDocument2> document;
+        GetXMLLoader()->LoadFromString(document, response, false, ReferenceNamespaces());
+        _bstr_t value = CXMLUtilities::GetNodeValue(document, _bstr_t(L"//@communicationReference"), false);
+        if (value.length() == 0)
+            value = CXMLUtilities::GetNodeValue(document, _bstr_t(L"//@fftypes:communicationReference"), false);
+        if (value.length() != 0 && !CStringUtilities::Equals(value, _bstr_t(kNullCommunicationReference), false)) {
+            reference = value;
+            failed = false;
+        }
+    });
+    return failed;
+}
+
+// ---------------------------------------------------------------------------------------------
+// States, under providerLock
+
+void CCommunicationProvider::MoveState(unsigned long state, const _bstr_t& reason)
+{
+    if (m_status)
+        m_status->SetState(state, false, reason);
+}
+
+void CCommunicationProvider::SetConnecting()
+{
+    MoveState(DtmState::GoingOnline, _bstr_t(L""));
+    m_connectionState = ConnectionState::Connecting;
+}
+
+void CCommunicationProvider::SetConnected()
+{
+    MoveState(DtmState::Online, _bstr_t(L""));
+    m_connectionState = ConnectionState::Connected;
+}
+
+void CCommunicationProvider::SetDisconnecting()
+{
+    MoveState(DtmState::GoingOffline, _bstr_t(L""));
+    m_connectionState = ConnectionState::Disconnecting;
+}
+
+void CCommunicationProvider::SetDisconnected()
+{
+    m_communicationReference = _bstr_t(L"");
+    MoveState(DtmState::CommunicationSet, _bstr_t(L""));
+    m_connectionState = ConnectionState::Disconnected;
+}
+
+void CCommunicationProvider::SetAbortedByFrame()
+{
+    m_communicationReference = _bstr_t(L"");
+    m_connectionState = ConnectionState::AbortedByFrame;
+    _bstr_t reason;
+    MakeCommunicationErrorXml(reason, CommunicationErrorAbort, Status(L"CCommunicationProvider::SetAbortedByFrame").GetTag(),
+                              _bstr_t(L""), _bstr_t(L""));
+    MoveState(DtmState::CommunicationSet, reason);
+}
+
+bool CCommunicationProvider::IsConnected()
+{
+    CAutoLock lock(&m_providerLock);
+    return m_initialized && m_status && m_status->GetState() == DtmState::Online;
+}
+
+long CCommunicationProvider::GetConnectionState()
+{
+    CAutoLock lock(&m_providerLock);
+    return m_connectionState;
+}
+
+_bstr_t CCommunicationProvider::GetCommunicationReference()
+{
+    // Written on the communication thread: read under the same lock.
+    CAutoLock lock(&m_providerLock);
+    return m_communicationReference.length() ? _bstr_t(static_cast<const wchar_t*>(m_communicationReference))
+                                             : _bstr_t(L"");
+}
+
+SchemaVersion CCommunicationProvider::GetParentFdtVersion()
+{
+    CAutoLock lock(&m_providerLock);
+    return m_parentFdtVersion;
+}
+
+bool CCommunicationProvider::IsInitialized()
+{
+    CAutoLock lock(&m_providerLock);
+    return m_initialized;
+}
+
+_bstr_t CCommunicationProvider::LogContext() noexcept
+{
+    try {
+        CAutoLock lock(&m_providerLock);
+        return m_status ? m_status->GetTag() : _bstr_t(L"");
+    } catch (...) {
+        return _bstr_t();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pending requests
+
+void CCommunicationProvider::AddPendingRequest(long kind, const _bstr_t& invokeId, const _bstr_t& request,
+                                               bool keepPending)
+{
+    std::unique_ptr<CPendingRequest> record(new CPendingRequest(kind, invokeId, request, keepPending));
+    CAutoLock lock(&m_pendingLock);
+    m_pendingRequests[Key(invokeId)] = std::move(record);
+}
+
+std::unique_ptr<CPendingRequest> CCommunicationProvider::TakePendingRequest(const _bstr_t& invokeId, bool keepIfFlagged)
+{
+    CAutoLock lock(&m_pendingLock);
+    const auto found = m_pendingRequests.find(Key(invokeId));
+    if (found == m_pendingRequests.end())
+        return nullptr;
+    if (keepIfFlagged && found->second->GetFlag())
+        return std::unique_ptr<CPendingRequest>(new CPendingRequest(*found->second));
+    std::unique_ptr<CPendingRequest> record = std::move(found->second);
+    m_pendingRequests.erase(found);
+    return record;
+}
+
+void CCommunicationProvider::RemovePendingRequest(const _bstr_t& invokeId)
+{
+    // providerLock first (the roll-back moves the connection state); the state observers then
+    // run without the pending table held.
+    CAutoLock providerLock(&m_providerLock);
+    std::unique_ptr<CPendingRequest> record = TakePendingRequest(invokeId, false);
+    if (!record || !m_status)
+        return;
+    const unsigned long state = m_status->GetState();
+    if (record->GetKind() == PendingKind::Connect && state == DtmState::GoingOnline)
+        SetDisconnected();
+    else if (record->GetKind() == PendingKind::Disconnect && state == DtmState::GoingOffline)
+        SetConnected();
+}
+
+bool CCommunicationProvider::IsPendingRequestKept(const _bstr_t& invokeId)
+{
+    CAutoLock lock(&m_pendingLock);
+    const auto found = m_pendingRequests.find(Key(invokeId));
+    return found != m_pendingRequests.end() && found->second->GetFlag();
+}
+
+void CCommunicationProvider::AbortPendingRequests()
+{
+    CAutoLock lock(&m_pendingLock);
+    for (auto& entry : m_pendingRequests) {
+        entry.second->SetAborted();
+        m_synchronizer.Deliver(entry.second.release());
+    }
+    m_pendingRequests.clear();
+}
+
+void CCommunicationProvider::DeletePendingRequests()
+{
+    CAutoLock lock(&m_pendingLock);
+    m_pendingRequests.clear();
+}
+
+void CCommunicationProvider::ClearPendingRequests()
+{
+    DeletePendingRequests();
+    m_synchronizer.ClearEarlyResponses();
+}
+
+size_t CCommunicationProvider::PendingRequestCount()
+{
+    CAutoLock lock(&m_pendingLock);
+    return m_pendingRequests.size();
+}
+
+unsigned long CCommunicationProvider::WaitForResponse(const _bstr_t& invokeId, CPendingRequest& record, DWORD timeout)
+{
+    record.SetInvokeId(invokeId);
+    record.SetKind(PendingKind::Any);
+    const unsigned long result = m_synchronizer.Wait(&record, timeout);
+    if (result == WaitResult::TimedOut && invokeId.length() != 0 && !IsPendingRequestKept(invokeId)) {
+        // Withdrawn: a late answer finds no record and is dropped.
+        m_synchronizer.DropEarlyResponse(invokeId);
+        RemovePendingRequest(invokeId);
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame's interface and the callback object
+
+CComPtr<IFdtCommunication> CCommunicationProvider::GetFdtCommunication()
+{
+    return m_interfaceAccess ? m_interfaceAccess->GetFdtCommunication() : CComPtr<IFdtCommunication>();
+}
+
+CComPtr<IUnknown> CCommunicationProvider::GetEventsSink()
+{
+    return GetGIT()->GetInterface(m_sinkCookie, IID_IFdtCommunicationEvents);
+}
+
+void CCommunicationProvider::BeginOptimization()
+{
+    CComPtr<IFdtCommunication> communication = GetFdtCommunication();
+    m_cachedCommunication = communication;
+    m_cachedThreadId = GetCurrentThreadId();
+}
+
+void CCommunicationProvider::EndOptimization()
+{
+    if (m_cachedCommunication || m_cachedThreadId) {
+        m_cachedCommunication.Release();
+        m_cachedThreadId = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The communication thread
+
+void CCommunicationProvider::StartThread()
+{
+    if (m_threadHandle || m_threadId)
+        return;
+    if (!m_loopLeftEvent)
+        m_loopLeftEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_threadReadyEvent = DuplicateForThread(m_readyEvent);
+    m_threadLoopLeftEvent = DuplicateForThread(m_loopLeftEvent);
+    if (m_threadReadyEvent && m_threadLoopLeftEvent)
+        m_threadHandle = StartMemberThread(this, &CCommunicationProvider::ThreadProc, &m_threadId);
+    if (!m_threadHandle) {
+        CloseIfOpen(m_threadReadyEvent);
+        CloseIfOpen(m_threadLoopLeftEvent);
+        m_threadId = 0;
+    }
+    if (!m_threadHandle || WaitForSingleObject(m_readyEvent, kThreadStartTimeoutMs) != WAIT_OBJECT_0)
+        Raise(L"CCommunicationProvider::Initialize", ErrorCode::ThreadCreation);
+}
+
+unsigned CCommunicationProvider::ThreadProc()
+{
+    // Everything the thread needs after readiness is its own: the provider may be gone by then.
+    HANDLE ready = m_threadReadyEvent;
+    HANDLE loopLeft = m_threadLoopLeftEvent;
+    m_threadReadyEvent = nullptr;
+    m_threadLoopLeftEvent = nullptr;
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    MSG message;
+    PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE); // the queue WM_QUIT is posted to
+
+    bool destroyed = false;
+    CCommunicationEventsProxy* proxy = nullptr;
+    DWORD cookie = 0;
+    const bool registered = CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"CCommunicationProvider::ThreadProc"), [&] {
+        CComObject<CCommunicationEventsProxy>* created = nullptr;
+        const HRESULT hr = CComObject<CCommunicationEventsProxy>::CreateInstance(&created);
+        if (FAILED(hr))
+            throw _com_error(hr);
+        // The thread's reference; on a failed registration its release destroys the object at once.
+        CComPtr<IFdtCommunicationEvents> held(created);
+        created->SetDestroyedFlag(&destroyed);
+        created->SetSinks(this, this);
+        proxy = created;
+        cookie = GetGIT()->RegisterInterface(held, IID_IFdtCommunicationEvents);
+        m_sinkCookie = cookie;
+    });
+    SetEvent(ready);
+    CloseHandle(ready);
+
+    if (registered) {
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        proxy->SetSinks(nullptr, nullptr);
+        GetGIT()->RevokeInterface(cookie);
+    }
+    // From here on nothing reaches the provider.
+    SetEvent(loopLeft);
+    CloseHandle(loopLeft);
+
+    // The frame may still hold the callback object; its releases arrive as calls into this
+    // apartment. Without an object there is nothing to wait for.
+    while (proxy && !destroyed) {
+        PumpNonInputMessages();
+        if (!destroyed)
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return 0;
+}
+
+void CCommunicationProvider::StopThread()
+{
+    if (!m_threadId || !m_threadHandle)
+        return;
+    m_sinkCookie = 0;
+    // The destructor must not return while a callback could still reach this object: wait for
+    // the thread to leave its loop (or end), dispatching our own messages meanwhile, since a
+    // running callback may be calling into this thread.
+    if (PostThreadMessageW(m_threadId, WM_QUIT, 0, 0) && m_loopLeftEvent) {
+        const HANDLE events[2] = {m_loopLeftEvent, m_threadHandle};
+        WaitWithMessagePump(2, events, false, INFINITE);
+    }
+    CloseHandle(m_threadHandle);
+    m_threadHandle = nullptr;
+    m_threadId = 0;
+}

@@ -1,0 +1,152 @@
+#pragma once
+// The DTM's side of the frame's FDT communication channel. Requests go to the frame's
+// IFdtCommunication from the worker thread and return at once; the frame answers later through a
+// callback object on the provider's own communication thread, and the response synchroniser hands
+// each answer to the worker waiting for it. The provider also moves the DTM between GoingOnline,
+// Online, GoingOffline and CommunicationSet as connections open and close.
+#include <windows.h>
+#include <comutil.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "Fdt100.h"
+#include "communication/IOptimizable.h"
+#include "communication/PendingRequest.h"
+#include "communication/ResponseSynchronizer.h"
+#include "communication/_IFdtCommunicationEvents.h"
+#include "communication/_IFdtCommunicationEvents2.h"
+#include "foundation/SchemaVersion.h"
+#include "platform/com/ComPtr.h"
+
+class IDTMStatus;
+class IFdtInterfaceAccess;
+
+namespace ConnectionState {
+enum : long {
+    AbortedByFrame = 0,
+    Connected = 1,
+    Disconnected = 2,
+    Connecting = 3,
+    Disconnecting = 4,
+};
+} // namespace ConnectionState
+
+class CCommunicationProvider : public _IFdtCommunicationEvents, public _IFdtCommunicationEvents2, public IOptimizable {
+public:
+    CCommunicationProvider();
+    ~CCommunicationProvider() override;
+    CCommunicationProvider(const CCommunicationProvider&) = delete;
+    CCommunicationProvider& operator=(const CCommunicationProvider&) = delete;
+
+    // On the frame's thread when the frame hands over its channel; interfaceAccess may be null
+    // when the status object is also the interface access (the DTM base is both).
+    void Initialize(IDTMStatus* status, IFdtInterfaceAccess* interfaceAccess);
+    // Ends all communication: every wait, now and later, ends with WaitResult::Terminated.
+    void Terminate();
+
+    // _IFdtCommunicationEvents, _IFdtCommunicationEvents2: on the communication thread only;
+    // nothing escapes them.
+    void OnAbort(BSTR communicationReference) override;
+    void OnConnectResponse(BSTR invokeId, BSTR response) override;
+    void OnDisconnectResponse(BSTR invokeId, BSTR response) override;
+    void OnTransactionResponse(BSTR invokeId, BSTR response) override;
+    void OnConnectResponse2(BSTR invokeId, BSTR connectResponse, BSTR response) override;
+
+    virtual void HandleAbort(const _bstr_t& communicationReference);
+    virtual void HandleConnectResponse(const _bstr_t& invokeId, const _bstr_t& response);
+    virtual void HandleDisconnectResponse(const _bstr_t& invokeId, const _bstr_t& response);
+    virtual void HandleTransactionResponse(const _bstr_t& invokeId, const _bstr_t& response);
+    virtual void HandleConnectResponse2(const _bstr_t& invokeId, const _bstr_t& connectResponse,
+                                        const _bstr_t& response);
+    // Requests: they return once the frame has accepted the request; failures are CBaseException.
+    virtual void Abort(const _bstr_t& abortDocument);
+    virtual void ConnectRequest(const _bstr_t& invokeId, const _bstr_t& protocolId, const _bstr_t& request);
+    virtual void DisconnectRequest(const _bstr_t& invokeId, const _bstr_t& request);
+    virtual void TransactionRequest(const _bstr_t& invokeId, const _bstr_t& request, bool keepPending);
+    virtual _bstr_t GetSupportedProtocols();
+    // FDT sequences are not supported: 531 after the state check.
+    virtual void SequenceBegin();
+    virtual void SequenceStart();
+    virtual void SequenceEnd();
+    // A non-empty communicationError attribute; a response that cannot be read counts as one.
+    virtual bool HasCommunicationError(const _bstr_t& response);
+    // True on failure (no usable reference); reference is then empty.
+    virtual bool ExtractCommunicationReference(const _bstr_t& response, _bstr_t& reference);
+
+    // IOptimizable
+    void BeginOptimization() override;
+    void EndOptimization() override;
+
+    // The wait of the worker for the answer to invokeId: a WaitResult; on Answered the record
+    // holds the response (or the abort). timeout in milliseconds, INFINITE for none.
+    unsigned long WaitForResponse(const _bstr_t& invokeId, CPendingRequest& record, DWORD timeout);
+    void ClearPendingRequests();
+
+    bool IsConnected();
+    long GetConnectionState();
+    _bstr_t GetCommunicationReference();
+    SchemaVersion GetParentFdtVersion();
+    bool IsInitialized();
+    CResponseSynchronizer& GetResponseSynchronizer() { return m_synchronizer; }
+    size_t PendingRequestCount();
+    // The communication thread's id; 0 when none runs.
+    DWORD GetThreadId() const { return m_threadId; }
+
+protected:
+    void AddPendingRequest(long kind, const _bstr_t& invokeId, const _bstr_t& request, bool keepPending);
+    std::unique_ptr<CPendingRequest> TakePendingRequest(const _bstr_t& invokeId, bool keepIfFlagged);
+    void RemovePendingRequest(const _bstr_t& invokeId);
+    bool IsPendingRequestKept(const _bstr_t& invokeId);
+    void AbortPendingRequests();
+    void DeletePendingRequests();
+
+private:
+    void StartThread();
+    void StopThread();
+    unsigned ThreadProc();
+    CComPtr<IUnknown> GetEventsSink();
+    CComPtr<IFdtCommunication> GetFdtCommunication();
+
+    // Under providerLock: the status object, which Terminate forgets (528 once forgotten).
+    IDTMStatus& Status(const wchar_t* function);
+    // Under providerLock; nothing once the status is forgotten.
+    void MoveState(unsigned long state, const _bstr_t& reason);
+    void SetConnecting();
+    void SetConnected();
+    void SetDisconnecting();
+    void SetDisconnected();
+    void SetAbortedByFrame();
+    void AbortCommunication();
+    // Verifies the request's condition and that the provider is initialised, under providerLock.
+    void CheckRequest(const wchar_t* function, unsigned long condition);
+    // The DTM's tag for log entries; empty once the status is forgotten. Never throws.
+    _bstr_t LogContext() noexcept;
+    template <class Body>
+    void RunCallback(const wchar_t* name, Body&& body) noexcept;
+
+    bool m_initialized = false;
+    HANDLE m_threadHandle = nullptr;
+    DWORD m_threadId = 0;
+    CRITICAL_SECTION m_providerLock;
+    CRITICAL_SECTION m_pendingLock;
+    // Keyed by the invoke id in lower case: the frame's echo is matched regardless of letter case.
+    std::map<std::wstring, std::unique_ptr<CPendingRequest>> m_pendingRequests;
+    std::atomic<DWORD> m_sinkCookie{0};
+    long m_connectionState = ConnectionState::Disconnected;
+    CComPtr<IFdtCommunication> m_cachedCommunication;
+    DWORD m_cachedThreadId = 0;
+    IDTMStatus* m_status = nullptr;
+    IFdtInterfaceAccess* m_interfaceAccess = nullptr;
+    _bstr_t m_communicationReference;
+    SchemaVersion m_parentFdtVersion;
+    CResponseSynchronizer m_synchronizer;
+    HANDLE m_readyEvent;
+    // Set by the communication thread once its callback object can no longer reach the provider.
+    HANDLE m_loopLeftEvent = nullptr;
+    // The thread's own handles of the two events, which it closes itself: it may outlive us.
+    HANDLE m_threadReadyEvent = nullptr;
+    HANDLE m_threadLoopLeftEvent = nullptr;
+};
