@@ -137,3 +137,35 @@ TEST_F(LifeCycle, LateBoundCallsInAWrongStateAnswerFalse)
 }
 
 } // namespace
+
+namespace {
+
+using namespace devicetest;
+
+class Parameters : public DeviceDtmFixture {};
+
+TEST_F(Parameters, CarryThePollingAddressAndTakeTheTag)
+{
+    MakeConfigured();
+    ASSERT_EQ(VARIANT_TRUE, SetItem(1010, _variant_t(L"7")));
+    OutText document;
+    ASSERT_EQ(S_OK, As<IDtmParameter>()->GetParameters(B(L""), &document));
+    std::wstring text = document.Str();
+    EXPECT_NE(std::wstring::npos, text.find(L"slaveAddress=\"7\"")) << text;
+    const size_t tag = text.find(L"fdt:tag=\"Tav II URX HART\"");
+    ASSERT_NE(std::wstring::npos, tag) << text;
+
+    // The frame renames the device and moves it to another address.
+    text.replace(tag, wcslen(L"fdt:tag=\"Tav II URX HART\""), L"fdt:tag=\"PV-101\"");
+    text.replace(text.find(L"slaveAddress=\"7\""), wcslen(L"slaveAddress=\"7\""), L"slaveAddress=\"9\"");
+    VARIANT_BOOL accepted = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, As<IDtmParameter>()->SetParameters(B(L""), B(text), &accepted));
+    EXPECT_EQ(VARIANT_TRUE, accepted);
+    OutText again;
+    ASSERT_EQ(S_OK, As<IDtmParameter>()->GetParameters(B(L""), &again));
+    EXPECT_NE(std::wstring::npos, again.Str().find(L"fdt:tag=\"PV-101\"")) << again.Str();
+    // The polling address item names the address the DTM connects to.
+    EXPECT_NE(std::wstring::npos, again.Str().find(L"slaveAddress=\"7\"")) << again.Str();
+}
+
+} // namespace
