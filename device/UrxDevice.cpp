@@ -57,7 +57,8 @@ CUrxDevice::CUrxDevice()
     FileCommand(146, {Response(E::U16, pstResult1), Response(E::F32, pstResult2), Response(E::F32, pstResult3),
                       Response(E::F32, pstResult4), Response(E::F32, pstResult5), Response(E::F32, pstResult6),
                       Response(E::F32, pstResult7), Response(E::F32, pstResult8)});
-    FileCommand(154, {Response(E::F32, manualSetpoint), Response(E::F32, manualReadback), Response(E::Bytes, scratch, 1)});
+    FileCommand(154, {Response(E::F32, manualSetpoint), Response(E::F32, manualReadback),
+                      Response(E::Bytes, scratch, 1)});
     FileCommand(155, {Request(E::U8, manualKind), Request(E::F32, manualSetpoint)});
     FileCommand(165, {Request(E::Bytes, configFlags), Request(E::F32, configValue1), Request(E::F32, configValue2),
                       Request(E::F32, configValue3), Request(E::F32, tvValue), Request(E::U8, tvUnit),
@@ -95,8 +96,9 @@ CUrxDevice::CUrxDevice()
                       Response(E::F32, configValue3), Response(E::F32, tvValue), Response(E::U8, tvUnit),
                       Response(E::U8, configByte1), Response(E::U8, pressureUnit), Response(E::U8, configByte2)});
     FileCommand(212, {Response(E::F32, positionErrorBand), Response(E::U8, positionErrorFlag),
-                      Response(E::F32, positionErrorTime), Response(E::U8, limitsByte), Response(E::F32, supplyLimitLow),
-                      Response(E::F32, supplyLimitHigh), Response(E::F32, nearClosed), Response(E::F32, valveStuckLimit),
+                      Response(E::F32, positionErrorTime), Response(E::U8, limitsByte),
+                      Response(E::F32, supplyLimitLow), Response(E::F32, supplyLimitHigh),
+                      Response(E::F32, nearClosed), Response(E::F32, valveStuckLimit),
                       Response(E::F32, linkageLimit)});
     FileCommand(216, {Response(E::U16, pidP), Response(E::U16, pidI), Response(E::U16, pidD), Response(E::S16, pAdj),
                       Response(E::S16, beta), Response(E::S16, pidWord6), Response(E::U16, positionCompensation),
@@ -107,12 +109,14 @@ CUrxDevice::CUrxDevice()
                       Response(E::U32, schedule6)});
     FileCommand(219, {Response(E::F32, pstTravel), Response(E::F32, minimumPressure), Response(E::U16, maximumTime),
                       Response(E::F32, pstSpeed), Response(E::U16, dwellTime), Response(E::F32, frictionLowLimit),
-                      Response(E::F32, frictionHighLimit), Response(E::F32, breakoutLimit), Response(E::F32, droopLimit),
-                      Response(E::U8, pstSetting10), Response(E::U8, pstSetting11), Response(E::U8, pstSetting12)});
+                      Response(E::F32, frictionHighLimit), Response(E::F32, breakoutLimit),
+                      Response(E::F32, droopLimit), Response(E::U8, pstSetting10), Response(E::U8, pstSetting11),
+                      Response(E::U8, pstSetting12)});
     FileCommand(242, {Request(E::U8, retransmitterSelector), Request(E::F32, retransmitterRangeHigh),
                       Request(E::F32, retransmitterRangeLow)});
     FileCommand(243, {Request(E::F32, analogOutputValue)});
-    FileCommand(246, {Request(E::U8, settingSelector), Response(E::U8, settingSelector), Response(E::U8, settingValue)});
+    FileCommand(246, {Request(E::U8, settingSelector), Response(E::U8, settingSelector),
+                      Response(E::U8, settingValue)});
     FileCommand(247, {Request(E::U8, settingSelector), Request(E::U8, settingValue)});
     FileCommand(249, {Response(E::U8, deviceMode), Response(E::U8, deviceModeAux)});
     FileCommand(251, {Response(E::U8, busyFlag), Response(E::U8, busyDetail1), Response(E::U8, busyDetail2)});

@@ -63,14 +63,6 @@ struct HartFieldSpec {
     HartVariable variable;
     int count; // elements used; -1 all the variable has
 };
-inline HartFieldSpec Request(HartEncoding encoding, HartVariable variable, int count = -1)
-{
-    return {encoding, HartDirection::Request, variable, count};
-}
-inline HartFieldSpec Response(HartEncoding encoding, HartVariable variable, int count = -1)
-{
-    return {encoding, HartDirection::Response, variable, count};
-}
 
 class HART {
 public:
@@ -90,6 +82,15 @@ public:
     int RequestLength(int command) const;
     int ResponseLength(int command) const;
     bool HasCommand(int command) const { return GetFieldMap().count(command) != 0; }
+
+    static HartFieldSpec Request(HartEncoding encoding, HartVariable variable, int count = -1)
+    {
+        return {encoding, HartDirection::Request, variable, count};
+    }
+    static HartFieldSpec Response(HartEncoding encoding, HartVariable variable, int count = -1)
+    {
+        return {encoding, HartDirection::Response, variable, count};
+    }
 
 protected:
     HART() = default;

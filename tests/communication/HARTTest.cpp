@@ -85,13 +85,13 @@ TEST(HARTTest, IntegerEncodingsBothWays)
         uint32_t u = 0xDEADBEEF;
         int32_t s = 0x5A5A5A5A;
         if (IsSigned(c.encoding)) {
-            record.File(1, {Response(c.encoding, s)});
+            record.File(1, {HART::Response(c.encoding, s)});
             if (c.requestForm)
-                record.File(2, {Request(c.encoding, s)});
+                record.File(2, {HART::Request(c.encoding, s)});
         } else {
-            record.File(1, {Response(c.encoding, u)});
+            record.File(1, {HART::Response(c.encoding, u)});
             if (c.requestForm)
-                record.File(2, {Request(c.encoding, u)});
+                record.File(2, {HART::Request(c.encoding, u)});
         }
         EXPECT_EQ(static_cast<int>(c.wire.size()), record.ResponseLength(1));
         EXPECT_EQ(static_cast<int>(c.wire.size()), record.UnpackBytes(1, c.wire));
@@ -107,8 +107,8 @@ TEST(HARTTest, FloatTravelsAsItsBitPatternMostSignificantFirst)
 {
     TestRecord record;
     float value = 0;
-    record.File(1, {Response(E::F32, value)});
-    record.File(2, {Request(E::F32, value)});
+    record.File(1, {HART::Response(E::F32, value)});
+    record.File(2, {HART::Request(E::F32, value)});
 
     EXPECT_EQ(4, record.UnpackBytes(1, {0x42, 0xC8, 0x00, 0x00}));
     EXPECT_EQ(100.0f, value);
@@ -133,8 +133,8 @@ TEST(HARTTest, DateAndBytesAreCopiedAsTheyStand)
     HartDate date = {};
     uint8_t bytes[5] = {};
     uint8_t one = 0;
-    record.File(1, {Response(E::Date, date), Response(E::Bytes, bytes), Response(E::Bytes, one)});
-    record.File(2, {Request(E::Date, date), Request(E::Bytes, bytes), Request(E::Bytes, one)});
+    record.File(1, {HART::Response(E::Date, date), HART::Response(E::Bytes, bytes), HART::Response(E::Bytes, one)});
+    record.File(2, {HART::Request(E::Date, date), HART::Request(E::Bytes, bytes), HART::Request(E::Bytes, one)});
 
     const Bytes wire = {26, 12, 126, 0xA0, 0x00, 0xFF, 0x20, 0x01, 0x21};
     EXPECT_EQ(9, record.ResponseLength(1));
@@ -152,8 +152,8 @@ TEST(HARTTest, PackedAsciiBothWays)
     TestRecord record;
     char text[8];
     std::memcpy(text, "ABCD    ", 8);
-    record.File(1, {Request(E::PackedAscii, text)});
-    record.File(2, {Response(E::PackedAscii, text)});
+    record.File(1, {HART::Request(E::PackedAscii, text)});
+    record.File(2, {HART::Response(E::PackedAscii, text)});
 
     const Bytes wire = {0x04, 0x20, 0xC4, 0x82, 0x08, 0x20};
     EXPECT_EQ(wire, record.PackBytes(1));
@@ -179,7 +179,7 @@ TEST(HARTTest, PackedAsciiOf32CharactersWritesNothingBeyondTheVariable)
     TestRecord record;
     char text[40];
     std::memset(text, '#', sizeof text);
-    record.File(12, {Response(E::PackedAscii, text, 32)});
+    record.File(12, {HART::Response(E::PackedAscii, text, 32)});
     EXPECT_EQ(24, record.ResponseLength(12));
 
     EXPECT_EQ(24, record.UnpackBytes(12, Bytes(24, 0x82))); // 100000 100000 ... -> ' ' '(' ...
@@ -194,7 +194,7 @@ TEST(HARTTest, ValuesBeyondTheWireWidthAreTruncatedToTheLowBits)
     TestRecord record;
     uint32_t address = 300;
     int32_t small = -200;
-    record.File(6, {Request(E::U8, address), Request(E::S8, small), Request(E::U16, address)});
+    record.File(6, {HART::Request(E::U8, address), HART::Request(E::S8, small), HART::Request(E::U16, address)});
     EXPECT_EQ((Bytes{0x2C, 0x38, 0x01, 0x2C}), record.PackBytes(6));
 }
 
@@ -202,8 +202,8 @@ TEST(HARTTest, FieldsTravelInTableOrderAndEachDirectionSkipsTheOther)
 {
     TestRecord record;
     uint32_t first = 0, second = 0, requestA = 0xA1, requestB = 0xB2, between = 0x77;
-    record.File(5, {Request(E::U8, requestA), Response(E::U8, first), Request(E::U8, requestB),
-                    Response(E::U8, between), Response(E::U8, second)});
+    record.File(5, {HART::Request(E::U8, requestA), HART::Response(E::U8, first), HART::Request(E::U8, requestB),
+                    HART::Response(E::U8, between), HART::Response(E::U8, second)});
     between = 0;
 
     EXPECT_EQ((Bytes{0xA1, 0xB2}), record.PackBytes(5));
@@ -235,7 +235,7 @@ TEST(HARTTest, ShortResponseIsRefusedWholeAndLongerOneDecodesItsLayout)
 {
     TestRecord record;
     uint32_t a = 11, b = 22;
-    record.File(1, {Response(E::U8, a), Response(E::U16, b)});
+    record.File(1, {HART::Response(E::U8, a), HART::Response(E::U16, b)});
 
     EXPECT_EQ(-1, record.UnpackBytes(1, {0x01, 0x02}));
     EXPECT_EQ(-1, record.UnpackBytes(1, {}));
@@ -252,7 +252,7 @@ TEST(HARTTest, EncodingStopsBeforeAFieldPastTheCapacity)
 {
     TestRecord record;
     uint32_t a = 1, b = 0x0203;
-    record.File(1, {Request(E::U8, a), Request(E::U16, b)});
+    record.File(1, {HART::Request(E::U8, a), HART::Request(E::U16, b)});
     EXPECT_EQ((Bytes{0x01}), record.PackBytes(1, 2));
     EXPECT_EQ((Bytes{0x01, 0x02, 0x03}), record.PackBytes(1, 3));
     EXPECT_TRUE(record.PackBytes(1, 0).empty());
@@ -266,14 +266,14 @@ TEST(HARTTest, FaultsOfATableAreRefusedWhenItIsBuilt)
     float f = 0;
     char text[8] = {};
     uint8_t bytes[2] = {};
-    EXPECT_THROW(record.File(1, {Response(E::S16, u)}), std::logic_error);
-    EXPECT_THROW(record.File(1, {Response(E::U16, s)}), std::logic_error);
-    EXPECT_THROW(record.File(1, {Response(E::U32, f)}), std::logic_error);
-    EXPECT_THROW(record.File(1, {Request(E::S16LE, s)}), std::logic_error);
-    EXPECT_THROW(record.File(1, {Request(E::U32, u)}), std::logic_error);
-    EXPECT_THROW(record.File(1, {Response(E::Bytes, bytes, 3)}), std::logic_error);
-    EXPECT_THROW(record.File(1, {Response(E::PackedAscii, text, 6)}), std::logic_error);
-    EXPECT_THROW(record.File(1, {Response(E::Date, bytes)}), std::logic_error);
+    EXPECT_THROW(record.File(1, {HART::Response(E::S16, u)}), std::logic_error);
+    EXPECT_THROW(record.File(1, {HART::Response(E::U16, s)}), std::logic_error);
+    EXPECT_THROW(record.File(1, {HART::Response(E::U32, f)}), std::logic_error);
+    EXPECT_THROW(record.File(1, {HART::Request(E::S16LE, s)}), std::logic_error);
+    EXPECT_THROW(record.File(1, {HART::Request(E::U32, u)}), std::logic_error);
+    EXPECT_THROW(record.File(1, {HART::Response(E::Bytes, bytes, 3)}), std::logic_error);
+    EXPECT_THROW(record.File(1, {HART::Response(E::PackedAscii, text, 6)}), std::logic_error);
+    EXPECT_THROW(record.File(1, {HART::Response(E::Date, bytes)}), std::logic_error);
     EXPECT_FALSE(record.HasCommand(1));
 }
 
