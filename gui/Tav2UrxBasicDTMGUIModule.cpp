@@ -8,6 +8,7 @@
 #include "framework/Trend.h"
 #include "framework/TAdress.h"
 #include "platform/com/ProxyHooks.h"
+#include "platform/com/activex/AxHostWindow.h"
 
 namespace {
 
@@ -44,7 +45,13 @@ HRESULT UpdateControlRegistry(UINT id, BOOL doRegister)
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
-    return g_module.OnDllMain(instance, reason, reserved);
+    // The host window class is this library's: templates and frames place controls with it.
+    if (reason == DLL_PROCESS_ATTACH)
+        RegisterAxHostWindowClass(instance);
+    const BOOL answer = g_module.OnDllMain(instance, reason, reserved);
+    if (reason == DLL_PROCESS_DETACH && !reserved)
+        UnregisterAxHostWindowClass(instance);
+    return answer;
 }
 
 STDAPI DllCanUnloadNow() { return g_module.DllCanUnloadNow(); }
