@@ -46,69 +46,36 @@ public:                                                                         
         switch (dwMsgMapID) {                                                                       \
         case 0:
 
-#define MESSAGE_HANDLER(msg, func)                            \
-    if (uMsg == (msg)) {                                      \
-        bHandled = TRUE;                                      \
-        lResult = func(uMsg, wParam, lParam, bHandled);       \
-        if (bHandled)                                         \
-            return TRUE;                                      \
+// One entry: when the condition holds, the call runs with the flag set; a kept flag ends the map.
+#define MSG_MAP_ENTRY(condition, call) \
+    if (condition) {                    \
+        bHandled = TRUE;                \
+        lResult = call;                 \
+        if (bHandled)                   \
+            return TRUE;                \
     }
 
-#define MESSAGE_RANGE_HANDLER(first, last, func)              \
-    if (uMsg >= (first) && uMsg <= (last)) {                  \
-        bHandled = TRUE;                                      \
-        lResult = func(uMsg, wParam, lParam, bHandled);       \
-        if (bHandled)                                         \
-            return TRUE;                                      \
-    }
+#define MSG_MAP_COMMAND_CALL(func) func(HIWORD(wParam), LOWORD(wParam), reinterpret_cast<HWND>(lParam), bHandled)
+#define MSG_MAP_NOTIFY_CALL(func) func(static_cast<int>(wParam), reinterpret_cast<NMHDR*>(lParam), bHandled)
 
-#define COMMAND_HANDLER(id, code, func)                                                                      \
-    if (uMsg == WM_COMMAND && LOWORD(wParam) == (id) && HIWORD(wParam) == (code)) {                          \
-        bHandled = TRUE;                                                                                     \
-        lResult = func(HIWORD(wParam), LOWORD(wParam), reinterpret_cast<HWND>(lParam), bHandled);            \
-        if (bHandled)                                                                                        \
-            return TRUE;                                                                                     \
-    }
-
-#define COMMAND_ID_HANDLER(id, func)                                                                         \
-    if (uMsg == WM_COMMAND && LOWORD(wParam) == (id)) {                                                      \
-        bHandled = TRUE;                                                                                     \
-        lResult = func(HIWORD(wParam), LOWORD(wParam), reinterpret_cast<HWND>(lParam), bHandled);            \
-        if (bHandled)                                                                                        \
-            return TRUE;                                                                                     \
-    }
-
-#define COMMAND_CODE_HANDLER(code, func)                                                                     \
-    if (uMsg == WM_COMMAND && HIWORD(wParam) == (code)) {                                                    \
-        bHandled = TRUE;                                                                                     \
-        lResult = func(HIWORD(wParam), LOWORD(wParam), reinterpret_cast<HWND>(lParam), bHandled);            \
-        if (bHandled)                                                                                        \
-            return TRUE;                                                                                     \
-    }
-
-#define NOTIFY_CODE_HANDLER(code, func)                                                                      \
-    if (uMsg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == static_cast<UINT>(code)) {            \
-        bHandled = TRUE;                                                                                     \
-        lResult = func(static_cast<int>(wParam), reinterpret_cast<NMHDR*>(lParam), bHandled);                \
-        if (bHandled)                                                                                        \
-            return TRUE;                                                                                     \
-    }
-
-#define REFLECTED_COMMAND_CODE_HANDLER(code, func)                                                           \
-    if (uMsg == OCM_COMMAND && HIWORD(wParam) == (code)) {                                                   \
-        bHandled = TRUE;                                                                                     \
-        lResult = func(HIWORD(wParam), LOWORD(wParam), reinterpret_cast<HWND>(lParam), bHandled);            \
-        if (bHandled)                                                                                        \
-            return TRUE;                                                                                     \
-    }
-
-#define REFLECTED_NOTIFY_CODE_HANDLER(code, func)                                                            \
-    if (uMsg == OCM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == static_cast<UINT>(code)) {           \
-        bHandled = TRUE;                                                                                     \
-        lResult = func(static_cast<int>(wParam), reinterpret_cast<NMHDR*>(lParam), bHandled);                \
-        if (bHandled)                                                                                        \
-            return TRUE;                                                                                     \
-    }
+#define MESSAGE_HANDLER(msg, func) MSG_MAP_ENTRY(uMsg == (msg), func(uMsg, wParam, lParam, bHandled))
+#define MESSAGE_RANGE_HANDLER(first, last, func) \
+    MSG_MAP_ENTRY(uMsg >= (first) && uMsg <= (last), func(uMsg, wParam, lParam, bHandled))
+#define COMMAND_HANDLER(id, code, func)                                                        \
+    MSG_MAP_ENTRY(uMsg == WM_COMMAND && LOWORD(wParam) == (id) && HIWORD(wParam) == (code), \
+                  MSG_MAP_COMMAND_CALL(func))
+#define COMMAND_ID_HANDLER(id, func) \
+    MSG_MAP_ENTRY(uMsg == WM_COMMAND && LOWORD(wParam) == (id), MSG_MAP_COMMAND_CALL(func))
+#define COMMAND_CODE_HANDLER(code, func) \
+    MSG_MAP_ENTRY(uMsg == WM_COMMAND && HIWORD(wParam) == (code), MSG_MAP_COMMAND_CALL(func))
+#define NOTIFY_CODE_HANDLER(code, func)                                                                   \
+    MSG_MAP_ENTRY(uMsg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == static_cast<UINT>(code), \
+                  MSG_MAP_NOTIFY_CALL(func))
+#define REFLECTED_COMMAND_CODE_HANDLER(code, func) \
+    MSG_MAP_ENTRY(uMsg == OCM_COMMAND && HIWORD(wParam) == (code), MSG_MAP_COMMAND_CALL(func))
+#define REFLECTED_NOTIFY_CODE_HANDLER(code, func)                                                          \
+    MSG_MAP_ENTRY(uMsg == OCM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == static_cast<UINT>(code), \
+                  MSG_MAP_NOTIFY_CALL(func))
 
 // Another map (a base class's or a member's) gets the message next.
 #define CHAIN_MSG_MAP(base)                                                            \

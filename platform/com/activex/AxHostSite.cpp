@@ -2,6 +2,7 @@
 
 #include "foundation/SourceLocation.h"
 #include "platform/com/ComBody.h"
+#include "platform/com/activex/CompositeControl.h"
 
 HRESULT CAxHostSite::Create(HWND window, CComPtr<CAxHostSite>& site)
 {
@@ -50,11 +51,7 @@ HRESULT CAxHostSite::Activate(LONG verb, const RECT& rect)
         if (!m_control || FAILED(m_control.QueryInterface(object.put())))
             return E_UNEXPECTED;
         m_rect = rect;
-        const SIZE pixels = {rect.right - rect.left, rect.bottom - rect.top};
-        HDC screen = ::GetDC(nullptr);
-        SIZEL extent = {::MulDiv(pixels.cx, 2540, ::GetDeviceCaps(screen, LOGPIXELSX)),
-                        ::MulDiv(pixels.cy, 2540, ::GetDeviceCaps(screen, LOGPIXELSY))};
-        ::ReleaseDC(nullptr, screen);
+        SIZEL extent = PixelsToHimetric(SIZE{rect.right - rect.left, rect.bottom - rect.top});
         object->SetExtent(DVASPECT_CONTENT, &extent);
         return object->DoVerb(verb, nullptr, this, 0, m_window, &m_rect);
     });
