@@ -43,7 +43,8 @@ bool CControlContainer::Open(int width, int height)
         const RECT placed = {0, 0, width, height};
         if (!shared.Create(nullptr, placed, L"DTM control container", style, 0))
             return false;
-        ::ShowWindow(shared.Window(), SW_SHOW);
+        // Not activated: other test programs on the same display keep their focus.
+        ::ShowWindow(shared.Window(), SW_SHOWNOACTIVATE);
     }
     m_window = shared.Window();
     Resize(width, height);
