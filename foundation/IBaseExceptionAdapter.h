@@ -1,10 +1,12 @@
 #pragma once
 // The exported abstract exception: exported so that code outside the library can throw it into
 // ours and our catch sets still recognise it. Nothing in the library implements or throws it.
+// The DTM's module definition file exports it; an attribute here would make every DLL whose
+// catch handlers name the class export its type information too.
 #include <windows.h>
 #include <comutil.h>
 
-class __declspec(dllexport) IBaseExceptionAdapter {
+class IBaseExceptionAdapter {
 public:
     IBaseExceptionAdapter();
     IBaseExceptionAdapter(const IBaseExceptionAdapter& other);
