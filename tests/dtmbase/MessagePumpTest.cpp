@@ -87,7 +87,8 @@ TEST(WaitWithMessagePump, TimesOutWhileMessagesKeepArrivingAndDispatchesThem)
     HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::atomic<bool> posting{true};
     const HWND target = window.Handle();
-    // Posts for a while, then stops, so that the wait's last round has emptied the queue.
+    // Posts for a while, then stops well before the wait ends (even on a loaded machine), so that
+    // the wait's last round has emptied the queue.
     std::thread poster([&] {
         for (int i = 0; i < 12 && posting; ++i) {
             PostMessageW(target, WM_APP + 5, 0, 0);
@@ -97,14 +98,14 @@ TEST(WaitWithMessagePump, TimesOutWhileMessagesKeepArrivingAndDispatchesThem)
         }
     });
     const DWORD start = GetTickCount();
-    const DWORD result = WaitWithMessagePump(1, &never, false, 100);
+    const DWORD result = WaitWithMessagePump(1, &never, false, 1000);
     const DWORD elapsed = GetTickCount() - start;
     posting = false;
     poster.join();
 
     EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), result);
     EXPECT_EQ(258u, result);
-    EXPECT_GE(elapsed, 95u); // the tick count's own granularity
+    EXPECT_GE(elapsed, 995u); // the tick count's own granularity
     size_t dispatched = 0;
     for (UINT message : g_received) {
         EXPECT_FALSE(IsInput(message)) << message;
