@@ -120,6 +120,12 @@ size_t CResponseSynchronizer::EarlyResponseCount()
     return m_earlyResponses.size();
 }
 
+bool CResponseSynchronizer::IsWaiting()
+{
+    CAutoLock lock(&m_lock);
+    return m_waiter != nullptr;
+}
+
 bool CResponseSynchronizer::BeginWait(CPendingRequest* filter)
 {
     if (m_waiter)

@@ -38,6 +38,7 @@ public:
     void DropEarlyResponse(const _bstr_t& invokeId);
     void ClearEarlyResponses();
     size_t EarlyResponseCount();
+    bool IsWaiting();
 
 private:
     // Under the lock.

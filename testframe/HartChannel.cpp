@@ -98,6 +98,22 @@ private:
     BSTR m_text;
 };
 
+// For an attribute in apostrophes.
+std::wstring Escaped(const std::wstring& text)
+{
+    std::wstring escaped;
+    for (wchar_t c : text) {
+        switch (c) {
+        case L'&': escaped += L"&amp;"; break;
+        case L'<': escaped += L"&lt;"; break;
+        case L'\'': escaped += L"&apos;"; break;
+        case L'"': escaped += L"&quot;"; break;
+        default: escaped += c; break;
+        }
+    }
+    return escaped;
+}
+
 const std::wstring kCommunicationErrorResponse =
     L"<FDT xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><fdt:CommunicationError communicationError='busy' tag=''/></FDT>";
 
@@ -302,7 +318,7 @@ HRESULT CHartChannel::ConnectRequest(IFdtCommunicationEvents* callBack, FdtUUIDS
         }
         std::wstring response = std::wstring(kHartRoot) + L"<ConnectResponse fdt:tag=''";
         if (m_script.reference != HartChannelScript::Reference::Missing)
-            response += L" communicationReference='" + reference + L"'";
+            response += L" communicationReference='" + Escaped(reference) + L"'";
         if (m_script.connect.error == RequestScript::Error::Attribute)
             response += L" communicationError='busy'";
         response += L"/></FDT>";
@@ -337,7 +353,7 @@ HRESULT CHartChannel::DisconnectRequest(FdtUUIDString invokeId, FdtXmlDocument f
         if (FAILED(hr) || *result != VARIANT_TRUE || !m_script.disconnect.answer)
             return hr;
         std::wstring response = std::wstring(kHartRoot) + L"<DisconnectResponse communicationReference='" +
-                                Select(Str(fieldbusFrame), L"//@communicationReference") + L"'";
+                                Escaped(Select(Str(fieldbusFrame), L"//@communicationReference")) + L"'";
         if (m_script.disconnect.error == RequestScript::Error::Attribute)
             response += L" communicationError='busy'";
         response += L"/></FDT>";
@@ -391,7 +407,7 @@ CHartChannel::Answer CHartChannel::TransactionAnswer(const std::wstring& invokeI
     } else {
         const std::wstring bytes = hart.rawByteArraySet ? hart.rawByteArray : ToHex(hart.data);
         response = std::wstring(kHartRoot) + L"<DataExchangeResponse commandNumber='" + command +
-                   L"' communicationReference='" + reference + L"'>";
+                   L"' communicationReference='" + Escaped(reference) + L"'>";
         if (!bytes.empty() || hart.rawByteArraySet)
             response += L"<fdt:CommunicationData byteArray='" + bytes + L"'/>";
         response += L"<Status deviceStatus='" + std::to_wstring(hart.deviceStatus) + L"'>";

@@ -99,10 +99,11 @@ public:
         return outcome;
     }
 
+    Outcome ConnectOutcome() { return OnWorker([&] { m_access.Connect(B(L"TV-101"), 3, B(L"")); }); }
     // Connects through the HART access on a worker; true when it succeeded.
     bool Connect()
     {
-        const Outcome outcome = OnWorker([&] { m_access.Connect(B(L"TV-101"), 3, B(L"")); });
+        const Outcome outcome = ConnectOutcome();
         EXPECT_FALSE(outcome.threw) << outcome.code << " " << testing::PrintToString(outcome.details)
                                     << testing::PrintToString(outcome.location);
         return !outcome.threw;

@@ -2,7 +2,11 @@
 // disconnect round trips with their documents, the DTM's states on the way, and every refusal.
 #include "CommunicationTestSupport.h"
 
+#include <fstream>
+#include <sstream>
 #include <vector>
+
+#include "foundation/XMLLoader.h"
 
 namespace {
 
@@ -87,6 +91,123 @@ TEST_F(HartAccess, ConnectExchangeDisconnectRoundTrip)
     ASSERT_EQ(1u, m_responder->ReceivedCommands().size());
     EXPECT_EQ(3, m_responder->ReceivedCommands()[0].shortAddress);
     EXPECT_EQ((std::vector<uint8_t>{0x01, 0x02}), m_responder->ReceivedCommands()[0].data);
+}
+
+TEST_F(HartAccess, WithoutProviderNothingIsSent)
+{
+    CHartAccessSynchron unset;
+    HartResponseStatus status;
+    for (const std::function<void()>& call : {std::function<void()>([&] { unset.Connect(B(L"T"), 1, B(L"")); }),
+                                              std::function<void()>([&] { unset.Disconnect(); }),
+                                              std::function<void()>([&] { unset.DataExchange(0, &status, B(L"")); }),
+                                              std::function<void()>([&] { unset.IsConnected(); })})
+        EXPECT_EQ(528, OnWorker(call).code);
+    EXPECT_EQ(0u, m_channel->Requests().size());
+}
+
+TEST_F(HartAccess, DataExchangeHandsBackWhatTheDeviceAnswered)
+{
+    Initialize();
+    ASSERT_TRUE(Connect());
+    EXPECT_TRUE(m_access.IsConnected());
+    struct Case {
+        const char* name;
+        frame::HartAnswer answer;
+        const wchar_t* data;
+        int isCommandResponse;
+    };
+    frame::HartAnswer plain;
+    frame::HartAnswer transport;
+    transport.kind = frame::HartAnswer::Kind::CommunicationStatus;
+    transport.responseCode = 0x90;
+    frame::HartAnswer refused;
+    refused.responseCode = 2;
+    refused.deviceStatus = 0x10;
+    refused.data = {0xFF};
+    frame::HartAnswer raw;
+    raw.rawByteArraySet = true;
+    raw.rawByteArray = L"ABC";
+    const Case cases[] = {
+        {"no data", plain, L"", 1},
+        {"transport failure", transport, L"", 0},
+        {"response code 2", refused, L"FF", 1},
+        {"byteArray as the frame wrote it", raw, L"ABC", 1},
+    };
+    for (const Case& c : cases) {
+        m_responder->Script(48, c.answer);
+        std::wstring data = L"unset";
+        HartResponseStatus status;
+        const Outcome outcome = OnWorker([&] { data = Str(m_access.DataExchange(48, &status, B(L""))); });
+        EXPECT_FALSE(outcome.threw) << c.name << " " << outcome.code;
+        EXPECT_EQ(c.data, data) << c.name;
+        EXPECT_EQ(c.isCommandResponse, status.isCommandResponse) << c.name;
+        EXPECT_EQ(c.answer.responseCode, status.responseCode) << c.name;
+        EXPECT_EQ(c.answer.deviceStatus, status.deviceStatus) << c.name;
+    }
+    // Empty request data: no fdt:CommunicationData in the request.
+    EXPECT_EQ(std::wstring::npos, m_channel->RequestsOf(L"TransactionRequest").back().document.find(L"CommunicationData"));
+}
+
+TEST_F(HartAccess, SchemaVersionInUseIsTheLowestOfRequestedInstalledAndParent)
+{
+    Initialize();
+    m_channel->Script().fdt121 = true;
+    SchemaVersion requested;
+    requested.Set(1, 2, 1, 0);
+    struct Case {
+        const char* name;
+        unsigned parentMinor, parentRelease;
+        bool fourArguments;
+        bool systemTagSent;
+        SchemaVersion inUse;
+    };
+    SchemaVersion v1210, v1200;
+    v1210.Set(1, 2, 1, 0);
+    v1200.Set(1, 2, 0, 0);
+    const Case cases[] = {
+        {"1.2.1 frame", 2, 1, true, true, v1210},
+        {"1.2.0 frame lowers it", 2, 0, true, true, v1200},
+        {"three arguments", 2, 1, false, false, SchemaVersion()},
+    };
+    for (const Case& c : cases) {
+        m_channel->Script().parentDocument = frame::ParentVersionDocument(1, c.parentMinor, c.parentRelease, 0);
+        const Outcome outcome = OnWorker([&] {
+            if (c.fourArguments)
+                m_access.Connect(B(L"TV"), 1, B(L"SYS-1"), requested);
+            else
+                m_access.Connect(B(L"TV"), 1, B(L"SYS-1"));
+        });
+        ASSERT_FALSE(outcome.threw) << c.name << " " << outcome.code;
+        const std::wstring request = m_channel->RequestsOf(L"ConnectRequest").back().document;
+        EXPECT_EQ(c.systemTagSent, request.find(L"fdt:systemTag=\"SYS-1\"") != std::wstring::npos) << c.name;
+        EXPECT_EQ(0, m_access.GetSchemaVersion().CompareTo(c.inUse)) << c.name;
+        ASSERT_FALSE(OnWorker([&] { m_access.Disconnect(); }).threw) << c.name;
+    }
+}
+
+TEST_F(HartAccess, SchemaWithoutVersionDefaultFailsTheConnectBeforeAnythingIsSent)
+{
+    Initialize();
+    const std::wstring folder = testsupport::MakeTempFolder(L"hart-schema-without-version");
+    for (const wchar_t* name : {L"FDTHARTCommunicationSchema.xml", L"FDTDataTypesSchema.xml"}) {
+        std::ifstream in(testsupport::TestDataPath(std::wstring(L"schemas\\") + name).c_str(), std::ios::binary);
+        std::stringstream content;
+        content << in.rdbuf();
+        std::string schema = content.str();
+        const std::string withDefault = " default=\"1.21\"";
+        if (schema.find(withDefault) != std::string::npos)
+            schema.erase(schema.find(withDefault), withDefault.size());
+        std::ofstream((folder + L"\\" + name).c_str(), std::ios::binary) << schema;
+    }
+    // A frame whose schema folder holds that schema: a cache of its own.
+    CComPtr<IXMLDOMSchemaCollection> frameSchemas = GetXMLLoader()->GetSchemaCache();
+    GetXMLLoader()->SetSchemaCache(nullptr);
+    const bool loaded = GetXMLLoader()->LoadSchemas(B(folder));
+    const Outcome outcome = ConnectOutcome();
+    GetXMLLoader()->SetSchemaCache(frameSchemas);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(573, outcome.code);
+    EXPECT_EQ(0u, m_channel->Requests().size());
 }
 
 } // namespace

@@ -1,0 +1,413 @@
+// The communication provider against the test frame's HART channel: its refusals, the DTM's
+// states as connections open and close, the answers the frame gives early, late, twice, in
+// upper case or not at all, the frame's abort, the provider's termination and its end.
+#include "CommunicationTestSupport.h"
+
+#include "communication/CommunicationDocuments.h"
+#include "dtmbase/IFdtInterfaceAccess.h"
+
+namespace {
+
+using namespace communicationtest;
+using frame::HartChannelScript;
+using frame::RequestScript;
+
+const _bstr_t kRequest(L"<FDT/>");
+
+// A DTM whose frame gave no channel interfaces at all.
+class NoInterfaces : public IFdtInterfaceAccess {
+public:
+    CComPtr<IFdtCommunication> GetFdtCommunication() override { return nullptr; }
+    CComPtr<IFdtContainer> GetFdtContainer() override { return nullptr; }
+    CComPtr<IDtmEvents> GetDtmEvents() override { return nullptr; }
+    CComPtr<IDtmEvents2> GetDtmEvents2() override { return nullptr; }
+    CComPtr<IScanResponseEvents> GetScanResponseEvents() override { return nullptr; }
+    CComPtr<IDtmAuditTrailEvents> GetDtmAuditTrailEvents() override { return nullptr; }
+};
+
+class Provider : public CommunicationFixture {
+public:
+    Outcome ConnectOnWorker() { return OnWorker([&] { m_access.Connect(B(L"TV-101"), 0, B(L"")); }); }
+    Outcome Exchange()
+    {
+        HartResponseStatus status;
+        return OnWorker([&] { m_access.DataExchange(1, &status, B(L"")); });
+    }
+    // The request that was sent without waiting for its answer, on the worker.
+    Outcome Send(const std::function<void(const _bstr_t&)>& request)
+    {
+        return OnWorker([&] { request(CIdGenerator::NewGuidString()); });
+    }
+};
+
+TEST_F(Provider, RequestsBeforeInitializeAreRefusedAndChangeNothing)
+{
+    const Outcome outcome = ConnectOnWorker();
+    EXPECT_EQ(528, outcome.code);
+    EXPECT_EQ(0u, m_channel->Requests().size());
+    EXPECT_EQ(DtmState::CommunicationSet, State());
+    for (auto request : {std::function<void(const _bstr_t&)>([&](const _bstr_t& id) { m_provider->DisconnectRequest(id, kRequest); }),
+                         std::function<void(const _bstr_t&)>([&](const _bstr_t& id) { m_provider->TransactionRequest(id, kRequest, false); }),
+                         std::function<void(const _bstr_t&)>([&](const _bstr_t&) { m_provider->Abort(kRequest); }),
+                         std::function<void(const _bstr_t&)>([&](const _bstr_t&) { m_provider->GetSupportedProtocols(); })})
+        EXPECT_EQ(528, Send(request).code);
+    // Sequences are never supported, initialised or not.
+    EXPECT_EQ(531, Send([&](const _bstr_t&) { m_provider->SequenceBegin(); }).code);
+    EXPECT_EQ(0u, m_provider->PendingRequestCount());
+}
+
+TEST_F(Provider, RefusalsOfTheProvider)
+{
+    Initialize();
+    // 546: a disconnect or transaction needs a connection.
+    EXPECT_EQ(546, Send([&](const _bstr_t& id) { m_provider->DisconnectRequest(id, kRequest); }).code);
+    EXPECT_EQ(546, Exchange().code);
+    // 531 after the state check; GetSupportedProtocols passes it in Configured, where the others are refused.
+    EXPECT_EQ(531, Send([&](const _bstr_t&) { m_provider->SequenceEnd(); }).code);
+    m_device->SetState(DtmState::Configured, false, _bstr_t(L""));
+    EXPECT_EQ(525, ConnectOnWorker().code);
+    EXPECT_EQ(525, Send([&](const _bstr_t&) { m_provider->SequenceStart(); }).code);
+    std::wstring protocols;
+    EXPECT_FALSE(Send([&](const _bstr_t&) { protocols = Str(m_provider->GetSupportedProtocols()); }).threw);
+    EXPECT_NE(std::wstring::npos, protocols.find(kHartProtocolId));
+    m_device->SetState(DtmState::CommunicationSet, false, _bstr_t(L""));
+    // 2402: a second connect while one is open; nothing is sent.
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(2402, ConnectOnWorker().code);
+    EXPECT_EQ(1u, m_channel->RequestsOf(L"ConnectRequest").size());
+    EXPECT_EQ(DtmState::Online, State());
+}
+
+TEST_F(Provider, NoFrameInterfaceIsRefusedWith542)
+{
+    NoInterfaces none;
+    m_provider->Initialize(m_device, &none);
+    EXPECT_EQ(542, ConnectOnWorker().code);
+    EXPECT_EQ(542, Send([&](const _bstr_t&) { m_provider->Abort(kRequest); }).code);
+    EXPECT_EQ(DtmState::CommunicationSet, State());
+}
+
+TEST_F(Provider, InitializeWithoutStatusIsRefusedAndASecondStartsNoSecondThread)
+{
+    try {
+        m_provider->Initialize(nullptr, nullptr);
+        ADD_FAILURE() << "no exception";
+    } catch (const CBaseException& e) {
+        EXPECT_EQ(551, e.GetErrorCode());
+        EXPECT_EQ(L"poDTMStatus == NULL", Str(e.GetDetails()));
+    }
+    EXPECT_EQ(0u, m_provider->GetThreadId());
+    Initialize();
+    const DWORD thread = m_provider->GetThreadId();
+    EXPECT_NE(0u, thread);
+    EXPECT_NE(GetCurrentThreadId(), thread);
+    Initialize();
+    EXPECT_EQ(thread, m_provider->GetThreadId());
+    EXPECT_TRUE(m_provider->IsInitialized());
+}
+
+struct FrameRefusal {
+    const char* name;
+    VARIANT_BOOL accept;
+    HRESULT result;
+    unsigned short code;
+    const wchar_t* details;
+};
+
+const FrameRefusal kRefusals[] = {
+    {"refused", VARIANT_FALSE, S_OK, 567, L""},
+    {"failed", VARIANT_TRUE, E_FAIL, 549, L"-2147467259"},
+};
+
+TEST_F(Provider, ConnectRefusedOrFailedByTheFrameRollsBack)
+{
+    Initialize();
+    for (const FrameRefusal& c : kRefusals) {
+        m_channel->Script().connect.accept = c.accept;
+        m_channel->Script().connect.result = c.result;
+        const Outcome outcome = ConnectOnWorker();
+        EXPECT_EQ(c.code, outcome.code) << c.name;
+        EXPECT_EQ(c.details, outcome.details) << c.name;
+        EXPECT_EQ(DtmState::CommunicationSet, State()) << c.name;
+        EXPECT_EQ(ConnectionState::Disconnected, m_provider->GetConnectionState()) << c.name;
+        EXPECT_EQ(0u, m_provider->PendingRequestCount()) << c.name;
+    }
+}
+
+TEST_F(Provider, DisconnectAndTransactionRefusedOrFailedByTheFrame)
+{
+    Initialize();
+    ASSERT_TRUE(Connect());
+    for (const FrameRefusal& c : kRefusals) {
+        m_channel->Script().transaction.accept = c.accept;
+        m_channel->Script().transaction.result = c.result;
+        const Outcome exchanged = Exchange();
+        EXPECT_EQ(c.code, exchanged.code) << c.name;
+        EXPECT_EQ(c.details, exchanged.details) << c.name;
+        m_channel->Script().disconnect.accept = c.accept;
+        m_channel->Script().disconnect.result = c.result;
+        const Outcome disconnected = OnWorker([&] { m_access.Disconnect(); });
+        EXPECT_EQ(c.code, disconnected.code) << c.name;
+        // Still connected: the DTM is back Online.
+        EXPECT_EQ(DtmState::Online, State()) << c.name;
+        EXPECT_EQ(ConnectionState::Connected, m_provider->GetConnectionState()) << c.name;
+        EXPECT_EQ(0u, m_provider->PendingRequestCount()) << c.name;
+    }
+}
+
+TEST_F(Provider, AnswersInsideTheRequestInUpperCaseOrTwiceReachTheWorker)
+{
+    Initialize();
+    m_channel->Script().answering = HartChannelScript::Answering::Inside;
+    m_channel->Script().upperCaseInvokeIds = true;
+    m_channel->Script().transaction.answerTwice = true;
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(DtmState::Online, State());
+    EXPECT_FALSE(Exchange().threw);
+    // The second answer found no record any more and was dropped.
+    EXPECT_EQ(0u, m_provider->PendingRequestCount());
+    EXPECT_EQ(0u, m_provider->GetResponseSynchronizer().EarlyResponseCount());
+    m_channel->Script().answering = HartChannelScript::Answering::Later;
+    EXPECT_FALSE(Exchange().threw);
+    EXPECT_FALSE(OnWorker([&] { m_access.Disconnect(); }).threw);
+    EXPECT_EQ(DtmState::CommunicationSet, State());
+}
+
+struct UnusableReference {
+    const char* name;
+    HartChannelScript::Reference reference;
+};
+
+TEST_F(Provider, ConnectResponseWithoutUsableReferenceIsDeliveredAndLeavesTheDtmOffline)
+{
+    Initialize();
+    const UnusableReference cases[] = {{"missing", HartChannelScript::Reference::Missing},
+                                       {"empty", HartChannelScript::Reference::Empty},
+                                       {"zero", HartChannelScript::Reference::Zero}};
+    for (const UnusableReference& c : cases) {
+        m_channel->Script().reference = c.reference;
+        EXPECT_EQ(578, ConnectOnWorker().code) << c.name;
+        EXPECT_EQ(DtmState::CommunicationSet, State()) << c.name;
+        EXPECT_EQ(ConnectionState::Disconnected, m_provider->GetConnectionState()) << c.name;
+        EXPECT_EQ(L"", Str(m_provider->GetCommunicationReference())) << c.name;
+    }
+}
+
+TEST_F(Provider, ConnectResponseWithoutVersionNumbersStillWakesTheWorker)
+{
+    Initialize();
+    m_channel->Script().fdt121 = true;
+    const wchar_t* const documents[] = {L"<FDT/>", L"not xml",
+                                        L"<FDT xmlns:fdtvers='x-schema:DTMInformationSchema.xml'>"
+                                        L"<fdtvers:FDTVersion major='1' minor='x' release='0' build='0'/></FDT>"};
+    for (const wchar_t* document : documents) {
+        m_channel->Script().parentDocument = document;
+        ASSERT_TRUE(Connect()) << Str(document);
+        EXPECT_EQ(0, m_provider->GetParentFdtVersion().CompareTo(SchemaVersion())) << Str(document);
+        ASSERT_FALSE(OnWorker([&] { m_access.Disconnect(); }).threw);
+    }
+}
+
+TEST_F(Provider, CommunicationErrorsOfTheFrame)
+{
+    Initialize();
+    m_channel->Script().connect.error = RequestScript::Error::Element;
+    Outcome outcome = ConnectOnWorker();
+    EXPECT_EQ(563, outcome.code);
+    EXPECT_NE(std::wstring::npos, outcome.details.find(L"fdt:CommunicationError"));
+    m_channel->Script().connect.error = RequestScript::Error::None;
+    ASSERT_TRUE(Connect());
+
+    m_channel->Script().transaction.error = RequestScript::Error::Element;
+    EXPECT_EQ(563, Exchange().code);
+    EXPECT_EQ(DtmState::Online, State());
+
+    // A disconnect answered with a communication error keeps the connection: the DTM is back
+    // Online. An attribute alone is no fdt:CommunicationError for the HART access.
+    m_channel->Script().disconnect.error = RequestScript::Error::Attribute;
+    EXPECT_FALSE(OnWorker([&] { m_access.Disconnect(); }).threw);
+    EXPECT_EQ(DtmState::Online, State());
+    EXPECT_EQ(ConnectionState::Connected, m_provider->GetConnectionState());
+    m_channel->Script().disconnect.error = RequestScript::Error::Element;
+    EXPECT_EQ(563, OnWorker([&] { m_access.Disconnect(); }).code);
+    EXPECT_EQ(DtmState::Online, State());
+    m_channel->Script().disconnect.error = RequestScript::Error::None;
+    EXPECT_FALSE(OnWorker([&] { m_access.Disconnect(); }).threw);
+    EXPECT_EQ(DtmState::CommunicationSet, State());
+}
+
+TEST_F(Provider, FrameAbortDuringAWaitAbortsTheRequest)
+{
+    Initialize();
+    ASSERT_TRUE(Connect());
+    m_channel->Script().transaction.abortInstead = true;
+    const Outcome outcome = Exchange();
+    EXPECT_EQ(568, outcome.code);
+    EXPECT_EQ(L"3", outcome.details);
+    EXPECT_EQ(DtmState::CommunicationSet, State());
+    EXPECT_EQ(ConnectionState::AbortedByFrame, m_provider->GetConnectionState());
+    EXPECT_EQ(L"", Str(m_provider->GetCommunicationReference()));
+    // The frame was told the state change with the communication-error document.
+    const auto changes = m_frame.Container().Log().CallsOf(L"IDtmEvents::OnOnlineStateChanged");
+    ASSERT_FALSE(changes.empty());
+    EXPECT_EQ(L"0", changes.back().args.back());
+}
+
+TEST_F(Provider, FrameAbortWhileConnectingAbortsTheConnect)
+{
+    Initialize();
+    m_channel->Script().connect.abortInstead = true;
+    const Outcome outcome = ConnectOnWorker();
+    EXPECT_EQ(568, outcome.code);
+    EXPECT_EQ(L"3", outcome.details);
+    EXPECT_EQ(DtmState::CommunicationSet, State());
+    EXPECT_EQ(ConnectionState::AbortedByFrame, m_provider->GetConnectionState());
+}
+
+TEST_F(Provider, FrameAbortOfAnotherConnectionChangesNothing)
+{
+    Initialize();
+    ASSERT_TRUE(Connect());
+    const std::wstring reference = Str(m_provider->GetCommunicationReference());
+    m_channel->SendAbort(reference + L"X");
+    m_channel->SendAbort(L"");
+    EXPECT_EQ(DtmState::Online, State());
+    EXPECT_EQ(reference, Str(m_provider->GetCommunicationReference()));
+    m_channel->SendAbort(reference);
+    EXPECT_EQ(DtmState::CommunicationSet, State());
+    EXPECT_EQ(ConnectionState::AbortedByFrame, m_provider->GetConnectionState());
+}
+
+TEST_F(Provider, TimeOutOnAConnectWithdrawsItAndRollsGoingOnlineBack)
+{
+    Initialize();
+    m_channel->Script().connect.answer = false;
+    const _bstr_t invokeId = CIdGenerator::NewGuidString();
+    unsigned long result = 99;
+    unsigned long whileWaiting = 99;
+    ASSERT_FALSE(OnWorker([&] {
+        m_provider->ConnectRequest(invokeId, _bstr_t(kHartProtocolId), kRequest);
+        whileWaiting = State();
+        CPendingRequest record;
+        result = m_provider->WaitForResponse(invokeId, record, 0);
+    }).threw);
+    EXPECT_EQ(WaitResult::TimedOut, result);
+    EXPECT_EQ(DtmState::GoingOnline, whileWaiting);
+    EXPECT_EQ(0u, m_provider->PendingRequestCount());
+    EXPECT_EQ(DtmState::CommunicationSet, State());
+    EXPECT_EQ(ConnectionState::Disconnected, m_provider->GetConnectionState());
+}
+
+TEST_F(Provider, TerminateEndsTheWaitForAFrameThatNeverAnswers)
+{
+    Initialize();
+    ASSERT_TRUE(Connect());
+    m_channel->Script().transaction.answer = false;
+    Outcome waited;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        testsupport::ComApartment com;
+        HartResponseStatus status;
+        try {
+            m_access.DataExchange(1, &status, B(L""));
+        } catch (const CBaseException& e) {
+            waited.code = e.GetErrorCode();
+            waited.details = Str(e.GetDetails());
+        }
+        done = true;
+    });
+    const bool sent = m_frame.PumpUntil(kWatchdogMs, [&] { return m_channel->RequestsOf(L"TransactionRequest").size() == 1; });
+    // The shutdown thread terminates while the worker waits for ever; the watchdog proves the end.
+    const Outcome terminated = OnWorker([&] { m_provider->Terminate(); });
+    const bool ended = m_frame.PumpUntil(kWatchdogMs, [&] { return done.load(); });
+    worker.join();
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(terminated.threw);
+    EXPECT_EQ(568, waited.code);
+    EXPECT_EQ(L"1", waited.details);
+    // The connection was aborted towards the frame, and later waits end at once.
+    ASSERT_EQ(1u, m_channel->RequestsOf(L"Abort").size());
+    EXPECT_EQ(DtmState::CommunicationSet, State());
+    EXPECT_FALSE(m_provider->IsInitialized());
+    EXPECT_EQ(0u, m_provider->PendingRequestCount());
+    CPendingRequest record;
+    EXPECT_EQ(WaitResult::Terminated, m_provider->WaitForResponse(_bstr_t(L"id"), record, INFINITE));
+    // A second Terminate does nothing.
+    m_provider->Terminate();
+    EXPECT_EQ(1u, m_channel->RequestsOf(L"Abort").size());
+}
+
+TEST_F(Provider, ASecondWaiterIsRefusedWith568AndTwo)
+{
+    Initialize();
+    ASSERT_TRUE(Connect());
+    m_channel->Script().transaction.answer = false;
+    std::atomic<bool> done{false};
+    std::thread first([&] {
+        testsupport::ComApartment com;
+        HartResponseStatus status;
+        try {
+            m_access.DataExchange(1, &status, B(L""));
+        } catch (...) {
+        }
+        done = true;
+    });
+    const bool waiting = m_frame.PumpUntil(kWatchdogMs, [&] { return m_provider->GetResponseSynchronizer().IsWaiting(); });
+    CHartAccessSynchron second;
+    second.SetProvider(m_provider.get());
+    HartResponseStatus status;
+    const Outcome refused = OnWorker([&] { second.DataExchange(2, &status, B(L"")); });
+    m_provider->Terminate();
+    m_frame.PumpUntil(kWatchdogMs, [&] { return done.load(); });
+    first.join();
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(568, refused.code);
+    EXPECT_EQ(L"2", refused.details);
+}
+
+TEST_F(Provider, TerminateSendsTheAbortDocumentWithTheReferenceAsText)
+{
+    Initialize();
+    m_channel->Script().reference = HartChannelScript::Reference::Fixed;
+    m_channel->Script().fixedReference = L"ref'1<&\"";
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(L"ref'1<&\"", Str(m_provider->GetCommunicationReference()));
+    EXPECT_FALSE(OnWorker([&] { m_provider->Terminate(); }).threw);
+    ASSERT_EQ(1u, m_channel->RequestsOf(L"Abort").size());
+    EXPECT_EQ(L"<?xml version='1.0' ?><FDT>\t<Abort communicationReference='ref&apos;1&lt;&amp;&quot;' /></FDT>",
+              m_channel->RequestsOf(L"Abort")[0].document);
+    EXPECT_EQ(DtmState::CommunicationSet, State());
+}
+
+TEST_F(Provider, LateCallbacksAfterTheProviderDiedChangeNothing)
+{
+    Initialize();
+    ASSERT_TRUE(Connect());
+    const std::wstring reference = Str(m_provider->GetCommunicationReference());
+    m_provider.reset();
+    m_access.SetProvider(nullptr);
+    // The frame still holds the callback object: its answers now reach nobody.
+    ASSERT_TRUE(m_channel->HoldsCallback());
+    m_channel->RepeatLastAnswer();
+    m_channel->SendAbort(reference);
+    EXPECT_EQ(DtmState::Online, State());
+    m_channel->ReleaseCallback();
+    frame::CTestFrame::PumpPending();
+}
+
+TEST_F(Provider, DestroyedWithoutInitializeOrTerminate)
+{
+    CCommunicationProvider unused;
+    Initialize();
+    ASSERT_TRUE(Connect());
+    // Without Terminate: the destructor ends the thread's loop and nothing waits for it.
+    m_provider.reset();
+    m_access.SetProvider(nullptr);
+    m_channel->RepeatLastAnswer();
+    m_channel->ReleaseCallback();
+    frame::CTestFrame::PumpPending();
+    EXPECT_EQ(DtmState::Online, State());
+}
+
+} // namespace
