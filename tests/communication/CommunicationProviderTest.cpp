@@ -385,14 +385,81 @@ TEST_F(Provider, LateCallbacksAfterTheProviderDiedChangeNothing)
     Initialize();
     ASSERT_TRUE(Connect());
     const std::wstring reference = Str(m_provider->GetCommunicationReference());
+    HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, m_provider->GetThreadId());
+    ASSERT_TRUE(thread);
     m_provider.reset();
     m_access.SetProvider(nullptr);
-    // The frame still holds the callback object: its answers now reach nobody.
+    // The frame still holds the callback object: its answers now reach nobody, and the
+    // communication thread stays for it.
     ASSERT_TRUE(m_channel->HoldsCallback());
     m_channel->RepeatLastAnswer();
     m_channel->SendAbort(reference);
     EXPECT_EQ(DtmState::Online, State());
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(thread, 0));
+    // Once the frame lets go, the thread ends by itself.
     m_channel->ReleaseCallback();
+    EXPECT_TRUE(m_frame.PumpUntil(kWatchdogMs, [&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }));
+    CloseHandle(thread);
+}
+
+TEST_F(Provider, TwoProvidersInOneProcessEachWithItsOwnThreadAndConnection)
+{
+    Initialize();
+    CComPtr<IDtm> otherDtm;
+    testdtm::CTestDevice* otherDevice = nullptr;
+    ASSERT_EQ(S_OK, testdtm::CreateTestDtm(dtmbasetest::FunctionScript(), otherDtm.put(), &otherDevice));
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, otherDtm->Environment(B(L"SYS-2"), m_frame.ContainerInterface(), &result));
+    ASSERT_EQ(S_OK, otherDtm->InitNew(B(dtmbasetest::DeviceTypeDocument()), &result));
+    ASSERT_EQ(S_OK, otherDtm->Config(B(dtmbasetest::UserInformation(L"planningEngineer")), &result));
+    frame::CHartChannel* otherChannel = nullptr;
+    CComPtr<IFdtCommunication> otherChannelObject = frame::CHartChannel::Create(&otherChannel);
+    ASSERT_EQ(S_OK, otherDtm->SetCommunication(otherChannelObject, &result));
+    ASSERT_EQ(VARIANT_TRUE, result);
+    {
+        CCommunicationProvider otherProvider;
+        otherProvider.Initialize(otherDevice, nullptr);
+        EXPECT_NE(m_provider->GetThreadId(), otherProvider.GetThreadId());
+        CHartAccessSynchron otherAccess;
+        otherAccess.SetProvider(&otherProvider);
+        std::atomic<int> done{0};
+        Outcome outcomes[2];
+        auto run = [&](CHartAccessSynchron& access, Outcome& outcome) {
+            return std::thread([&] {
+                testsupport::ComApartment com;
+                try {
+                    HartResponseStatus status;
+                    access.Connect(B(L"TV"), 1, B(L""));
+                    access.DataExchange(0, &status, B(L""));
+                } catch (const CBaseException& e) {
+                    outcome.threw = true;
+                    outcome.code = e.GetErrorCode();
+                }
+                ++done;
+            });
+        };
+        std::thread first = run(m_access, outcomes[0]);
+        std::thread second = run(otherAccess, outcomes[1]);
+        const bool ended = m_frame.PumpUntil(kWatchdogMs, [&] { return done == 2; });
+        if (!ended) {
+            m_provider->Terminate();
+            otherProvider.Terminate();
+            m_frame.PumpUntil(kWatchdogMs, [&] { return done == 2; });
+        }
+        first.join();
+        second.join();
+        ASSERT_TRUE(ended);
+        EXPECT_FALSE(outcomes[0].threw) << outcomes[0].code;
+        EXPECT_FALSE(outcomes[1].threw) << outcomes[1].code;
+        EXPECT_EQ(DtmState::Online, State());
+        EXPECT_EQ(DtmState::Online, otherDevice->GetState());
+        EXPECT_NE(Str(m_provider->GetCommunicationReference()), Str(otherProvider.GetCommunicationReference()));
+        EXPECT_EQ(1u, otherChannel->RequestsOf(L"TransactionRequest").size());
+        otherProvider.Terminate();
+        EXPECT_EQ(DtmState::CommunicationSet, otherDevice->GetState());
+        EXPECT_EQ(DtmState::Online, State());
+    }
+    otherDtm.Release();
     frame::CTestFrame::PumpPending();
 }
 
