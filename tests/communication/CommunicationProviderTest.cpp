@@ -202,7 +202,11 @@ TEST_F(Provider, ConnectResponseWithoutVersionNumbersStillWakesTheWorker)
                                         L"<fdtvers:FDTVersion major='1' minor='x' release='0' build='0'/></FDT>"};
     for (const wchar_t* document : documents) {
         m_channel->Script().parentDocument = document;
+        dtmbasetest::LogCapture log;
         ASSERT_TRUE(Connect()) << Str(document);
+        // The failed read is logged with the DTM's tag.
+        EXPECT_NE(std::string::npos, log.Text().find("Level: 1, TEST_TAG"))
+            << log.Text();
         EXPECT_EQ(0, m_provider->GetParentFdtVersion().CompareTo(SchemaVersion())) << Str(document);
         ASSERT_FALSE(OnWorker([&] { m_access.Disconnect(); }).threw);
     }
@@ -251,6 +255,34 @@ TEST_F(Provider, FrameAbortDuringAWaitAbortsTheRequest)
     const auto changes = m_frame.Container().Log().CallsOf(L"IDtmEvents::OnOnlineStateChanged");
     ASSERT_FALSE(changes.empty());
     EXPECT_EQ(L"0", changes.back().args.back());
+}
+
+TEST_F(Provider, FrameAbortIsToldToAnFdt121FrameWithTheCommunicationError)
+{
+    frame::CHartChannel* channel = nullptr;
+    CComPtr<IFdtCommunication> channelObject = frame::CHartChannel::Create(&channel);
+    testdtm::CTestDevice* device = nullptr;
+    CComPtr<IDtm> dtm = MakeDtmOnChannel(L"SYS-121", true, channelObject, &device);
+    ASSERT_TRUE(device);
+    {
+        CCommunicationProvider provider;
+        provider.Initialize(device, nullptr);
+        CHartAccessSynchron access;
+        access.SetProvider(&provider);
+        ASSERT_FALSE(OnWorker([&] { access.Connect(B(L"TV"), 0, B(L"")); }).threw);
+        m_frame.Container().Log().Clear();
+        channel->SendAbort(Str(provider.GetCommunicationReference()));
+        EXPECT_EQ(DtmState::CommunicationSet, device->GetState());
+        const auto changes = m_frame.Container().Log().CallsOf(L"IDtmEvents2::OnStateChanged");
+        ASSERT_EQ(1u, changes.size());
+        EXPECT_EQ(L"SYS-121", changes[0].args[0]);
+        EXPECT_NE(std::wstring::npos, changes[0].args[1].find(L"communicationError=\"abort\""))
+            << testing::PrintToString(changes[0].args[1]);
+        EXPECT_NE(std::wstring::npos, changes[0].args[1].find(L"TEST_TAG")) << testing::PrintToString(changes[0].args[1]);
+        provider.Terminate();
+    }
+    dtm.Release();
+    frame::CTestFrame::PumpPending();
 }
 
 TEST_F(Provider, FrameAbortWhileConnectingAbortsTheConnect)
@@ -405,17 +437,12 @@ TEST_F(Provider, LateCallbacksAfterTheProviderDiedChangeNothing)
 TEST_F(Provider, TwoProvidersInOneProcessEachWithItsOwnThreadAndConnection)
 {
     Initialize();
-    CComPtr<IDtm> otherDtm;
-    testdtm::CTestDevice* otherDevice = nullptr;
-    ASSERT_EQ(S_OK, testdtm::CreateTestDtm(dtmbasetest::FunctionScript(), otherDtm.put(), &otherDevice));
-    VARIANT_BOOL result = VARIANT_FALSE;
-    ASSERT_EQ(S_OK, otherDtm->Environment(B(L"SYS-2"), m_frame.ContainerInterface(), &result));
-    ASSERT_EQ(S_OK, otherDtm->InitNew(B(dtmbasetest::DeviceTypeDocument()), &result));
-    ASSERT_EQ(S_OK, otherDtm->Config(B(dtmbasetest::UserInformation(L"planningEngineer")), &result));
     frame::CHartChannel* otherChannel = nullptr;
     CComPtr<IFdtCommunication> otherChannelObject = frame::CHartChannel::Create(&otherChannel);
-    ASSERT_EQ(S_OK, otherDtm->SetCommunication(otherChannelObject, &result));
-    ASSERT_EQ(VARIANT_TRUE, result);
+    testdtm::CTestDevice* otherDevice = nullptr;
+    CComPtr<IDtm> otherDtm = MakeDtmOnChannel(L"SYS-2", false, otherChannelObject, &otherDevice);
+    ASSERT_TRUE(otherDevice);
+    ASSERT_EQ(DtmState::CommunicationSet, otherDevice->GetState());
     {
         CCommunicationProvider otherProvider;
         otherProvider.Initialize(otherDevice, nullptr);

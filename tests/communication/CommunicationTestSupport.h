@@ -70,6 +70,27 @@ public:
 
     void Initialize() { m_provider->Initialize(m_device, nullptr); }
 
+    // One more DTM of the tests, brought to CommunicationSet on the channel by an FDT 1.2 frame
+    // (Environment) or an FDT 1.2.1 frame (Environment2).
+    CComPtr<IDtm> MakeDtmOnChannel(const wchar_t* systemTag, bool fdt121, IFdtCommunication* channel,
+                                   testdtm::CTestDevice** device)
+    {
+        CComPtr<IDtm> dtm;
+        VARIANT_BOOL result = VARIANT_FALSE;
+        EXPECT_EQ(S_OK, testdtm::CreateTestDtm(dtmbasetest::FunctionScript(), dtm.put(), device));
+        CComPtr<IDtm2> dtm2;
+        dtm2.QueryFrom(dtm);
+        if (fdt121)
+            EXPECT_EQ(S_OK, dtm2->Environment2(B(systemTag), m_frame.ContainerInterface(), B(L""), &result));
+        else
+            EXPECT_EQ(S_OK, dtm->Environment(B(systemTag), m_frame.ContainerInterface(), &result));
+        EXPECT_EQ(S_OK, dtm->InitNew(B(dtmbasetest::DeviceTypeDocument()), &result));
+        EXPECT_EQ(S_OK, dtm->Config(B(dtmbasetest::UserInformation(L"planningEngineer")), &result));
+        EXPECT_EQ(S_OK, dtm->SetCommunication(channel, &result));
+        EXPECT_EQ(VARIANT_TRUE, result);
+        return dtm;
+    }
+
     // Runs the work on a thread of its own STA while this (the frame's) thread pumps. A hang is
     // ended by terminating the provider, and reported.
     Outcome OnWorker(const std::function<void()>& work)
