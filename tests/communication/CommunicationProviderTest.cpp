@@ -412,6 +412,23 @@ TEST_F(Provider, TerminateSendsTheAbortDocumentWithTheReferenceAsText)
     EXPECT_EQ(DtmState::CommunicationSet, State());
 }
 
+TEST_F(Provider, CallbacksAfterTerminateDoNotReachTheForgottenStatus)
+{
+    Initialize();
+    ASSERT_TRUE(Connect());
+    const std::wstring reference = Str(m_provider->GetCommunicationReference());
+    m_provider->Terminate();
+    EXPECT_EQ(DtmState::CommunicationSet, State());
+    // The DTM moves on; the frame's late answer and abort must not move it back.
+    m_device->SetState(DtmState::Configured, false, _bstr_t(L""));
+    m_channel->RepeatLastAnswer();
+    m_channel->SendAbort(reference);
+    m_channel->SendAbort(L"");
+    EXPECT_EQ(DtmState::Configured, State());
+    EXPECT_EQ(ConnectionState::Disconnected, m_provider->GetConnectionState());
+    EXPECT_FALSE(m_provider->IsConnected());
+}
+
 TEST_F(Provider, LateCallbacksAfterTheProviderDiedChangeNothing)
 {
     Initialize();
