@@ -1,3 +1,4 @@
+#include <climits>
 #include "foundation/Conversions.h"
 
 #include <cerrno>
@@ -183,4 +184,34 @@ unsigned char CConversions::string_to_byte(const wchar_t* text, int radix)
 unsigned char CConversions::bstr_to_byte(const _bstr_t& text, int radix)
 {
     return string_to_byte(static_cast<const wchar_t*>(text), radix);
+}
+
+int CConversions::string_to_int(const wchar_t* text, int radix)
+{
+    const long value = string_to_long(text, radix);
+    if (value < INT_MIN || value > INT_MAX)
+        throw std::runtime_error(kOutOfRange);
+    return static_cast<int>(value);
+}
+
+unsigned int CConversions::check_range(const wchar_t* text, int radix)
+{
+    const unsigned long value = string_to_ulong(text, radix);
+    if (value > UINT_MAX)
+        throw std::runtime_error(kOutOfRange);
+    return static_cast<unsigned int>(value);
+}
+
+double CConversions::string_to_double(const wchar_t* text)
+{
+    errno = 0;
+    CheckNotEmpty(text);
+    wchar_t* end = nullptr;
+    const double value = wcstod(text, &end);
+    CheckFullyRead(text, end);
+    if (errno == ERANGE) {
+        errno = 0;
+        throw std::runtime_error(kOutOfRange);
+    }
+    return value;
 }

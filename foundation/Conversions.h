@@ -30,4 +30,11 @@ public:
     static unsigned long string_to_ulong(const wchar_t* text, int radix);
     static unsigned char string_to_byte(const wchar_t* text, int radix);
     static unsigned char bstr_to_byte(const _bstr_t& text, int radix);
+
+    // The user interface's: string_to_long's checks, then the int range.
+    static int string_to_int(const wchar_t* text, int radix);
+    // string_to_ulong's checks, then the unsigned int range.
+    static unsigned int check_range(const wchar_t* text, int radix);
+    // A decimal number with a point; empty, left-over characters and out of range throw.
+    static double string_to_double(const wchar_t* text);
 };

@@ -46,6 +46,8 @@ public:
     bool Open(int width, int height);
     // Creates the control by ProgID and gives it the container's site; not active yet.
     HRESULT CreateControl(const wchar_t* progId);
+    // The same for a control object made by the caller.
+    HRESULT CreateControl(IUnknown* control) { return m_site ? m_site->AttachControl(control) : E_UNEXPECTED; }
     // DoVerb(OLEIVERB_INPLACEACTIVATE), the control filling the client area.
     HRESULT Activate(LONG verb = OLEIVERB_INPLACEACTIVATE);
     // New client size for the window; the control follows it.

@@ -68,13 +68,13 @@ public:                                                                         
     MSG_MAP_ENTRY(uMsg == WM_COMMAND && LOWORD(wParam) == (id), MSG_MAP_COMMAND_CALL(func))
 #define COMMAND_CODE_HANDLER(code, func) \
     MSG_MAP_ENTRY(uMsg == WM_COMMAND && HIWORD(wParam) == (code), MSG_MAP_COMMAND_CALL(func))
-#define NOTIFY_CODE_HANDLER(code, func)                                                                   \
-    MSG_MAP_ENTRY(uMsg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == static_cast<UINT>(code), \
+#define NOTIFY_CODE_HANDLER(notifyCode, func)                                                                   \
+    MSG_MAP_ENTRY(uMsg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == static_cast<UINT>(notifyCode), \
                   MSG_MAP_NOTIFY_CALL(func))
 #define REFLECTED_COMMAND_CODE_HANDLER(code, func) \
     MSG_MAP_ENTRY(uMsg == OCM_COMMAND && HIWORD(wParam) == (code), MSG_MAP_COMMAND_CALL(func))
-#define REFLECTED_NOTIFY_CODE_HANDLER(code, func)                                                          \
-    MSG_MAP_ENTRY(uMsg == OCM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == static_cast<UINT>(code), \
+#define REFLECTED_NOTIFY_CODE_HANDLER(notifyCode, func)                                                          \
+    MSG_MAP_ENTRY(uMsg == OCM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == static_cast<UINT>(notifyCode), \
                   MSG_MAP_NOTIFY_CALL(func))
 
 // Another map (a base class's or a member's) gets the message next.

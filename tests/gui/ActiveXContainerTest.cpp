@@ -19,11 +19,12 @@ const wchar_t* const kProgIds[] = {
     L"Tav2UrxBasicDTMGUI.TAdress",
 };
 
+// The window's own size: a scrolling control's bars take from its client area.
 SIZE ClientSize(HWND window)
 {
-    RECT client = {};
-    GetClientRect(window, &client);
-    return SIZE{client.right, client.bottom};
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 
 TEST(ActiveXContainer, EachControlActivatesInPlaceFollowsTheContainerAndGoesWithDeactivation)

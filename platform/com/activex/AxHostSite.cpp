@@ -21,11 +21,18 @@ HRESULT CAxHostSite::CreateControl(REFCLSID clsid)
         if (m_control)
             return E_UNEXPECTED;
         CComPtr<IUnknown> control;
-        HRESULT hr = control.CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER);
-        if (FAILED(hr))
-            return hr;
+        const HRESULT hr = control.CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER);
+        return FAILED(hr) ? hr : AttachControl(control);
+    });
+}
+
+HRESULT CAxHostSite::AttachControl(IUnknown* control)
+{
+    return RunComBody(SOURCE_LOCATION(L"CAxHostSite::AttachControl"), [&]() -> HRESULT {
+        if (m_control || !control)
+            return E_UNEXPECTED;
         CComPtr<IOleObject> object;
-        hr = control.QueryInterface(object.put());
+        HRESULT hr = control->QueryInterface(IID_IOleObject, object.put_void());
         if (FAILED(hr))
             return hr;
         DWORD status = 0;
@@ -34,7 +41,7 @@ HRESULT CAxHostSite::CreateControl(REFCLSID clsid)
         if (siteFirst)
             object->SetClientSite(this);
         CComPtr<IPersistStreamInit> persist;
-        if (SUCCEEDED(control.QueryInterface(persist.put())) && persist)
+        if (SUCCEEDED(control->QueryInterface(IID_IPersistStreamInit, persist.put_void())) && persist)
             persist->InitNew();
         if (!siteFirst)
             object->SetClientSite(this);

@@ -28,6 +28,8 @@ public:
     // Creates the control and gives it this site (before or after its initialisation, as the
     // control's misc-status asks); it is not active yet.
     HRESULT CreateControl(REFCLSID clsid);
+    // The same for a control object that already exists.
+    HRESULT AttachControl(IUnknown* control);
     // Activates the control in place in the site's window at rect (IOleObject::DoVerb).
     HRESULT Activate(LONG verb, const RECT& rect);
     // Moves the active control to rect.

@@ -1,0 +1,34 @@
+#include "gui/framework/CEditModelBase.h"
+
+#include <comdef.h>
+
+namespace {
+
+// A DTM that does not offer the interface leaves the pointer null; any other failure is raised.
+template <class I>
+void QueryOptional(IDtm* dtm, CComPtr<I>& target)
+{
+    target.Release();
+    if (!dtm)
+        return;
+    const HRESULT hr = dtm->QueryInterface(__uuidof(I), target.put_void());
+    if (FAILED(hr) && hr != E_NOINTERFACE)
+        _com_issue_error(hr);
+}
+
+} // namespace
+
+void CEditModelBase::Init(IUIController* controller, ITextResource* texts, IDtm* dtm, const _bstr_t& invokeId)
+{
+    QueryOptional(dtm, m_extendedServices);
+    QueryOptional(dtm, m_baseServices);
+    m_invokeId = invokeId;
+    m_controller = controller;
+    m_texts = texts;
+}
+
+void CEditModelBase::Detach()
+{
+    m_extendedServices.Release();
+    m_baseServices.Release();
+}

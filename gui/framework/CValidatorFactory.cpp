@@ -1,0 +1,82 @@
+#include "gui/framework/CValidatorFactory.h"
+
+#include <comdef.h>
+
+#include <climits>
+#include <cmath>
+
+#include "foundation/CatchConvention.h"
+#include "foundation/Conversions.h"
+#include "gui/framework/CValidatorNumericRange.h"
+#include "gui/framework/CValidatorNumericRange_double.h"
+#include "gui/framework/CValidatorPressureRange.h"
+#include "gui/framework/CValidatorSpecialRange.h"
+#include "gui/framework/UIHelpers.h"
+
+namespace {
+
+long WholeAttribute(IXMLDOMNode* validator, const wchar_t* name, long otherwise)
+{
+    const _bstr_t text = GetNodeText(validator, _bstr_t(L"./@") + name, L"");
+    if (!text.length())
+        return otherwise;
+    _variant_t value(text);
+    value.ChangeType(VT_I4);
+    return value.lVal;
+}
+
+double DecimalAttribute(IXMLDOMNode* validator, const wchar_t* name, double otherwise)
+{
+    const _bstr_t text = GetNodeText(validator, _bstr_t(L"./@") + name, L"");
+    return text.length() ? CConversions::string_to_double(text) : otherwise;
+}
+
+} // namespace
+
+CValidatorFactory& CValidatorFactory::Instance()
+{
+    static CValidatorFactory factory;
+    return factory;
+}
+
+void CValidatorFactory::SetTextResource(ITextResource* texts)
+{
+    if (texts)
+        m_texts = texts;
+}
+
+IValidator* CValidatorFactory::Create(IXMLDOMNode* controlData)
+{
+    IValidator* created = nullptr;
+    // A bad Validator element never stops the view: the field simply gets no check.
+    CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"CValidatorFactory::Create"), [&] {
+        if (!controlData)
+            return;
+        CComPtr<IXMLDOMNode> validator;
+        if (FAILED(controlData->selectSingleNode(_bstr_t(L"./Validator"), validator.put())) || !validator)
+            return;
+        const _bstr_t type = GetNodeText(validator, L"./@type", L"");
+        if (type == _bstr_t(L"numericRange")) {
+            created = new CValidatorNumericRange(WholeAttribute(validator, L"min", LONG_MIN),
+                                                 WholeAttribute(validator, L"max", LONG_MAX),
+                                                 WholeAttribute(validator, L"step", 0), m_texts);
+        } else if (type == _bstr_t(L"numericRange_double")) {
+            created = new CValidatorNumericRange_double(DecimalAttribute(validator, L"min", -HUGE_VAL),
+                                                        DecimalAttribute(validator, L"max", HUGE_VAL), m_texts);
+        } else if (type == _bstr_t(L"pressureRange")) {
+            const double minimumPsi = DecimalAttribute(validator, L"minpsi", -HUGE_VAL);
+            const double maximumPsi = DecimalAttribute(validator, L"maxpsi", HUGE_VAL);
+            const double minimumBar = DecimalAttribute(validator, L"minbar", -HUGE_VAL);
+            const double maximumBar = DecimalAttribute(validator, L"maxbar", HUGE_VAL);
+            const double minimumKpa = DecimalAttribute(validator, L"minkpa", -HUGE_VAL);
+            const double maximumKpa = DecimalAttribute(validator, L"maxkpa", HUGE_VAL);
+            auto* pressure = new CValidatorPressureRange(minimumPsi, maximumPsi, m_texts);
+            pressure->SetBarKpaLimits(minimumBar, maximumBar, minimumKpa, maximumKpa);
+            created = pressure;
+        } else if (type == _bstr_t(L"specialRange")) {
+            created = new CValidatorSpecialRange(DecimalAttribute(validator, L"min", -HUGE_VAL),
+                                                 DecimalAttribute(validator, L"max", HUGE_VAL), m_texts);
+        }
+    });
+    return created;
+}

@@ -1,0 +1,20 @@
+#pragma once
+#include "gui/framework/CUIEventBase.h"
+
+class CViewActivatedEvent : public CUIEventBase {
+public:
+    explicit CViewActivatedEvent(long type) : CUIEventBase(type) {}
+    virtual long GetViewId() const = 0;
+};
+
+class CViewActivatedEventImpl : public CViewActivatedEvent {
+public:
+    explicit CViewActivatedEventImpl(long viewId)
+        : CViewActivatedEvent(kViewActivatedEvent), m_viewId(viewId)
+    {
+    }
+    long GetViewId() const override { return m_viewId; }
+
+private:
+    long m_viewId;
+};

@@ -1,0 +1,20 @@
+#pragma once
+#include "gui/framework/CUIEventBase.h"
+
+class CViewRequestEvent : public CUIEventBase {
+public:
+    explicit CViewRequestEvent(long type) : CUIEventBase(type) {}
+    virtual long GetViewId() const = 0;
+};
+
+class CViewRequestEventImpl : public CViewRequestEvent {
+public:
+    explicit CViewRequestEventImpl(long viewId)
+        : CViewRequestEvent(kViewRequestEvent), m_viewId(viewId)
+    {
+    }
+    long GetViewId() const override { return m_viewId; }
+
+private:
+    long m_viewId;
+};

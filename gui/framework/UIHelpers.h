@@ -1,0 +1,42 @@
+#pragma once
+// Small stateless helpers that the framework and the device screens share.
+#include <windows.h>
+#include <comdef.h>
+#include <comutil.h>
+#include <msxml2.h>
+
+#include <vector>
+
+#include "platform/com/ComPtr.h"
+#include "platform/xmlschema/MsxmlUuids.h"
+
+// The "XML" resource of the user-interface library with that id as text; empty when missing.
+_bstr_t LoadXmlResource(UINT id);
+// An MSXML 3 document of the text, without validation or external resolution; null when the text
+// is not well-formed or the document cannot be made.
+CComPtr<IXMLDOMDocument2> LoadXmlDocument(const _bstr_t& xml);
+// The value of the first node xpath selects below node, or the default when nothing is selected.
+_bstr_t GetNodeText(IXMLDOMNode* node, const _bstr_t& xpath, const _bstr_t& defaultText);
+// The leading decimal number of the text (wcstol), 0 when it starts with none.
+long BstrToLong(const _bstr_t& text);
+// A registry string of at most 254 characters; empty when it cannot be read.
+_bstr_t ReadRegistryString(HKEY root, const _bstr_t& subKey, const _bstr_t& valueName);
+
+// Fixed notation with exactly that many decimals, rounded.
+_bstr_t FormatDouble(double value, int decimals);
+
+// HART pressure unit codes.
+constexpr long kUnitPsi = 6;
+constexpr long kUnitBar = 7;
+constexpr long kUnitKpa = 12;
+_bstr_t GetPressureUnitName(long unit);
+float ConvertPressure(float value, long fromUnit, long toUnit);
+
+_bstr_t GetRequiredModeName(long modeMask);
+// The user's short date and time without seconds, for the date-time pickers.
+_bstr_t GetLocaleDateTimeFormat();
+
+_bstr_t MidText(const _bstr_t& text, unsigned start, unsigned count);
+_bstr_t TrimTrailingBlanks(const _bstr_t& text);
+void SplitAtAnyOf(const _bstr_t& text, std::vector<_bstr_t>& out, const _bstr_t& delimiters);
+void SplitAtString(const _bstr_t& text, std::vector<_bstr_t>& out, const _bstr_t& delimiter);
