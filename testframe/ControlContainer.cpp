@@ -48,6 +48,7 @@ bool CControlContainer::Open(int width, int height)
     }
     m_window = shared.Window();
     Resize(width, height);
+    ::SetWindowPos(m_window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (CAxHostSite::Create(m_window, m_site) != S_OK)
         return false;
     shared.SetSite(m_site.get());

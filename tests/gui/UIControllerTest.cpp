@@ -194,6 +194,26 @@ TEST(UIController, StateDocumentsFlipTheRightToEditAndTheViewsFollow)
     EXPECT_TRUE(f.calls.log.empty());
 }
 
+TEST(UIController, InconsistentFrictionLimitsAreToldAfterValidationWhenPrivateDialogsAreAllowed)
+{
+    testsupport::ComApartment com;
+    WindowedFixture f;
+    f.controller.RegisterView(1, new CWindowedView(1, f.calls, f.splitter.GetHandle()));
+    f.controller.ActivateView(1);
+    testgui::CDialogAnswerer answerer;
+    SetFrictionLimitsValid(false);
+    f.model.values = {{L"20000", L"0"}};
+    f.controller.ValidateAllViews(-1);
+    EXPECT_TRUE(answerer.Answered().empty()) << "no private dialogs: no box";
+    f.model.values = {{L"20000", L"1"}};
+    f.controller.ValidateAllViews(-1);
+    SetFrictionLimitsValid(true);
+    f.controller.ValidateAllViews(-1);
+    ASSERT_EQ(1u, answerer.Answered().size());
+    EXPECT_EQ(L"Tav II URX HART", answerer.Answered()[0].caption);
+    EXPECT_EQ(L"Friction Low Limit must be less than Friction High Limit.", answerer.Answered()[0].text);
+}
+
 TEST(UIController, ModeBitAndTextFromTheDevicesItems)
 {
     struct Row {

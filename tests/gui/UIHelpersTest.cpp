@@ -100,24 +100,26 @@ TEST(UIHelpers, TextPiecesAndSplitting)
     EXPECT_EQ(_bstr_t(L""), GetRequiredModeName(512));
 }
 
-TEST(UIHelpers, DateTimeFormatDropsTheSecondsOfTheUsersTimeFormat)
+// The test runs under LANG=de_DE.UTF-8 (tests/CMakeLists.txt); the other rows serve other runs.
+TEST(UIHelpers, DateTimeFormatIsTheUsersShortDateAndTimeWithoutSeconds)
 {
+    const struct {
+        LCID locale;
+        const wchar_t* format;
+    } rows[] = {
+        {0x407, L"d.M.yyyy  HH:mm"},     // German: HH:mm:ss loses ":ss"
+        {0x409, L"M/d/yyyy  h:mm tt"},   // English (US): h:mm:ss tt
+        {0x809, L"dd/MM/yyyy  HH:mm"},   // English (UK)
+    };
     const LCID locale = GetUserDefaultLCID();
-    wchar_t date[128] = {};
-    wchar_t time[64] = {};
-    wchar_t separator[16] = {};
-    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, date, 128);
-    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STIMEFORMAT, time, 64);
-    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STIME, separator, 16);
-    std::wstring expected = std::wstring(date) + L"  " + time;
-    const std::wstring seconds = std::wstring(separator) + L"ss";
-    const size_t at = expected.find(seconds);
-    if (at == std::wstring::npos)
-        expected = L"yyyy-MM-dd HH:mm";
-    else
-        expected.erase(at, seconds.size());
-    EXPECT_EQ(_bstr_t(expected.c_str()), GetLocaleDateTimeFormat()) << "locale " << locale;
-    EXPECT_EQ(std::wstring::npos, std::wstring(static_cast<const wchar_t*>(GetLocaleDateTimeFormat())).find(L"ss"));
+    bool known = false;
+    for (const auto& row : rows) {
+        if (row.locale == locale) {
+            known = true;
+            EXPECT_EQ(_bstr_t(row.format), GetLocaleDateTimeFormat());
+        }
+    }
+    EXPECT_TRUE(known) << "user locale " << std::hex << locale;
 }
 
 TEST(UIHelpers, XmlDocumentsAndNodeTexts)
