@@ -3,6 +3,8 @@
 // release; and a picture of the laid-out main control.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "ControlContainer.h"
 #include "FakeDtm.h"
 #include "TestHostedControl.h"
@@ -136,6 +138,36 @@ TEST(HostControl, InitBeforeOrAfterTheWindowStartsTheUserInterfaceOnceBothAreThe
         EXPECT_FALSE(IsTabHookInstalled());
         EXPECT_FALSE(IsTooltipRelayHookInstalled());
     }
+}
+
+TEST(HostControl, TheMakersServicesAreTriedFirstForRegistrationAndTexts)
+{
+    testsupport::ComApartment com;
+    testgui::CContainedTestControl hosted;
+    ASSERT_TRUE(hosted.Open(640, 480));
+    hosted.dtm->offerMakerServices = true;
+    ASSERT_TRUE(hosted.Init(L"invoke-m"));
+    EXPECT_EQ(1, hosted.dtm->makerRegistrations);
+    EXPECT_GT(hosted.dtm->extendedTextCalls, 0) << "the identification line asked the extended services";
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, hosted.container.PrepareToRelease(&result));
+    EXPECT_EQ(1u, hosted.dtm->unregistrations.size());
+}
+
+TEST(HostControl, TheIconLibraryStaysWhileAnyControlWindowIsOpen)
+{
+    testsupport::ComApartment com;
+    auto first = std::make_unique<testgui::CContainedTestControl>();
+    ASSERT_TRUE(first->Open(640, 480));
+    testgui::CContainedTestControl second;
+    ASSERT_TRUE(second.Open(640, 480));
+    EXPECT_TRUE(IsIconLibraryLoaded());
+    first.reset();
+    EXPECT_TRUE(IsIconLibraryLoaded()) << "the second control still shows its icons";
+    EXPECT_TRUE(GetCachedIcon(27));
+    second.container.Close();
+    EXPECT_FALSE(IsIconLibraryLoaded());
+    EXPECT_EQ(nullptr, GetCachedIcon(27));
 }
 
 TEST(HostControl, UpdateReachesTheEditModelAsTextOnTheControlsThreadFromEitherApartment)

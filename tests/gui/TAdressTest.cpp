@@ -116,6 +116,20 @@ TEST_F(TAdress, AnObserverCanNeitherChooseApplyNorClose)
     EXPECT_FALSE(IsWindowEnabled(Item(IDC_TADRESS_CLOSE)));
 }
 
+TEST_F(TAdress, TheBaseServicesAreTriedBeforeTheMakersRegistration)
+{
+    ASSERT_TRUE(m_container.Open(640, 480));
+    ASSERT_EQ(S_OK, m_container.CreateControl(L"Tav2UrxBasicDTMGUI.TAdress"));
+    ASSERT_EQ(S_OK, m_container.Activate());
+    m_dtm = fake::CFakeDtm::Create();
+    m_dtm->offerMakerServices = true;
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, m_container.Init(L"invoke-t", kCall, m_dtm, &result));
+    EXPECT_EQ(VARIANT_TRUE, result);
+    EXPECT_EQ(1u, m_dtm->registrations.size());
+    EXPECT_EQ(0, m_dtm->makerRegistrations);
+}
+
 TEST_F(TAdress, CloseAsksTheDtmToCloseThisControl)
 {
     Open(L"3");
