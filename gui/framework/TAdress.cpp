@@ -71,6 +71,7 @@ LRESULT CTAdress::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     ::GetWindowRect(Item(IDC_TADRESS_GROUP), &group);
     POINT corner = {group.right, group.bottom};
     ::ScreenToClient(m_hWnd, &corner);
+    m_scroll.Attach(m_hWnd);
     SetScrollSize(SIZE{corner.x + 20, corner.y + 20});
     return TRUE;
 }
@@ -113,80 +114,17 @@ LRESULT CTAdress::OnClose(WORD, WORD, HWND, BOOL&)
     return 0;
 }
 
-void CTAdress::SetScrollSize(SIZE size)
-{
-    m_scrollSize = size;
-    if (m_scrollOffset.x || m_scrollOffset.y)
-        ::ScrollWindowEx(m_hWnd, m_scrollOffset.x, m_scrollOffset.y, nullptr, nullptr, nullptr, nullptr,
-                         SW_SCROLLCHILDREN | SW_INVALIDATE);
-    m_scrollOffset = POINT{0, 0};
-    UpdateScrollBars();
-}
-
-void CTAdress::UpdateScrollBars()
-{
-    if (!m_hWnd)
-        return;
-    RECT client = {};
-    ::GetClientRect(m_hWnd, &client);
-    SCROLLINFO info = {};
-    info.cbSize = sizeof(info);
-    info.fMask = SIF_PAGE | SIF_RANGE | SIF_POS;
-    info.nMax = m_scrollSize.cx - 1;
-    info.nPage = static_cast<UINT>(client.right);
-    info.nPos = m_scrollOffset.x;
-    ::SetScrollInfo(m_hWnd, SB_HORZ, &info, TRUE);
-    info.nMax = m_scrollSize.cy - 1;
-    info.nPage = static_cast<UINT>(client.bottom);
-    info.nPos = m_scrollOffset.y;
-    ::SetScrollInfo(m_hWnd, SB_VERT, &info, TRUE);
-}
+void CTAdress::SetScrollSize(SIZE size) { m_scroll.SetScrollSize(size); }
 
 LRESULT CTAdress::OnSize(UINT, WPARAM, LPARAM, BOOL& handled)
 {
-    UpdateScrollBars();
+    m_scroll.UpdateScrollBars();
     handled = FALSE;
     return 0;
 }
 
 LRESULT CTAdress::OnScroll(UINT message, WPARAM wParam, LPARAM, BOOL&)
 {
-    const int bar = message == WM_VSCROLL ? SB_VERT : SB_HORZ;
-    SCROLLINFO info = {};
-    info.cbSize = sizeof(info);
-    info.fMask = SIF_ALL;
-    ::GetScrollInfo(m_hWnd, bar, &info);
-    int position = info.nPos;
-    switch (LOWORD(wParam)) {
-    case SB_LINEUP:
-        position -= 10;
-        break;
-    case SB_LINEDOWN:
-        position += 10;
-        break;
-    case SB_PAGEUP:
-        position -= static_cast<int>(info.nPage);
-        break;
-    case SB_PAGEDOWN:
-        position += static_cast<int>(info.nPage);
-        break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION:
-        position = info.nTrackPos;
-        break;
-    default:
-        break;
-    }
-    const int highest = info.nMax - static_cast<int>(info.nPage) + 1;
-    position = position > highest ? highest : position;
-    position = position < 0 ? 0 : position;
-    LONG& offset = bar == SB_VERT ? m_scrollOffset.y : m_scrollOffset.x;
-    const int delta = offset - position;
-    if (delta) {
-        offset = position;
-        ::ScrollWindowEx(m_hWnd, bar == SB_HORZ ? delta : 0, bar == SB_VERT ? delta : 0, nullptr, nullptr, nullptr,
-                         nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
-        UpdateScrollBars();
-    }
+    m_scroll.OnScroll(message, wParam);
     return 0;
 }

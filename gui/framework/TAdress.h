@@ -14,6 +14,7 @@
 #include "platform/com/DispatchImpl.h"
 #include "platform/com/activex/CompositeControl.h"
 #include "platform/win/MessageMap.h"
+#include "platform/win/ScrollSupport.h"
 
 class CTAdress : public CComObjectRootEx<CComSingleThreadModel>,
                  public CComCoClass<CTAdress, &CLSID_TAdress>,
@@ -78,10 +79,8 @@ private:
     LRESULT OnClose(WORD, WORD, HWND, BOOL&);
     LRESULT OnScroll(UINT message, WPARAM wParam, LPARAM, BOOL&);
     LRESULT OnSize(UINT, WPARAM, LPARAM, BOOL& handled);
-    void UpdateScrollBars();
     HWND Item(int id) const { return m_hWnd ? ::GetDlgItem(m_hWnd, id) : nullptr; }
     void SelectStoredAddress(IDTMBaseServices* services);
 
-    SIZE m_scrollSize = {0, 0};
-    POINT m_scrollOffset = {0, 0};
+    CScrollSupport m_scroll;
 };
