@@ -35,6 +35,16 @@ public:
         return ::CreateDialogParamW(module, MAKEINTRESOURCEW(templateId), parent, &DialogProc,
                                     reinterpret_cast<LPARAM>(this));
     }
+    // The same from a template in memory.
+    HWND CreateIndirect(HWND parent, HINSTANCE module, const DLGTEMPLATE* dialogTemplate, LPARAM initParam = 0)
+    {
+        if (m_hWnd)
+            return nullptr;
+        m_initParam = initParam;
+        m_modal = false;
+        return ::CreateDialogIndirectParamW(module, dialogTemplate, parent, &DialogProc,
+                                            reinterpret_cast<LPARAM>(this));
+    }
     // The modal dialog's result (EndDialog's value), -1 when it could not be created.
     INT_PTR DoModal(HWND parent, HINSTANCE module, UINT templateId, LPARAM initParam = 0)
     {
