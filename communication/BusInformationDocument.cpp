@@ -1,6 +1,7 @@
 #include "communication/BusInformationDocument.h"
 
 #include "foundation/NullNamespaceManager.h"
+#include "foundation/ThrowIfFailed.h"
 #include "foundation/XMLLoader.h"
 
 namespace BusInformationDocument {
@@ -13,12 +14,6 @@ namespace {
 const wchar_t* const EmptyElement =
     L"<BusInformation xmlns='x-schema:DTMParameterSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'/>";
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
-
 template <class T>
 void Require(const CComPtr<T>& pointer)
 {
@@ -30,7 +25,7 @@ CComPtr<IXMLDOMNode> CreateNode(IXMLDOMDocument2* document, DOMNodeType type, co
                                 const wchar_t* namespaceUri)
 {
     CComPtr<IXMLDOMNode> node;
-    Check(document->createNode(_variant_t(static_cast<long>(type)), _bstr_t(name), _bstr_t(namespaceUri), node.put()));
+    ThrowIfFailed(document->createNode(_variant_t(static_cast<long>(type)), _bstr_t(name), _bstr_t(namespaceUri), node.put()));
     Require(node);
     return node;
 }
@@ -38,7 +33,7 @@ CComPtr<IXMLDOMNode> CreateNode(IXMLDOMDocument2* document, DOMNodeType type, co
 CComPtr<IXMLDOMElement> Root(IXMLDOMDocument2* document)
 {
     CComPtr<IXMLDOMElement> root;
-    Check(document->get_documentElement(root.put()));
+    ThrowIfFailed(document->get_documentElement(root.put()));
     Require(root);
     return root;
 }
@@ -62,15 +57,15 @@ CComPtr<IXMLDOMElement> AddAddressElement(IXMLDOMDocument2* document, const wcha
 {
     CComPtr<IXMLDOMNode> node = CreateNode(document, NODE_ELEMENT, name, ParameterNamespace);
     CComPtr<IXMLDOMNode> appended;
-    Check(Root(document)->appendChild(node, appended.put()));
+    ThrowIfFailed(Root(document)->appendChild(node, appended.put()));
     CComPtr<IXMLDOMElement> element;
-    Check(node.QueryInterface(element.put()));
+    ThrowIfFailed(node.QueryInterface(element.put()));
     return element;
 }
 
 void SetPlainAttribute(IXMLDOMElement* element, const wchar_t* name, const _bstr_t& value)
 {
-    Check(element->setAttribute(_bstr_t(name), _variant_t(value.length() ? value : _bstr_t(L""))));
+    ThrowIfFailed(element->setAttribute(_bstr_t(name), _variant_t(value.length() ? value : _bstr_t(L""))));
 }
 
 void SetFdtAttributeIfNotEmpty(IXMLDOMDocument2* document, IXMLDOMElement* element, const wchar_t* name,
@@ -79,24 +74,24 @@ void SetFdtAttributeIfNotEmpty(IXMLDOMDocument2* document, IXMLDOMElement* eleme
     if (value.length() == 0)
         return;
     CComPtr<IXMLDOMNode> node = CreateNode(document, NODE_ATTRIBUTE, name, FdtNamespace);
-    Check(node->put_nodeValue(_variant_t(value)));
+    ThrowIfFailed(node->put_nodeValue(_variant_t(value)));
     CComPtr<IXMLDOMAttribute> attribute;
-    Check(node.QueryInterface(attribute.put()));
+    ThrowIfFailed(node.QueryInterface(attribute.put()));
     CComPtr<IXMLDOMAttribute> replaced;
-    Check(element->setAttributeNode(attribute, replaced.put()));
+    ThrowIfFailed(element->setAttributeNode(attribute, replaced.put()));
 }
 
 _bstr_t Text(IXMLDOMDocument2* document)
 {
     BSTR text = nullptr;
-    Check(Root(document)->get_xml(&text));
+    ThrowIfFailed(Root(document)->get_xml(&text));
     return _bstr_t(text, false);
 }
 
 CComPtr<IXMLDOMNode> SelectSingle(IXMLDOMNode* node, const wchar_t* xpath)
 {
     CComPtr<IXMLDOMNode> found;
-    Check(node->selectSingleNode(_bstr_t(xpath), found.put()));
+    ThrowIfFailed(node->selectSingleNode(_bstr_t(xpath), found.put()));
     return found;
 }
 
@@ -105,15 +100,15 @@ _bstr_t AttributeByName(IXMLDOMNode* element, const wchar_t* qualifiedName)
     // By the name as written: an fdt attribute is found without selection namespaces, and the
     // namespace declarations an element may carry are never looked at.
     CComPtr<IXMLDOMNamedNodeMap> attributes;
-    Check(element->get_attributes(attributes.put()));
+    ThrowIfFailed(element->get_attributes(attributes.put()));
     if (!attributes)
         return _bstr_t(L"");
     CComPtr<IXMLDOMNode> attribute;
-    Check(attributes->getNamedItem(_bstr_t(qualifiedName), attribute.put()));
+    ThrowIfFailed(attributes->getNamedItem(_bstr_t(qualifiedName), attribute.put()));
     if (!attribute)
         return _bstr_t(L"");
     _variant_t value;
-    Check(attribute->get_nodeValue(&value));
+    ThrowIfFailed(attribute->get_nodeValue(&value));
     return value.vt == VT_BSTR ? _bstr_t(value) : _bstr_t(L"");
 }
 
@@ -123,7 +118,7 @@ CComPtr<IXMLDOMNode> CloneElement(const _bstr_t& xml)
     CComPtr<IXMLDOMNode> element = SelectSingle(document, L"//BusInformation");
     Require(element);
     CComPtr<IXMLDOMNode> copy;
-    Check(element->cloneNode(VARIANT_TRUE, copy.put()));
+    ThrowIfFailed(element->cloneNode(VARIANT_TRUE, copy.put()));
     Require(copy);
     return copy;
 }

@@ -4,6 +4,7 @@
 #include "communication/DtmDeviceList.h"
 #include "communication/IChannelHandler.h"
 #include "communication/IChannelRequestHandler.h"
+#include "dtmbase/DTMStateMachine.h"
 #include "dtmbase/IChannelOwner.h"
 #include "dtmbase/IContainerServices.h"
 #include "dtmbase/IDTMStatus.h"
@@ -12,38 +13,18 @@
 #include "dtmbase/PersistenceManager.h"
 #include "foundation/BaseException.h"
 #include "foundation/CatchConvention.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/FdtCommonNamespaceManager.h"
 #include "foundation/Logger.h"
 #include "foundation/PathUtilities.h"
 #include "foundation/SourceLocation.h"
 #include "foundation/StringUtilities.h"
+#include "foundation/ThrowIfFailed.h"
 #include "foundation/XMLElementBuilder.h"
 #include "foundation/XMLLoader.h"
 #include "foundation/XMLUtilities.h"
 
 namespace {
-
-const unsigned short ErrorNotInitialized = 528;
-const unsigned short ErrorProtocolNotSupported = 557;
-
-// DTM conditions of the state machine that the FDT methods put to the owning DTM.
-namespace Condition {
-const unsigned long Channel = 27;
-const unsigned long OnAddChild = 29;
-const unsigned long OnRemoveChild = 30;
-const unsigned long SubTopologyScan = 31;
-const unsigned long ValidateAddChild = 32;
-const unsigned long ValidateRemoveChild = 33;
-const unsigned long Abort = 34;
-const unsigned long Connect = 35;
-const unsigned long Disconnect = 36;
-const unsigned long Transaction = 37;
-const unsigned long SupportedProtocols = 38;
-const unsigned long FunctionBlockData = 42;
-const unsigned long ChildrenAddresses = 48;
-const unsigned long ChannelScan = 49;
-const unsigned long CancelAction = 50;
-} // namespace Condition
 
 const wchar_t* const FdtNamespace = L"x-schema:FDTDataTypesSchema.xml";
 
@@ -71,12 +52,6 @@ const ModeDependentInterface ModeDependentInterfaces[] = {
     {&IID_IFdtFunctionBlockData, ChannelMode::Communication | ChannelMode::ModuleSlot},
 };
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
-
 // The channel's documents are queried with the prefix fdt as they write it. Wine's DOM finds a
 // prefixed attribute step ("@fdt:id") only when the prefix is bound, so the FDT prefixes are
 // bound at load; they are the very prefix and namespace that the channel's documents declare.
@@ -88,7 +63,7 @@ INamespaceManager* QueryPrefixes()
 _bstr_t XmlOf(IXMLDOMDocument2* document)
 {
     BSTR text = nullptr;
-    Check(document->get_xml(&text));
+    ThrowIfFailed(document->get_xml(&text));
     return _bstr_t(text, false);
 }
 
@@ -224,14 +199,14 @@ HRESULT CChannel::RunMethod(const wchar_t* name, unsigned long condition, Work&&
 IChannelOwner& CChannel::Owner(const wchar_t* function) const
 {
     if (!m_owner)
-        throw CBaseException(SOURCE_LOCATION(function), ErrorNotInitialized, _bstr_t(L"owning DTM"));
+        throw CBaseException(SOURCE_LOCATION(function), ErrorCode::NotInitialized, _bstr_t(L"owning DTM"));
     return *m_owner;
 }
 
 IChannelRequestHandler& CChannel::RequestHandler(const wchar_t* function) const
 {
     if (!m_requestHandler)
-        throw CBaseException(SOURCE_LOCATION(function), ErrorNotInitialized, _bstr_t(L"request handler"));
+        throw CBaseException(SOURCE_LOCATION(function), ErrorCode::NotInitialized, _bstr_t(L"request handler"));
     return *m_requestHandler;
 }
 
@@ -279,7 +254,7 @@ HRESULT STDMETHODCALLTYPE CChannel::GetSupportedProtocolsXML(BSTR* protocolsXml)
     HRESULT answer = S_OK;
     CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::GetSupportedProtocolsXML"), [&] {
         if (!HasSupportedProtocol()) {
-            answer = static_cast<HRESULT>(0x80040000 | ErrorNotInitialized);
+            answer = ErrorCodeResult(ErrorCode::NotInitialized);
             return;
         }
         Hand(protocolsXml, SupportedProtocolsXML());
@@ -292,7 +267,7 @@ HRESULT STDMETHODCALLTYPE CChannel::AddSupportedProtocol(BSTR protocolId, BSTR p
     TraceEntry(L"CChannel::AddSupportedProtocol", __FILE__, __LINE__);
     CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::AddSupportedProtocol"), [&] {
         CComPtr<IXMLDOMNode> categories;
-        Check(m_protocolsDocument->selectSingleNode(_bstr_t(L"/FDT/fdt:BusCategories"), categories.put()));
+        ThrowIfFailed(m_protocolsDocument->selectSingleNode(_bstr_t(L"/FDT/fdt:BusCategories"), categories.put()));
         CComPtr<IXMLDOMElement> parent;
         parent.QueryFrom(categories);
         if (!parent)
@@ -315,11 +290,11 @@ bool CChannel::IsProtocolSupported(const _bstr_t& protocolId)
     CComPtr<IXMLDOMDocument2> protocols;
     GetXMLLoader()->LoadFromString(protocols, SupportedProtocolsXML(), true, QueryPrefixes());
     CComPtr<IXMLDOMNodeList> categories;
-    Check(protocols->selectNodes(_bstr_t(L"//@busCategory"), categories.put()));
+    ThrowIfFailed(protocols->selectNodes(_bstr_t(L"//@busCategory"), categories.put()));
     CComPtr<IXMLDOMNode> category;
     while (categories && categories->nextNode(category.put()) == S_OK && category) {
         _variant_t value;
-        Check(category->get_nodeValue(&value));
+        ThrowIfFailed(category->get_nodeValue(&value));
         if (CStringUtilities::Equals(_bstr_t(value), protocolId, true))
             return true;
     }
@@ -345,7 +320,7 @@ HRESULT STDMETHODCALLTYPE CChannel::GetChannelPath(BSTR* path)
         return E_POINTER;
     _bstr_t answer(L"");
     CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::GetChannelPath"), [&] {
-        VerifyCondition(Condition::Channel);
+        VerifyCondition(DtmCondition::Channel);
         answer = AppendPathSegment(Owner(L"CChannel::GetChannelPath").GetStatus()->GetSystemTag(),
                                    m_channelId);
     });
@@ -357,7 +332,7 @@ HRESULT STDMETHODCALLTYPE CChannel::GetChannelPath(BSTR* path)
 
 HRESULT STDMETHODCALLTYPE CChannel::ScanRequest(BSTR invokeId, VARIANT_BOOL* accepted)
 {
-    return RunFlagMethod(L"CChannel::ScanRequest", accepted, Condition::SubTopologyScan, [&] {
+    return RunFlagMethod(L"CChannel::ScanRequest", accepted, DtmCondition::SubTopologyScanRequest, [&] {
         RequestHandler(L"CChannel::ScanRequest").SubTopologyScanRequest(invokeId, *accepted, m_requestContext);
     });
 }
@@ -365,11 +340,11 @@ HRESULT STDMETHODCALLTYPE CChannel::ScanRequest(BSTR invokeId, VARIANT_BOOL* acc
 void CChannel::RequireSupportedChildProtocol(IXMLDOMDocument2* childParameters)
 {
     if (!childParameters)
-        throw CBaseException(SOURCE_LOCATION(L"CChannel::ValidateAddChild"), ErrorProtocolNotSupported,
+        throw CBaseException(SOURCE_LOCATION(L"CChannel::ValidateAddChild"), ErrorCode::ProtocolNotSupported,
                              _bstr_t(L""));
     const _bstr_t required = CommunicationTypeToString(CommunicationRequired);
     CComPtr<IXMLDOMNodeList> categories;
-    Check(childParameters->selectNodes(_bstr_t(ChildBusCategoriesXPath), categories.put()));
+    ThrowIfFailed(childParameters->selectNodes(_bstr_t(ChildBusCategoriesXPath), categories.put()));
     CComPtr<IXMLDOMNode> category;
     while (categories && categories->nextNode(category.put()) == S_OK && category) {
         const _bstr_t communicationType = CXMLUtilities::GetAttributeValue(
@@ -381,12 +356,12 @@ void CChannel::RequireSupportedChildProtocol(IXMLDOMDocument2* childParameters)
         if (IsProtocolSupported(protocolId))
             return;
     }
-    throw CBaseException(SOURCE_LOCATION(L"CChannel::ValidateAddChild"), ErrorProtocolNotSupported, _bstr_t(L""));
+    throw CBaseException(SOURCE_LOCATION(L"CChannel::ValidateAddChild"), ErrorCode::ProtocolNotSupported, _bstr_t(L""));
 }
 
 HRESULT STDMETHODCALLTYPE CChannel::ValidateAddChild(BSTR childSystemTag, VARIANT_BOOL* allowed)
 {
-    return RunFlagMethod(L"CChannel::ValidateAddChild", allowed, Condition::ValidateAddChild, [&] {
+    return RunFlagMethod(L"CChannel::ValidateAddChild", allowed, DtmCondition::ValidateAddChild, [&] {
         CDTMProxy child(Owner(L"CChannel::ValidateAddChild").GetContainerServices(), childSystemTag);
         child.LoadDTM();
         CDTMParameterDocumentImpl parameters;
@@ -400,7 +375,7 @@ HRESULT STDMETHODCALLTYPE CChannel::ValidateAddChild(BSTR childSystemTag, VARIAN
 
 HRESULT STDMETHODCALLTYPE CChannel::ValidateRemoveChild(BSTR childSystemTag, VARIANT_BOOL* allowed)
 {
-    return RunFlagMethod(L"CChannel::ValidateRemoveChild", allowed, Condition::ValidateRemoveChild, [&] {
+    return RunFlagMethod(L"CChannel::ValidateRemoveChild", allowed, DtmCondition::ValidateRemoveChild, [&] {
         CDTMProxy child(Owner(L"CChannel::ValidateRemoveChild").GetContainerServices(), childSystemTag);
         if (m_channelHandler)
             *allowed = m_channelHandler->ValidateChild(m_channelId, child, false) ? VARIANT_TRUE : VARIANT_FALSE;
@@ -409,7 +384,7 @@ HRESULT STDMETHODCALLTYPE CChannel::ValidateRemoveChild(BSTR childSystemTag, VAR
 
 HRESULT STDMETHODCALLTYPE CChannel::OnAddChild(BSTR childSystemTag)
 {
-    return RunMethod(L"CChannel::OnAddChild", Condition::OnAddChild, [&] {
+    return RunMethod(L"CChannel::OnAddChild", DtmCondition::OnAddChild, [&] {
         CDTMProxy child(Owner(L"CChannel::OnAddChild").GetContainerServices(), childSystemTag);
         if (m_channelHandler)
             m_channelHandler->OnChildChanged(m_channelId, child, true);
@@ -418,7 +393,7 @@ HRESULT STDMETHODCALLTYPE CChannel::OnAddChild(BSTR childSystemTag)
 
 HRESULT STDMETHODCALLTYPE CChannel::OnRemoveChild(BSTR childSystemTag)
 {
-    return RunMethod(L"CChannel::OnRemoveChild", Condition::OnRemoveChild, [&] {
+    return RunMethod(L"CChannel::OnRemoveChild", DtmCondition::OnRemoveChild, [&] {
         CDTMProxy child(Owner(L"CChannel::OnRemoveChild").GetContainerServices(), childSystemTag);
         if (m_channelHandler)
             m_channelHandler->OnChildChanged(m_channelId, child, false);
@@ -436,9 +411,9 @@ HRESULT STDMETHODCALLTYPE CChannel::SetChildrenAdresses(BSTR deviceList, BSTR* r
     const _bstr_t request(deviceList);
     _bstr_t answer;
     const bool done = CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::SetChildrenAdresses"), [&] {
-        VerifyCondition(Condition::ChildrenAddresses);
+        VerifyCondition(DtmCondition::SetChildrenAddresses);
         if (!m_channelHandler)
-            throw CBaseException(SOURCE_LOCATION(L"CChannel::SetChildrenAdresses"), ErrorNotInitialized,
+            throw CBaseException(SOURCE_LOCATION(L"CChannel::SetChildrenAdresses"), ErrorCode::NotInitialized,
                                  _bstr_t(L"channel handler"));
         CDtmDeviceList devices;
         devices.Load(request);
@@ -457,7 +432,7 @@ HRESULT STDMETHODCALLTYPE CChannel::SetChildrenAdresses(BSTR deviceList, BSTR* r
 
 HRESULT STDMETHODCALLTYPE CChannel::Abort(BSTR abortDocument)
 {
-    return RunMethod(L"CChannel::Abort", Condition::Abort, [&] {
+    return RunMethod(L"CChannel::Abort", DtmCondition::CommunicationAbort, [&] {
         RequestHandler(L"CChannel::Abort").Abort(abortDocument, m_requestContext);
     });
 }
@@ -465,18 +440,18 @@ HRESULT STDMETHODCALLTYPE CChannel::Abort(BSTR abortDocument)
 HRESULT STDMETHODCALLTYPE CChannel::ConnectRequest(IFdtCommunicationEvents* callback, BSTR invokeId, BSTR protocolId,
                                                    BSTR request, VARIANT_BOOL* accepted)
 {
-    return RunFlagMethod(L"CChannel::ConnectRequest", accepted, Condition::Connect, [&] {
+    return RunFlagMethod(L"CChannel::ConnectRequest", accepted, DtmCondition::ConnectRequest, [&] {
         IChannelRequestHandler& handler = RequestHandler(L"CChannel::ConnectRequest");
         const _bstr_t protocol(protocolId);
         if (!IsProtocolSupported(protocol))
-            throw CBaseException(SOURCE_LOCATION(L"CChannel::ConnectRequest"), ErrorProtocolNotSupported, protocol);
+            throw CBaseException(SOURCE_LOCATION(L"CChannel::ConnectRequest"), ErrorCode::ProtocolNotSupported, protocol);
         handler.ConnectRequest(callback, invokeId, protocol, request, *accepted, m_requestContext);
     });
 }
 
 HRESULT STDMETHODCALLTYPE CChannel::DisconnectRequest(BSTR invokeId, BSTR request, VARIANT_BOOL* accepted)
 {
-    return RunFlagMethod(L"CChannel::DisconnectRequest", accepted, Condition::Disconnect, [&] {
+    return RunFlagMethod(L"CChannel::DisconnectRequest", accepted, DtmCondition::DisconnectRequest, [&] {
         RequestHandler(L"CChannel::DisconnectRequest")
             .DisconnectRequest(invokeId, request, *accepted, m_requestContext);
     });
@@ -484,7 +459,7 @@ HRESULT STDMETHODCALLTYPE CChannel::DisconnectRequest(BSTR invokeId, BSTR reques
 
 HRESULT STDMETHODCALLTYPE CChannel::TransactionRequest(BSTR invokeId, BSTR request, VARIANT_BOOL* accepted)
 {
-    return RunFlagMethod(L"CChannel::TransactionRequest", accepted, Condition::Transaction, [&] {
+    return RunFlagMethod(L"CChannel::TransactionRequest", accepted, DtmCondition::TransactionRequest, [&] {
         RequestHandler(L"CChannel::TransactionRequest")
             .TransactionRequest(invokeId, request, *accepted, m_requestContext);
     });
@@ -497,7 +472,7 @@ HRESULT STDMETHODCALLTYPE CChannel::GetSupportedProtocols(BSTR* protocols)
         return E_POINTER;
     *protocols = SysAllocString(L"");
     CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::GetSupportedProtocols"), [&] {
-        VerifyCondition(Condition::SupportedProtocols);
+        VerifyCondition(DtmCondition::GetSupportedProtocols);
         if (!HasSupportedProtocol())
             return;
         const _bstr_t text = SupportedProtocolsXML();
@@ -535,7 +510,7 @@ HRESULT STDMETHODCALLTYPE CChannel::SequenceEnd(BSTR, VARIANT_BOOL* result)
 
 HRESULT STDMETHODCALLTYPE CChannel::SelectFBInstance(BSTR, VARIANT_BOOL* result)
 {
-    return RunFlagMethod(L"CChannel::SelectFBInstance", result, Condition::FunctionBlockData, [] {});
+    return RunFlagMethod(L"CChannel::SelectFBInstance", result, DtmCondition::FunctionBlockData, [] {});
 }
 
 HRESULT STDMETHODCALLTYPE CChannel::GetFBInstanceData(BSTR, BSTR* result)
@@ -545,7 +520,7 @@ HRESULT STDMETHODCALLTYPE CChannel::GetFBInstanceData(BSTR, BSTR* result)
         return E_POINTER;
     *result = nullptr;
     CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::GetFBInstanceData"), [&] {
-        VerifyCondition(Condition::FunctionBlockData);
+        VerifyCondition(DtmCondition::FunctionBlockData);
         Hand(result, _bstr_t(FailSafeDataDocument));
     });
     return S_OK;
@@ -555,14 +530,14 @@ HRESULT STDMETHODCALLTYPE CChannel::GetFBInstanceData(BSTR, BSTR* result)
 
 HRESULT STDMETHODCALLTYPE CChannel::ScanRequest(BSTR invokeId, BSTR request, VARIANT_BOOL* accepted)
 {
-    return RunFlagMethod(L"CChannel::ScanRequest", accepted, Condition::ChannelScan, [&] {
+    return RunFlagMethod(L"CChannel::ScanRequest", accepted, DtmCondition::ChannelScanRequest, [&] {
         RequestHandler(L"CChannel::ScanRequest").ChannelScanRequest(invokeId, request, *accepted, m_requestContext);
     });
 }
 
 HRESULT STDMETHODCALLTYPE CChannel::CancelAction(BSTR invokeId, VARIANT_BOOL* result)
 {
-    return RunFlagMethod(L"CChannel::CancelAction", result, Condition::CancelAction, [&] {
+    return RunFlagMethod(L"CChannel::CancelAction", result, DtmCondition::ChannelScanCancelAction, [&] {
         RequestHandler(L"CChannel::CancelAction").CancelAction(invokeId, *result, m_requestContext);
     });
 }

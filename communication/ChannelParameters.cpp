@@ -4,17 +4,20 @@
 #include "communication/Channel.h"
 
 #include "communication/IChannelHandler.h"
+#include "dtmbase/DTMStateMachine.h"
 #include "dtmbase/IChannelOwner.h"
 #include "dtmbase/IDTMNotification.h"
 #include "dtmbase/PersistenceManager.h"
 #include "foundation/BaseException.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/Conversions.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/FdtCommonNamespaceManager.h"
 #include "foundation/Logger.h"
 #include "foundation/Repository.h"
 #include "foundation/SourceLocation.h"
 #include "foundation/StringUtilities.h"
+#include "foundation/ThrowIfFailed.h"
 #include "foundation/XMLLoader.h"
 #include "foundation/XMLUtilities.h"
 
@@ -22,23 +25,9 @@
 
 namespace {
 
-const unsigned short ErrorInvalidXml = 526;
-const unsigned short ErrorNotInitialized = 528;
-const unsigned short ErrorInvalidTagCharacter = 559;
-const unsigned short ErrorDataSetNotLocked = 561;
-const unsigned short ErrorChannelParametersRefused = 569;
-const unsigned short ErrorProtocolNotSupported = 557;
-
-const unsigned long ConditionChannel = 27;
-
-// The framework's error code as the private interface answers it.
-constexpr HRESULT ErrorResult(unsigned short code)
-{
-    return static_cast<HRESULT>(0x80040000UL | code);
-}
-const HRESULT ResultNotInitialized = ErrorResult(ErrorNotInitialized);
-const HRESULT ResultProtected = ErrorResult(577);
-const HRESULT ResultInvalidXml = ErrorResult(ErrorInvalidXml);
+const HRESULT ResultNotInitialized = ErrorCodeResult(ErrorCode::NotInitialized);
+const HRESULT ResultProtected = ErrorCodeResult(ErrorCode::ChannelProtected);
+const HRESULT ResultInvalidXml = ErrorCodeResult(ErrorCode::InvalidXml);
 
 const wchar_t* const PropertyTag = L"tag";
 const wchar_t* const PropertyProtection = L"protectedByChannelAssignment";
@@ -52,12 +41,6 @@ const wchar_t* const ParameterTemplate =
 
 const wchar_t* const Unsupported = L"UNSUPPORTED";
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
-
 // The channel's documents are queried with the prefix fdt as they write it; Wine's DOM finds a
 // prefixed attribute step only when the prefix is bound (see Channel.cpp).
 INamespaceManager* QueryPrefixes()
@@ -68,7 +51,7 @@ INamespaceManager* QueryPrefixes()
 _bstr_t XmlOf(IXMLDOMDocument2* document)
 {
     BSTR text = nullptr;
-    Check(document->get_xml(&text));
+    ThrowIfFailed(document->get_xml(&text));
     return _bstr_t(text, false);
 }
 
@@ -96,7 +79,7 @@ CRepository& CChannel::Repository() const
 {
     CPersistenceManager* persistence = Owner(L"CChannel::Repository").GetPersistenceManager();
     if (!persistence)
-        throw CBaseException(SOURCE_LOCATION(L"CChannel::Repository"), ErrorNotInitialized,
+        throw CBaseException(SOURCE_LOCATION(L"CChannel::Repository"), ErrorCode::NotInitialized,
                              _bstr_t(L"persistence manager"));
     return persistence->GetRepository();
 }
@@ -204,12 +187,12 @@ CComPtr<IXMLDOMDocument2> CChannel::ValidateChannelParameters(const _bstr_t& par
         // The loader's reason goes to the log; the caller sees the refused text.
         if (cause.HasError())
             LogException(LogContext(), cause);
-        throw CBaseException(SOURCE_LOCATION(L"CChannel::ValidateChannelParameters"), ErrorInvalidXml,
+        throw CBaseException(SOURCE_LOCATION(L"CChannel::ValidateChannelParameters"), ErrorCode::InvalidXml,
                              TextOrEmpty(parameters));
     }
     const _bstr_t tag = CXMLUtilities::GetNodeValue(document, m_tagXPath, false);
     if (CStringUtilities::Contains(tag, _bstr_t(L"/")))
-        throw CBaseException(SOURCE_LOCATION(L"CChannel::ValidateChannelParameters"), ErrorInvalidTagCharacter, tag);
+        throw CBaseException(SOURCE_LOCATION(L"CChannel::ValidateChannelParameters"), ErrorCode::InvalidTagCharacter, tag);
     return document;
 }
 
@@ -324,7 +307,7 @@ HRESULT STDMETHODCALLTYPE CChannel::GetChannelParameters(BSTR, BSTR protocolId, 
     const _bstr_t protocol(protocolId);
     _bstr_t answer(L"");
     CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::GetChannelParameters"), [&] {
-        VerifyCondition(ConditionChannel);
+        VerifyCondition(DtmCondition::Channel);
         if (m_channelHandler)
             answer = m_channelHandler->GetChannelParameters(m_channelId, protocol);
         if (CStringUtilities::Equals(answer, _bstr_t(Unsupported), true)) {
@@ -362,24 +345,24 @@ HRESULT STDMETHODCALLTYPE CChannel::SetChannelParameters(BSTR, BSTR protocolId, 
     CPersistenceManager* persistence = nullptr;
     bool locked = false;
     CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::SetChannelParameters"), [&] {
-        VerifyCondition(ConditionChannel);
+        VerifyCondition(DtmCondition::Channel);
         IChannelOwner& owner = Owner(L"CChannel::SetChannelParameters");
         persistence = owner.GetPersistenceManager();
         if (!persistence || !persistence->LockDataSet())
-            throw CBaseException(SOURCE_LOCATION(L"CChannel::SetChannelParameters"), ErrorDataSetNotLocked,
+            throw CBaseException(SOURCE_LOCATION(L"CChannel::SetChannelParameters"), ErrorCode::DataSetCannotBeLocked,
                                  _bstr_t(L""));
         locked = true;
 
         CComPtr<IXMLDOMDocument2> document = ValidateChannelParameters(text, true);
         const _bstr_t identifier = CXMLUtilities::GetNodeValue(document, m_idXPath, false);
         if (!CStringUtilities::Equals(identifier, m_channelId, false))
-            throw CBaseException(SOURCE_LOCATION(L"CChannel::SetChannelParameters"), ErrorInvalidXml,
+            throw CBaseException(SOURCE_LOCATION(L"CChannel::SetChannelParameters"), ErrorCode::InvalidXml,
                                  TextOrEmpty(text));
         if (m_channelHandler && !m_channelHandler->SetChannelParameters(m_channelId, protocol, text))
-            throw CBaseException(SOURCE_LOCATION(L"CChannel::SetChannelParameters"), ErrorChannelParametersRefused,
+            throw CBaseException(SOURCE_LOCATION(L"CChannel::SetChannelParameters"), ErrorCode::ChannelParametersRefused,
                                  m_channelId);
         if (!IsProtocolSupported(protocol))
-            throw CBaseException(SOURCE_LOCATION(L"CChannel::SetChannelParameters"), ErrorProtocolNotSupported,
+            throw CBaseException(SOURCE_LOCATION(L"CChannel::SetChannelParameters"), ErrorCode::ProtocolNotSupported,
                                  TextOrEmpty(protocol));
         StoreChannelProperties(document);
         owner.GetNotification()->SignalSaveRequest();

@@ -7,13 +7,10 @@
 #include "dtmbase/IContainerServices.h"
 #include "foundation/BaseException.h"
 #include "foundation/CatchConvention.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/SourceLocation.h"
 
 namespace {
-
-const unsigned short ErrorDtmNotFound = 539;
-const unsigned short ErrorInterfaceNotSupported = 540;
-const unsigned short ErrorDocumentNotAccepted = 541;
 
 const wchar_t* const ParameterPath = L"FDT";
 
@@ -38,7 +35,7 @@ CComPtr<IDtm> CDTMProxy::LoadDTM()
     if (!m_dtm && m_container)
         m_dtm = m_container->GetDTMForSystemTag(m_systemTag);
     if (!m_dtm)
-        throw CBaseException(SOURCE_LOCATION(L"CDTMProxy::LoadDTM"), ErrorDtmNotFound, m_systemTag);
+        throw CBaseException(SOURCE_LOCATION(L"CDTMProxy::LoadDTM"), ErrorCode::DtmNotFound, m_systemTag);
     return m_dtm;
 }
 
@@ -56,7 +53,7 @@ CComPtr<IDtmParameter> CDTMProxy::RequireParameterInterface()
     CComPtr<IDtmParameter> parameter;
     parameter.QueryFrom(LoadDTM());
     if (!parameter)
-        throw CBaseException(SOURCE_LOCATION(L"CDTMProxy::RequireParameterInterface"), ErrorInterfaceNotSupported,
+        throw CBaseException(SOURCE_LOCATION(L"CDTMProxy::RequireParameterInterface"), ErrorCode::InterfaceNotSupported,
                              _bstr_t(L"IDtmParameter"));
     return parameter;
 }
@@ -79,7 +76,7 @@ void CDTMProxy::SetParameterDocument(CDTMParameterDocumentImpl& document)
     VARIANT_BOOL accepted = VARIANT_FALSE;
     const HRESULT hr = parameter->SetParameters(_bstr_t(ParameterPath), document.GetXML(), &accepted);
     if (FAILED(hr) || accepted != VARIANT_TRUE)
-        throw CBaseException(SOURCE_LOCATION(L"CDTMProxy::SetParameterDocument"), ErrorDocumentNotAccepted,
+        throw CBaseException(SOURCE_LOCATION(L"CDTMProxy::SetParameterDocument"), ErrorCode::DocumentNotAccepted,
                              _bstr_t(L""));
 }
 
@@ -95,11 +92,11 @@ void CDTMProxy::SetBusInformation(CBusInformation& busInformation)
 
         std::unique_ptr<CBusInformation> reported(busInformation.Clone());
         if (!reported)
-            throw CBaseException(SOURCE_LOCATION(L"CDTMProxy::SetBusInformation"), static_cast<unsigned short>(515),
+            throw CBaseException(SOURCE_LOCATION(L"CDTMProxy::SetBusInformation"), ErrorCode::OutOfMemory,
                                  _bstr_t(L""));
         document.GetBusInformation(reported.get());
         if (!reported->IsEqual(&busInformation))
-            throw CBaseException(SOURCE_LOCATION(L"CDTMProxy::SetBusInformation"), ErrorDocumentNotAccepted,
+            throw CBaseException(SOURCE_LOCATION(L"CDTMProxy::SetBusInformation"), ErrorCode::DocumentNotAccepted,
                                  _bstr_t(L""));
     });
 }

@@ -3,26 +3,18 @@
 #include "communication/DtmDevice.h"
 #include "foundation/BaseException.h"
 #include "foundation/Conversions.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/NamespaceManager.h"
 #include "foundation/SourceLocation.h"
+#include "foundation/ThrowIfFailed.h"
 #include "foundation/XMLLoader.h"
 
 namespace {
-
-const unsigned short ErrorInvalidIndex = 513;
-const unsigned short ErrorNotInitialized = 528;
-const unsigned short ErrorInvalidArgument = 551;
 
 const wchar_t* const DeviceListPrefix = L"devList";
 const wchar_t* const DeviceListNamespace = L"x-schema:DTMDeviceListSchema.xml";
 // Frames write the list with the default namespace or with the devList prefix.
 const wchar_t* const DevicesXPath = L"/FDT/DeviceList/Device|/devList:FDT/devList:DeviceList/devList:Device";
-
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
 
 } // namespace
 
@@ -51,7 +43,7 @@ void CDtmDeviceList::Load(const _bstr_t& xml)
     GetXMLLoader()->LoadFromString(document, xml, true, &namespaces);
 
     CComPtr<IXMLDOMNodeList> nodes;
-    Check(document->selectNodes(_bstr_t(DevicesXPath), nodes.put()));
+    ThrowIfFailed(document->selectNodes(_bstr_t(DevicesXPath), nodes.put()));
     std::vector<CDtmDevice*> devices;
     try {
         CComPtr<IXMLDOMNode> node;
@@ -72,23 +64,23 @@ void CDtmDeviceList::Load(const _bstr_t& xml)
 void CDtmDeviceList::AddDtmDevice(CDtmDevice* device)
 {
     if (!device)
-        throw CBaseException(SOURCE_LOCATION(L"CDtmDeviceList::AddDtmDevice"), ErrorInvalidArgument, _bstr_t(L""));
+        throw CBaseException(SOURCE_LOCATION(L"CDtmDeviceList::AddDtmDevice"), ErrorCode::InvalidArgument, _bstr_t(L""));
     m_devices.push_back(device);
 }
 
 _bstr_t CDtmDeviceList::GetXML()
 {
     if (!m_document)
-        throw CBaseException(SOURCE_LOCATION(L"CDtmDeviceList::GetXML"), ErrorNotInitialized, _bstr_t(L""));
+        throw CBaseException(SOURCE_LOCATION(L"CDtmDeviceList::GetXML"), ErrorCode::NotInitialized, _bstr_t(L""));
     BSTR text = nullptr;
-    Check(m_document->get_xml(&text));
+    ThrowIfFailed(m_document->get_xml(&text));
     return _bstr_t(text, false);
 }
 
 CDtmDevice* CDtmDeviceList::GetAt(size_t index) const
 {
     if (index >= m_devices.size())
-        throw CBaseException(SOURCE_LOCATION(L"CDtmDeviceList::GetAt"), ErrorInvalidIndex,
+        throw CBaseException(SOURCE_LOCATION(L"CDtmDeviceList::GetAt"), ErrorCode::InvalidIndex,
                              CConversions::ulong_to_string(static_cast<unsigned long>(index)));
     return m_devices[index];
 }

@@ -6,6 +6,7 @@
 #include "communication/DTMProxy.h"
 #include "dtmbase/DTMParameterDocumentImpl.h"
 #include "foundation/CatchConvention.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/SourceLocation.h"
 #include "foundation/XMLUtilities.h"
 
@@ -47,11 +48,11 @@ void CLinkedDTMImpl::SetBusInformation(const _bstr_t& xml)
 {
     CDTMProxy proxy(m_container, m_systemTag);
     if (!m_busInformation)
-        throw CBaseException(SOURCE_LOCATION(L"CLinkedDTMImpl::SetBusInformation"), static_cast<unsigned short>(528),
+        throw CBaseException(SOURCE_LOCATION(L"CLinkedDTMImpl::SetBusInformation"), ErrorCode::NotInitialized,
                              _bstr_t(L""));
     std::unique_ptr<CBusInformation> address(m_busInformation->Clone());
     if (!address)
-        throw CBaseException(SOURCE_LOCATION(L"CLinkedDTMImpl::SetBusInformation"), static_cast<unsigned short>(515),
+        throw CBaseException(SOURCE_LOCATION(L"CLinkedDTMImpl::SetBusInformation"), ErrorCode::OutOfMemory,
                              _bstr_t(L""));
     address->Parse(xml);
     proxy.SetBusInformation(*address);

@@ -7,15 +7,8 @@
 #include "communication/LinkedDTMImpl.h"
 #include "dtmbase/IContainerServices.h"
 #include "foundation/BaseException.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/SourceLocation.h"
-
-namespace {
-
-const unsigned short ErrorInvalidIndex = 513;
-const unsigned short ErrorNotInitialized = 528;
-const unsigned short ErrorProtocolNotSupported = 557;
-
-} // namespace
 
 CLinkedDTMListImpl::CLinkedDTMListImpl() : m_container(nullptr) {}
 
@@ -42,7 +35,7 @@ long CLinkedDTMListImpl::GetCount()
 CLinkedDTM* CLinkedDTMListImpl::GetAt(long index)
 {
     if (index < 0 || static_cast<size_t>(index) >= m_entries.size())
-        throw CBaseException(SOURCE_LOCATION(L"CLinkedDTMListImpl::GetAt"), ErrorInvalidIndex, _bstr_t(index));
+        throw CBaseException(SOURCE_LOCATION(L"CLinkedDTMListImpl::GetAt"), ErrorCode::InvalidIndex, _bstr_t(index));
     return m_entries[static_cast<size_t>(index)];
 }
 
@@ -56,7 +49,7 @@ void CLinkedDTMListImpl::Clear()
 void CLinkedDTMListImpl::Refresh(const _bstr_t& selector1, const _bstr_t& selector2, const _bstr_t& protocolId)
 {
     if (!m_container)
-        throw CBaseException(SOURCE_LOCATION(L"CLinkedDTMListImpl::Refresh"), ErrorNotInitialized, _bstr_t(L""));
+        throw CBaseException(SOURCE_LOCATION(L"CLinkedDTMListImpl::Refresh"), ErrorCode::NotInitialized, _bstr_t(L""));
     Clear();
     std::vector<_bstr_t> systemTags;
     m_container->GetLinkedDTMs(selector1, selector2, systemTags);
@@ -64,7 +57,7 @@ void CLinkedDTMListImpl::Refresh(const _bstr_t& selector1, const _bstr_t& select
         std::unique_ptr<CLinkedDTMImpl> entry(new CLinkedDTMImpl());
         CBusInformation* busInformation = CreateBusInformation(protocolId);
         if (!busInformation)
-            throw CBaseException(SOURCE_LOCATION(L"CLinkedDTMListImpl::Refresh"), ErrorProtocolNotSupported,
+            throw CBaseException(SOURCE_LOCATION(L"CLinkedDTMListImpl::Refresh"), ErrorCode::ProtocolNotSupported,
                                  protocolId);
         if (entry->Initialize(systemTag, busInformation, m_container))
             m_entries.push_back(entry.release());

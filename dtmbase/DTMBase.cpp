@@ -8,12 +8,12 @@
 #include "dtmbase/PersistenceManager.h"
 #include "dtmbase/UIManager.h"
 #include "foundation/BaseException.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/Logger.h"
 
 namespace {
 
 const wchar_t kNoTag[] = L"_tag_not_available";
-const unsigned short kClassNotInitialized = 528;
 
 } // namespace
 
@@ -69,7 +69,7 @@ _bstr_t CDTMBase::TagForLog() noexcept
 CDTMBaseImpl& CDTMBase::Impl(const wchar_t* function)
 {
     if (!m_impl)
-        throw CBaseException(SOURCE_LOCATION(function), kClassNotInitialized, _bstr_t(L""));
+        throw CBaseException(SOURCE_LOCATION(function), ErrorCode::NotInitialized, _bstr_t(L""));
     return *m_impl;
 }
 

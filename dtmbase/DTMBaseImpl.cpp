@@ -23,6 +23,7 @@
 #include "foundation/AutoLock.h"
 #include "foundation/BaseException.h"
 #include "foundation/CatchConvention.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/FoundationServices.h"
 #include "foundation/GIT.h"
 #include "foundation/LanguageSupportImpl.h"
@@ -32,12 +33,6 @@
 #include "foundation/XMLLoader.h"
 
 namespace {
-
-const unsigned short ErrorInvalidIndex = 513;
-const unsigned short ErrorSchemaPathMissing = 527;
-const unsigned short ErrorNotInitialized = 528;
-const unsigned short ErrorComObjectCreation = 534;
-const unsigned short ErrorChannelNotFound = 582;
 
 // Registered in this order; a failing one stops the rest.
 const wchar_t* const SatelliteLibraries[] = {L"YorlanSatellite_01.dll", L"YorlanSatellite_02.dll"};
@@ -216,7 +211,7 @@ void CDTMBaseImpl::SelfRegistration(HINSTANCE module)
             }
         });
         if (FAILED(result))
-            throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::SelfRegistration"), ErrorComObjectCreation,
+            throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::SelfRegistration"), ErrorCode::ComObjectCreation,
                                  _bstr_t(L""));
     }
 }
@@ -229,7 +224,7 @@ void CDTMBaseImpl::CreateChannelDictionary()
         SUCCEEDED(OleRun(object)))
         m_channelDictionary.QueryFrom(object);
     if (!m_channelDictionary)
-        throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::Initialize"), ErrorComObjectCreation,
+        throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::Initialize"), ErrorCode::ComObjectCreation,
                              _bstr_t(L"CChannelDictionary"));
 }
 
@@ -306,7 +301,7 @@ void CDTMBaseImpl::SetContainer(CComPtr<IFdtContainer> container)
         m_schemaPath = schemaPath.length() ? schemaPath : _bstr_t(L"");
     }
     if (FAILED(hr) || schemaPath.length() == 0)
-        throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::SetContainer"), ErrorSchemaPathMissing, _bstr_t(L""));
+        throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::SetContainer"), ErrorCode::SchemaPathMissing, _bstr_t(L""));
     GetXMLLoader()->LoadSchemas(schemaPath);
 }
 
@@ -485,7 +480,7 @@ CComPtr<IFdtChannel> CDTMBaseImpl::FindChannelByName(const _bstr_t& name)
     CComPtr<IFdtChannel> channel;
     const HRESULT hr = dictionary->Item(key, channel.put());
     if (FAILED(hr) || !channel)
-        throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::FindChannelByName"), ErrorChannelNotFound, _bstr_t(L""));
+        throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::FindChannelByName"), ErrorCode::ChannelNotFound, _bstr_t(L""));
     return channel;
 }
 
@@ -494,14 +489,14 @@ CComPtr<IFdtChannel> CDTMBaseImpl::FindChannelByName(const _bstr_t& name)
 void CDTMBaseImpl::RequireLibraryNotificationKind(long kind, const wchar_t* function, int line) const
 {
     if (kind < 0 || kind >= LibraryNotificationKindCount)
-        throw CBaseException(FormatSourceLocation(_bstr_t(function), _bstr_t(__FILE__), line), ErrorInvalidIndex,
+        throw CBaseException(FormatSourceLocation(_bstr_t(function), _bstr_t(__FILE__), line), ErrorCode::InvalidIndex,
                              _bstr_t(kind));
 }
 
 void CDTMBaseImpl::RegisterLibraryNotification(long kind, bool enable)
 {
     if (!m_libraryNotifications)
-        throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::RegisterLibraryNotification"), ErrorNotInitialized,
+        throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::RegisterLibraryNotification"), ErrorCode::NotInitialized,
                              _bstr_t(L""));
     RequireLibraryNotificationKind(kind, L"CDTMBaseImpl::RegisterLibraryNotification", __LINE__);
     m_libraryNotifications[kind] = enable;

@@ -4,10 +4,12 @@
 #include "dtmbase/DTMBaseImpl.h"
 
 #include "dtmbase/DeviceType.h"
+#include "dtmbase/FdtVersionExtenderBase.h"
 #include "dtmbase/MessageDecoupler.h"
 #include "foundation/BaseException.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/Conversions.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/FdtCommonNamespaceManager.h"
 #include "foundation/Logger.h"
 #include "foundation/NullNamespaceManager.h"
@@ -18,15 +20,7 @@
 
 namespace {
 
-const unsigned short ErrorInterfaceNotSupported = 540;
-const unsigned short ErrorFrameRefused = 583;
-
 // Rows of the frame-capability table checked here.
-const unsigned long FrameLockDataSet = 1;
-const unsigned long FrameUnlockDataSet = 3;
-const unsigned long FrameActiveX = 20;
-const unsigned long FrameDialog = 23;
-const unsigned long FrameTopology = 24;
 
 const wchar_t* const ParameterPath = L"FDT";
 const wchar_t* const SystemTagsXPath = L"//DtmSystemTag/@systemTag";
@@ -52,7 +46,7 @@ void Warn(IDTMStatus& status, const _bstr_t& location, const _bstr_t& text, cons
 
 CBaseException FrameRefused(const _bstr_t& location, const wchar_t* call, HRESULT hr)
 {
-    return CBaseException(location, ErrorFrameRefused, _bstr_t(call) + CConversions::long_to_string(hr));
+    return CBaseException(location, ErrorCode::FrameRefused, _bstr_t(call) + CConversions::long_to_string(hr));
 }
 
 } // namespace
@@ -61,7 +55,7 @@ bool CDTMBaseImpl::OpenActiveXRequest(const _bstr_t& functionCall)
 {
     bool result = false;
     CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::OpenActiveXRequest"), [&] {
-        VerifyOutgoingCondition(FrameActiveX);
+        VerifyOutgoingCondition(FrameCondition::ActiveX);
         CComPtr<IFdtActiveX> activeX = QueryContainer<IFdtActiveX>();
         if (!activeX)
             return;
@@ -76,7 +70,7 @@ bool CDTMBaseImpl::CloseActiveXRequest(const _bstr_t& invokeId, bool decoupled)
 {
     bool result = false;
     CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::CloseActiveXRequest"), [&] {
-        VerifyOutgoingCondition(FrameActiveX);
+        VerifyOutgoingCondition(FrameCondition::ActiveX);
         if (decoupled) {
             // The window's handler asks the frame again, undecoupled, from the frame's message
             // loop; a message that cannot be posted frees its copy and the request fails here.
@@ -107,7 +101,7 @@ bool CDTMBaseImpl::AskFrameForDataSet(bool lock)
     const wchar_t* const function = lock ? L"CDTMBaseImpl::LockDataSet" : L"CDTMBaseImpl::UnlockDataSet";
     bool done = false;
     CatchAndLog(TagForLog(), SOURCE_LOCATION(function), [&] {
-        VerifyOutgoingCondition(lock ? FrameLockDataSet : FrameUnlockDataSet);
+        VerifyOutgoingCondition(lock ? FrameCondition::LockDataSet : FrameCondition::UnlockDataSet);
         CComPtr<IFdtContainer> container = GetFdtContainer();
         if (!container)
             return;
@@ -131,7 +125,7 @@ CComPtr<IDtm> CDTMBaseImpl::GetDTMForSystemTag(const _bstr_t& systemTag)
                      systemTag);
     CComPtr<IDtm> dtm;
     try {
-        VerifyOutgoingCondition(FrameTopology);
+        VerifyOutgoingCondition(FrameCondition::Topology);
         CComPtr<IFdtTopology> topology = QueryContainer<IFdtTopology>();
         if (topology) {
             if (FAILED(topology->GetDtmForSystemTag(systemTag, dtm.put()))) {
@@ -155,7 +149,7 @@ void CDTMBaseImpl::ReleaseDTMForSystemTag(const _bstr_t& systemTag)
     --s_outstandingLookups;
     bool released = false;
     try {
-        VerifyOutgoingCondition(FrameTopology);
+        VerifyOutgoingCondition(FrameCondition::Topology);
         CComPtr<IFdtTopology> topology = QueryContainer<IFdtTopology>();
         if (topology) {
             VARIANT_BOOL done = VARIANT_FALSE;
@@ -214,7 +208,7 @@ void CDTMBaseImpl::GetLinkedDTMs(const _bstr_t& text1, const _bstr_t& text2, std
 {
     CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::GetLinkedDTMs"), [&] {
         CComPtr<IFdtTopology> topology = QueryContainer<IFdtTopology>();
-        VerifyOutgoingCondition(FrameTopology);
+        VerifyOutgoingCondition(FrameCondition::Topology);
         if (!topology) {
             Warn(*this, SOURCE_LOCATION(L"CDTMBaseImpl::GetLinkedDTMs"),
                  L"Container application does not suppoert IFdtTopology", L"");
@@ -239,7 +233,7 @@ _bstr_t CDTMBaseImpl::UserDialog(const _bstr_t& userMessage)
     _bstr_t answer(L"");
     bool answered = false;
     CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::UserDialog"), [&] {
-        VerifyOutgoingCondition(FrameDialog);
+        VerifyOutgoingCondition(FrameCondition::Dialog);
         CComPtr<IFdtDialog> dialog = QueryContainer<IFdtDialog>();
         if (!dialog)
             return;
@@ -261,10 +255,10 @@ _bstr_t CDTMBaseImpl::UserDialog(const _bstr_t& userMessage)
 CComPtr<IFdtTopology> CDTMBaseImpl::TopologyForChannel(const wchar_t* function, const _bstr_t& channelName,
                                                        _bstr_t& channelPath)
 {
-    VerifyOutgoingCondition(FrameTopology);
+    VerifyOutgoingCondition(FrameCondition::Topology);
     CComPtr<IFdtTopology> topology = QueryContainer<IFdtTopology>();
     if (!topology)
-        throw CBaseException(SOURCE_LOCATION(function), ErrorInterfaceNotSupported, _bstr_t(L"IFdtTopology"));
+        throw CBaseException(SOURCE_LOCATION(function), ErrorCode::InterfaceNotSupported, _bstr_t(L"IFdtTopology"));
     CComPtr<IFdtChannel> channel = FindChannelByName(channelName);
     BSTR pathText = nullptr;
     _com_util::CheckError(channel->GetChannelPath(&pathText));

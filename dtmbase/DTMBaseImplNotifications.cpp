@@ -3,6 +3,7 @@
 // told, and nothing here raises.
 #include "dtmbase/DTMBaseImpl.h"
 
+#include "dtmbase/FdtEnumerationTypes.h"
 #include "dtmbase/FunctionManagerImpl.h"
 #include "dtmbase/UIManager.h"
 #include "foundation/CatchConvention.h"
@@ -238,7 +239,7 @@ void CDTMBaseImpl::SendTransferFinished(const _bstr_t& invokeId, bool success, b
         // The DTM's own state first: the data set now matches the device, with or without a frame.
         if (success) {
             SetIsModifiedInDevice(false);
-            SetDataSetState(3);
+            SetDataSetState(DataSetAllDataLoaded);
         }
         CComPtr<IDtmEvents> events = GetDtmEvents();
         if (!events)

@@ -11,12 +11,10 @@
 #include "foundation/AutoLock.h"
 #include "foundation/BaseException.h"
 #include "foundation/CatchConvention.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/SourceLocation.h"
 
 namespace {
-
-const unsigned short ErrorStateMachine = 525;
-const unsigned short ErrorNotInitialized = 528;
 
 const long StateDocumentCode = 1;
 
@@ -88,7 +86,7 @@ void CDTMBaseImpl::VerifyOutgoingCondition(unsigned long frameCondition)
     CFdtVersionExtenderBase* extender = m_versionExtender;
     if (!extender || extender->VerifyCondition(frameCondition))
         return;
-    throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::VerifyOutgoingCondition"), ErrorStateMachine,
+    throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::VerifyOutgoingCondition"), ErrorCode::StateMachine,
                          extender->GetConditionName(frameCondition) + L" [State:" +
                              CDTMStateMachine::GetStateName(GetState()) + L"]");
 }
@@ -97,7 +95,7 @@ void CDTMBaseImpl::VerifyCondition(unsigned long dtmCondition)
 {
     if (m_stateMachine->VerifyCondition(dtmCondition))
         return;
-    throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::VerifyCondition"), ErrorStateMachine,
+    throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::VerifyCondition"), ErrorCode::StateMachine,
                          CDTMStateMachine::GetConditionName(dtmCondition) + L" [State:" +
                              CDTMStateMachine::GetStateName(GetState()) + L"]");
 }
@@ -140,7 +138,7 @@ _bstr_t CDTMBaseImpl::GetSystemTag()
 _bstr_t CDTMBaseImpl::GetVersionInfo()
 {
     if (!m_hooks)
-        throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::GetVersionInfo"), ErrorNotInitialized, _bstr_t(L""));
+        throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::GetVersionInfo"), ErrorCode::NotInitialized, _bstr_t(L""));
     return m_hooks->GetVersionInfo();
 }
 

@@ -12,6 +12,7 @@
 #include "dtmbase/XMLTagFilterBase.h"
 #include "foundation/BaseException.h"
 #include "foundation/Conversions.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/Logger.h"
 #include "foundation/NullNamespaceManager.h"
 #include "foundation/XMLLoader.h"
@@ -20,25 +21,6 @@
 namespace {
 
 // Conditions of the state machine.
-const unsigned long kConditionEnvironment = 3;
-const unsigned long kConditionInitNew = 4;
-const unsigned long kConditionConfig = 5;
-const unsigned long kConditionSetCommunication = 6;
-const unsigned long kConditionReleaseCommunication = 7;
-const unsigned long kConditionPrepareToDelete = 8;
-const unsigned long kConditionPrepareToRelease = 9;
-const unsigned long kConditionSetLanguage = 10;
-const unsigned long kConditionInvokeFunctionRequest = 11;
-const unsigned long kConditionPrepareToReleaseCommunication = 12;
-const unsigned long kConditionPrivateDialogEnabled = 13;
-const unsigned long kConditionGetFunctions = 14;
-const unsigned long kConditionEnvironment2 = 43;
-const unsigned long kConditionSetSystemGuiLabel = 44;
-
-const unsigned short kDtmHasOpenViews = 537;
-const unsigned short kDtmIsBusy = 538;
-const unsigned short kUnsupportedFdtVersion = 571;
-const unsigned short kDeviceTypeNotSupported = 575;
 
 // The frame's version as its version document names it, and the FDT version the DTM then speaks.
 struct FrameVersion {
@@ -61,7 +43,7 @@ unsigned char VersionNumber(IXMLDOMNode* document, const wchar_t* xpath)
 void RequireNotBusy(CDTMBaseImpl& impl, const wchar_t* location)
 {
     if (impl.GetFlag())
-        throw CBaseException(SOURCE_LOCATION(location), kDtmIsBusy, _bstr_t(L""));
+        throw CBaseException(SOURCE_LOCATION(location), ErrorCode::DtmIsBusy, _bstr_t(L""));
 }
 
 } // namespace
@@ -76,7 +58,7 @@ void CDTMBase::TakeEnvironment(CDTMBaseImpl& impl, BSTR systemTag, CComPtr<IFdtC
 
 HRESULT CDTMBase::_Environment(BSTR systemTag, CComPtr<IFdtContainer> container, VARIANT_BOOL* result)
 {
-    return RunBoolBody(L"CDTMBase::_Environment", result, kConditionEnvironment, [&] {
+    return RunBoolBody(L"CDTMBase::_Environment", result, DtmCondition::Environment, [&] {
         TakeEnvironment(Impl(L"CDTMBase::_Environment"), systemTag, container);
         return true;
     });
@@ -84,12 +66,12 @@ HRESULT CDTMBase::_Environment(BSTR systemTag, CComPtr<IFdtContainer> container,
 
 HRESULT CDTMBase::_InitNew(BSTR deviceType, VARIANT_BOOL* result)
 {
-    return RunBoolBody(L"CDTMBase::_InitNew", result, kConditionInitNew, [&] {
+    return RunBoolBody(L"CDTMBase::_InitNew", result, DtmCondition::InitNew, [&] {
         CDTMBaseImpl& impl = Impl(L"CDTMBase::_InitNew");
         const _bstr_t document(deviceType);
         CDeviceType type(document, this);
         if (!IsDeviceTypeSupported(type)) {
-            SignalError(CBaseException(SOURCE_LOCATION(L"CDTMBase::_InitNew"), kDeviceTypeNotSupported, _bstr_t(L""))
+            SignalError(CBaseException(SOURCE_LOCATION(L"CDTMBase::_InitNew"), ErrorCode::DeviceTypeNotSupported, _bstr_t(L""))
                             .GetDescription());
             GetLogger()->Log(LOG_LEVEL_ERROR, GetTag(), _bstr_t(L"CDTMBase::_InitNew"),
                              _bstr_t(L"Device type was not accepted!"), document);
@@ -104,7 +86,7 @@ HRESULT CDTMBase::_InitNew(BSTR deviceType, VARIANT_BOOL* result)
 
 HRESULT CDTMBase::_Config(BSTR userInformation, VARIANT_BOOL* result)
 {
-    return RunBoolBody(L"CDTMBase::_Config", result, kConditionConfig, [&] {
+    return RunBoolBody(L"CDTMBase::_Config", result, DtmCondition::Config, [&] {
         CDTMBaseImpl& impl = Impl(L"CDTMBase::_Config");
         impl.SetUserInfo(_bstr_t(userInformation));
         impl.SetState(DtmState::Configured, false, _bstr_t(L""));
@@ -114,7 +96,7 @@ HRESULT CDTMBase::_Config(BSTR userInformation, VARIANT_BOOL* result)
 
 HRESULT CDTMBase::_SetCommunication(CComPtr<IFdtCommunication> communication, VARIANT_BOOL* result)
 {
-    return RunBoolBody(L"CDTMBase::_SetCommunication", result, kConditionSetCommunication, [&] {
+    return RunBoolBody(L"CDTMBase::_SetCommunication", result, DtmCondition::SetCommunication, [&] {
         CDTMBaseImpl& impl = Impl(L"CDTMBase::_SetCommunication");
         impl.SetFdtCommunication(communication);
         impl.SetState(DtmState::CommunicationSet, false, _bstr_t(L""));
@@ -132,7 +114,7 @@ HRESULT CDTMBase::_SetCommunication(CComPtr<IFdtCommunication> communication, VA
 
 HRESULT CDTMBase::_PrepareToReleaseCommunication(VARIANT_BOOL* result)
 {
-    return RunBoolBody(L"CDTMBase::_PrepareToReleaseCommunication", result, kConditionPrepareToReleaseCommunication,
+    return RunBoolBody(L"CDTMBase::_PrepareToReleaseCommunication", result, DtmCondition::PrepareToReleaseCommunication,
                        [&] {
                            RequireNotBusy(Impl(L"CDTMBase::_PrepareToReleaseCommunication"),
                                           L"CDTMBase::_PrepareToReleaseCommunication");
@@ -147,7 +129,7 @@ HRESULT CDTMBase::_PrepareToReleaseCommunication(VARIANT_BOOL* result)
 
 HRESULT CDTMBase::_ReleaseCommunication(VARIANT_BOOL* result)
 {
-    return RunBoolBody(L"CDTMBase::_ReleaseCommunication", result, kConditionReleaseCommunication, [&] {
+    return RunBoolBody(L"CDTMBase::_ReleaseCommunication", result, DtmCondition::ReleaseCommunication, [&] {
         CDTMBaseImpl& impl = Impl(L"CDTMBase::_ReleaseCommunication");
         if (!OnReleaseCommunication())
             return false;
@@ -159,13 +141,13 @@ HRESULT CDTMBase::_ReleaseCommunication(VARIANT_BOOL* result)
 
 HRESULT CDTMBase::_PrepareToDelete(VARIANT_BOOL* result)
 {
-    return RunBoolBody(L"CDTMBase::_PrepareToDelete", result, kConditionPrepareToDelete, [&] {
+    return RunBoolBody(L"CDTMBase::_PrepareToDelete", result, DtmCondition::PrepareToDelete, [&] {
         CDTMBaseImpl& impl = Impl(L"CDTMBase::_PrepareToDelete");
         RequireNotBusy(impl, L"CDTMBase::PrepareToDelete");
         if (!OnPrepareToDelete())
             return false;
         if (impl.GetUIManager().HasOpenControls())
-            throw CBaseException(SOURCE_LOCATION(L"CDTMBase::PrepareToDelete"), kDtmHasOpenViews, _bstr_t(L""));
+            throw CBaseException(SOURCE_LOCATION(L"CDTMBase::PrepareToDelete"), ErrorCode::DtmHasOpenViews, _bstr_t(L""));
         impl.SetState(DtmState::Destroyed, false, _bstr_t(L""));
         return true;
     });
@@ -173,7 +155,7 @@ HRESULT CDTMBase::_PrepareToDelete(VARIANT_BOOL* result)
 
 HRESULT CDTMBase::_PrepareToRelease(VARIANT_BOOL* result)
 {
-    return RunBoolBody(L"CDTMBase::_PrepareToRelease", result, kConditionPrepareToRelease, [&] {
+    return RunBoolBody(L"CDTMBase::_PrepareToRelease", result, DtmCondition::PrepareToRelease, [&] {
         CDTMBaseImpl& impl = Impl(L"CDTMBase::_PrepareToRelease");
         RequireNotBusy(impl, L"CDTMBase::PrepareToRelease");
         if (!OnPrepareToRelease())
@@ -193,7 +175,7 @@ HRESULT CDTMBase::_PrepareToRelease(VARIANT_BOOL* result)
 
 HRESULT CDTMBase::_SetLanguage(LONG languageId, VARIANT_BOOL* result)
 {
-    return RunBoolBody(L"CDTMBase::_SetLanguage", result, kConditionSetLanguage, [&] {
+    return RunBoolBody(L"CDTMBase::_SetLanguage", result, DtmCondition::SetLanguage, [&] {
         CDTMBaseImpl& impl = Impl(L"CDTMBase::_SetLanguage");
         const _bstr_t language = CConversions::long_to_string(languageId);
         if (language != GetLanguage()) {
@@ -207,7 +189,7 @@ HRESULT CDTMBase::_SetLanguage(LONG languageId, VARIANT_BOOL* result)
 
 HRESULT CDTMBase::_GetFunctions(BSTR operationState, BSTR* functions)
 {
-    return RunTextBody(L"CDTMBase::_GetFunctions", functions, kConditionGetFunctions, [&](_bstr_t& text) {
+    return RunTextBody(L"CDTMBase::_GetFunctions", functions, DtmCondition::GetFunctions, [&](_bstr_t& text) {
         text = Impl(L"CDTMBase::_GetFunctions").GetFunctionManager().GetXML(_bstr_t(operationState));
         ValidateForFrame(text, &CXMLTagFilterBase::FilterFunctionsDocument, SOURCE_LOCATION(L"CDTMBase::_GetFunctions"));
     });
@@ -215,7 +197,7 @@ HRESULT CDTMBase::_GetFunctions(BSTR operationState, BSTR* functions)
 
 HRESULT CDTMBase::_InvokeFunctionRequest(BSTR invokeId, BSTR functionCall, VARIANT_BOOL* result)
 {
-    return RunBoolBody(L"CDTMBase::_InvokeFunctionRequest", result, kConditionInvokeFunctionRequest, [&] {
+    return RunBoolBody(L"CDTMBase::_InvokeFunctionRequest", result, DtmCondition::InvokeFunctionRequest, [&] {
         Impl(L"CDTMBase::_InvokeFunctionRequest").GetFunctionManager().ExecuteFunction(_bstr_t(invokeId),
                                                                                         _bstr_t(functionCall));
         return true;
@@ -224,7 +206,7 @@ HRESULT CDTMBase::_InvokeFunctionRequest(BSTR invokeId, BSTR functionCall, VARIA
 
 HRESULT CDTMBase::_PrivateDialogEnabled(VARIANT_BOOL enabled, VARIANT_BOOL* result)
 {
-    return RunBoolBody(L"CDTMBase::_PrivateDialogEnabled", result, kConditionPrivateDialogEnabled, [&] {
+    return RunBoolBody(L"CDTMBase::_PrivateDialogEnabled", result, DtmCondition::PrivateDialogEnabled, [&] {
         Impl(L"CDTMBase::_PrivateDialogEnabled").CanOpenPrivateDialog(enabled != VARIANT_FALSE);
         return true;
     });
@@ -250,7 +232,7 @@ unsigned long CDTMBase::ReadFrameFdtVersion(const _bstr_t& versionDocument)
         if (known.major == read.major && known.minor == read.minor && known.release == read.release)
             return known.fdtVersion;
     }
-    throw CBaseException(SOURCE_LOCATION(L"CDTMBase::_Environment2"), kUnsupportedFdtVersion,
+    throw CBaseException(SOURCE_LOCATION(L"CDTMBase::_Environment2"), ErrorCode::UnsupportedFdtVersion,
                          CConversions::long_to_string(read.major) + L"." + CConversions::long_to_string(read.minor) +
                              L"." + CConversions::long_to_string(read.release));
 }
@@ -258,7 +240,7 @@ unsigned long CDTMBase::ReadFrameFdtVersion(const _bstr_t& versionDocument)
 HRESULT CDTMBase::_Environment2(BSTR systemTag, CComPtr<IFdtContainer> container, BSTR frameVersion,
                                 VARIANT_BOOL* result)
 {
-    return RunBoolBody(L"CDTMBase::_Environment2", result, kConditionEnvironment2, [&] {
+    return RunBoolBody(L"CDTMBase::_Environment2", result, DtmCondition::Environment2, [&] {
         CDTMBaseImpl& impl = Impl(L"CDTMBase::_Environment2");
         impl.SetFdtVersion(ReadFrameFdtVersion(_bstr_t(frameVersion)));
         TakeEnvironment(impl, systemTag, container);
@@ -268,7 +250,7 @@ HRESULT CDTMBase::_Environment2(BSTR systemTag, CComPtr<IFdtContainer> container
 
 HRESULT CDTMBase::_SetSystemGuiLabel(BSTR label, VARIANT_BOOL* result)
 {
-    return RunBoolBody(L"CDTMBase::_SetSystemGuiLabel", result, kConditionSetSystemGuiLabel, [&] {
+    return RunBoolBody(L"CDTMBase::_SetSystemGuiLabel", result, DtmCondition::SetSystemGuiLabel, [&] {
         Impl(L"CDTMBase::_SetSystemGuiLabel").SetSystemGuiLabel(_bstr_t(label));
         return true;
     });

@@ -6,11 +6,13 @@
 #include "dtmbase/DTMParameterDocumentImpl.h"
 #include "dtmbase/DTMStateMachine.h"
 #include "dtmbase/DeviceType.h"
+#include "dtmbase/FdtEnumerationTypes.h"
 #include "dtmbase/FunctionManagerImpl.h"
 #include "dtmbase/PersistenceManager.h"
 #include "dtmbase/UserInfo.h"
 #include "dtmbase/XMLTagFilterBase.h"
 #include "foundation/BaseException.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/FdtCommonNamespaceManager.h"
 #include "foundation/Logger.h"
 #include "foundation/PathUtilities.h"
@@ -20,22 +22,8 @@
 namespace {
 
 // Conditions of the state machine.
-const unsigned long kConditionPersistInitNew = 0;
-const unsigned long kConditionLoad = 1;
-const unsigned long kConditionSave = 2;
-const unsigned long kConditionActiveXInformation = 15;
-const unsigned long kConditionInformation = 20;
-const unsigned long kConditionParameter = 24;
-const unsigned long kConditionInformation2 = 45;
-
-const unsigned short kInvalidXmlFormat = 526;
-const unsigned short kProtocolNotSupported = 557;
-const unsigned short kUnknownExportedVariable = 560;
-const unsigned short kProtocolSchemaNotFound = 574;
-const unsigned short kDeviceTypeNotSupported = 575;
 
 const long kUserLevelObserver = 0;
-const unsigned long kDataSetValidModified = 1;
 
 const wchar_t kParameterNamespace[] = L"x-schema:DTMParameterSchema.xml";
 const wchar_t kExportedVariables[] = L"/FDT/DtmDevice/ExportedVariables/fdt:DtmVariables//fdt:DtmVariable";
@@ -79,7 +67,7 @@ HRESULT CDTMBase::_IsDirty()
 
 HRESULT CDTMBase::_Load(IStream* stream)
 {
-    return RunHresultBody(L"CDTMBase::_Load", kConditionLoad, [&] {
+    return RunHresultBody(L"CDTMBase::_Load", DtmCondition::PersistLoad, [&] {
         CDTMBaseImpl& impl = Impl(L"CDTMBase::_Load");
         impl.GetPersistenceManager().Load(stream);
         impl.SetState(DtmState::ExistingCreated, false, _bstr_t(L""));
@@ -88,7 +76,7 @@ HRESULT CDTMBase::_Load(IStream* stream)
 
 HRESULT CDTMBase::_Save(IStream* stream, BOOL clearDirty)
 {
-    return RunHresultBody(L"CDTMBase::_Save", kConditionSave, [&] {
+    return RunHresultBody(L"CDTMBase::_Save", DtmCondition::PersistSave, [&] {
         Impl(L"CDTMBase::_Save").GetPersistenceManager().Save(stream, clearDirty != FALSE);
     });
 }
@@ -104,7 +92,7 @@ HRESULT CDTMBase::_GetSizeMax(ULARGE_INTEGER* size)
 HRESULT CDTMBase::_PersistInitNew()
 {
     // The new data set is prepared later, when IDtm::InitNew brings the device type.
-    return RunHresultBody(L"CDTMBase::_InitNew (IPersistInit)", kConditionPersistInitNew,
+    return RunHresultBody(L"CDTMBase::_InitNew (IPersistInit)", DtmCondition::PersistInitNew,
                           [&] { SetState(DtmState::NewCreated, false, _bstr_t(L"")); });
 }
 
@@ -114,7 +102,7 @@ HRESULT CDTMBase::_GetParameters(BSTR, BSTR* document)
 {
     // The whole document, whatever part the path names.
     return RunTextBody(
-        L"CDTMBase::_GetParameters", document, kConditionParameter,
+        L"CDTMBase::_GetParameters", document, DtmCondition::Parameter,
         [&](_bstr_t& text) {
             text = Impl(L"CDTMBase::_GetParameters").GetParameterDocument().GetParameters();
             ValidateForFrame(text, &CXMLTagFilterBase::FilterParameterDocument,
@@ -133,7 +121,7 @@ HRESULT CDTMBase::_SetParameters(BSTR, BSTR document, VARIANT_BOOL* accepted)
                              _bstr_t(L"SetParameters not accepted. (User level = observer)"), _bstr_t(L""));
             return false;
         }
-        VerifyCondition(kConditionParameter);
+        VerifyCondition(DtmCondition::Parameter);
         const _bstr_t text(document);
         CDTMParameterDocumentImpl incoming;
         incoming.Initialize(nullptr, text);
@@ -168,7 +156,7 @@ bool CDTMBase::TakeParameters(CDTMBaseImpl& impl, CDTMParameterDocumentImpl& inc
     }
     // The device's own answer, not merely that it was asked: a refusal is no acceptance.
     if (taken) {
-        impl.SetDataSetState(kDataSetValidModified);
+        impl.SetDataSetState(DataSetValidModified);
         impl.GetPersistenceManager().RequestSaveIfDirty();
     }
     return taken;
@@ -189,7 +177,7 @@ void CDTMBase::RequireKnownExportedVariables(CDTMBaseImpl& impl, IXMLDOMDocument
             found = found || candidate == name;
         if (!found) {
             SignalError(_bstr_t(L"Error: Unknown exported variable detected in parameters document. Reject!"));
-            throw CBaseException(SOURCE_LOCATION(L"CDTMBase::_SetParameters"), kUnknownExportedVariable,
+            throw CBaseException(SOURCE_LOCATION(L"CDTMBase::_SetParameters"), ErrorCode::UnknownParameter,
                                  _bstr_t(L"Unknown exported parameter detected in Parameter Document."));
         }
     }
@@ -200,7 +188,7 @@ void CDTMBase::RequireKnownExportedVariables(CDTMBaseImpl& impl, IXMLDOMDocument
 HRESULT CDTMBase::_GetInformation(BSTR* document)
 {
     return RunTextBody(
-        L"CDTMBase::_GetInformation", document, kConditionInformation,
+        L"CDTMBase::_GetInformation", document, DtmCondition::Information,
         [&](_bstr_t& text) {
             text = GetInformationDocument();
             ValidateForFrame(text, &CXMLTagFilterBase::FilterInformationDocument,
@@ -211,7 +199,7 @@ HRESULT CDTMBase::_GetInformation(BSTR* document)
 
 HRESULT CDTMBase::_GetDeviceIdentificationInformation(BSTR deviceType, BSTR protocolId, BSTR* document)
 {
-    return RunTextBody(L"CDTMBase::_GetDeviceIdentificationInformation", document, kConditionInformation2,
+    return RunTextBody(L"CDTMBase::_GetDeviceIdentificationInformation", document, DtmCondition::Information2,
                        [&](_bstr_t& text) {
         CDTMBaseImpl& impl = Impl(L"CDTMBase::_GetDeviceIdentificationInformation");
         const _bstr_t protocol(protocolId);
@@ -219,20 +207,20 @@ HRESULT CDTMBase::_GetDeviceIdentificationInformation(BSTR deviceType, BSTR prot
         const _bstr_t location = SOURCE_LOCATION(L"CDTMBase::_GetDeviceIdentificationInformation");
         // Refusals reach the frame as error messages; the answer is then empty.
         if (!type.HasProtocol(protocol)) {
-            SignalError(CBaseException(location, kProtocolNotSupported, protocol).GetDescription());
+            SignalError(CBaseException(location, ErrorCode::ProtocolNotSupported, protocol).GetDescription());
             return;
         }
         if (!IsDeviceTypeSupported(type)) {
-            SignalError(CBaseException(location, kDeviceTypeNotSupported, _bstr_t(L"")).GetDescription());
+            SignalError(CBaseException(location, ErrorCode::DeviceTypeNotSupported, _bstr_t(L"")).GetDescription());
             return;
         }
         text = GetDeviceIdentificationInformation(type, protocol);
         // The frame's schemas only warn: the answer goes out all the same.
         const _bstr_t schemaFolder = CombinePath(impl.GetSchemaPath(), protocol);
         if (!FileExists(schemaFolder)) {
-            SignalError(CBaseException(location, kProtocolSchemaNotFound, schemaFolder).GetDescription());
+            SignalError(CBaseException(location, ErrorCode::ProtocolSchemaNotFound, schemaFolder).GetDescription());
         } else if (!GetXMLLoader()->IsValid(location, text, true)) {
-            const CBaseException invalid(location, kInvalidXmlFormat, _bstr_t(L""));
+            const CBaseException invalid(location, ErrorCode::InvalidXml, _bstr_t(L""));
             GetLogger()->Log(LOG_LEVEL_WARNING, GetTag(), location, invalid.GetDescription(), _bstr_t(L""));
             SignalError(invalid.GetDescription());
         }
@@ -243,14 +231,14 @@ HRESULT CDTMBase::_GetDeviceIdentificationInformation(BSTR deviceType, BSTR prot
 
 HRESULT CDTMBase::_GetActiveXGuid(BSTR functionCall, BSTR* classId)
 {
-    return RunTextBody(L"CDTMBase::_GetActiveXGuid", classId, kConditionActiveXInformation, [&](_bstr_t& text) {
+    return RunTextBody(L"CDTMBase::_GetActiveXGuid", classId, DtmCondition::ActiveXInformation, [&](_bstr_t& text) {
         text = Impl(L"CDTMBase::_GetActiveXGuid").GetFunctionManager().FindActiveXClassId(_bstr_t(functionCall));
     });
 }
 
 HRESULT CDTMBase::_GetActiveXProgId(BSTR functionCall, BSTR* progId)
 {
-    return RunTextBody(L"CDTMBase::_GetActiveXProgId", progId, kConditionActiveXInformation, [&](_bstr_t& text) {
+    return RunTextBody(L"CDTMBase::_GetActiveXProgId", progId, DtmCondition::ActiveXInformation, [&](_bstr_t& text) {
         text = Impl(L"CDTMBase::_GetActiveXProgId").GetFunctionManager().FindActiveXProgId(_bstr_t(functionCall));
     });
 }

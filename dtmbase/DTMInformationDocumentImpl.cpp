@@ -5,8 +5,10 @@
 #include "foundation/BaseException.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/Conversions.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/FdtCommonNamespaceManager.h"
 #include "foundation/SourceLocation.h"
+#include "foundation/ThrowIfFailed.h"
 #include "foundation/Translator.h"
 #include "foundation/XMLLoader.h"
 #include "foundation/XMLUtilities.h"
@@ -16,27 +18,18 @@
 
 namespace {
 
-const unsigned short ErrorInvalidXml = 526;
-const unsigned short ErrorNotInitialized = 528;
-
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
-
 // An element in the namespace of the document element, which is the document's default one.
 CComPtr<IXMLDOMNode> CreateDefaultNamespaceElement(IXMLDOMDocument2* document, const wchar_t* name)
 {
     CComPtr<IXMLDOMElement> root;
-    Check(document->get_documentElement(root.put()));
+    ThrowIfFailed(document->get_documentElement(root.put()));
     if (!root)
         _com_issue_error(E_POINTER);
     BSTR uri = nullptr;
-    Check(root->get_namespaceURI(&uri));
+    ThrowIfFailed(root->get_namespaceURI(&uri));
     const _bstr_t namespaceUri(uri, false);
     CComPtr<IXMLDOMNode> element;
-    Check(document->createNode(_variant_t(static_cast<long>(NODE_ELEMENT)), _bstr_t(name), namespaceUri,
+    ThrowIfFailed(document->createNode(_variant_t(static_cast<long>(NODE_ELEMENT)), _bstr_t(name), namespaceUri,
                                element.put()));
     return element;
 }
@@ -46,7 +39,7 @@ CComPtr<IXMLDOMNode> SelectSingle(IXMLDOMNode* node, const _bstr_t& xpath)
     if (!node)
         _com_issue_error(E_POINTER);
     CComPtr<IXMLDOMNode> found;
-    Check(node->selectSingleNode(xpath, found.put()));
+    ThrowIfFailed(node->selectSingleNode(xpath, found.put()));
     return found;
 }
 
@@ -132,7 +125,7 @@ void CDTMInformationDocumentImpl::AddSchemaPath(const _bstr_t& busCategory, cons
                                               predecessors);
             paths = SelectSingle(m_document, pathsQuery);
             if (!paths)
-                throw CBaseException(SOURCE_LOCATION(L"CDTMInformationDocumentImpl::AddSchemaPath"), ErrorInvalidXml,
+                throw CBaseException(SOURCE_LOCATION(L"CDTMInformationDocumentImpl::AddSchemaPath"), ErrorCode::InvalidXml,
                                      _bstr_t(L""));
         }
         CComPtr<IXMLDOMNode> entry = CreateDefaultNamespaceElement(m_document, L"DtmSchemaPath");
@@ -155,10 +148,10 @@ void CDTMInformationDocumentImpl::AddDeviceType(CDeviceType* deviceType)
 _bstr_t CDTMInformationDocumentImpl::GetXML()
 {
     if (!m_document)
-        throw CBaseException(SOURCE_LOCATION(L"CDTMInformationDocumentImpl::GetXML"), ErrorNotInitialized,
+        throw CBaseException(SOURCE_LOCATION(L"CDTMInformationDocumentImpl::GetXML"), ErrorCode::NotInitialized,
                              _bstr_t(L""));
     BSTR xml = nullptr;
-    Check(m_document->get_xml(&xml));
+    ThrowIfFailed(m_document->get_xml(&xml));
     return _bstr_t(xml, false);
 }
 
@@ -191,10 +184,10 @@ int CDTMInformationDocumentImpl::GetDeviceTypeCount()
         if (!m_document)
             _com_issue_error(E_POINTER);
         CComPtr<IXMLDOMNodeList> list;
-        Check(m_document->selectNodes(_bstr_t(L"//fdt:DtmDeviceType"), list.put()));
+        ThrowIfFailed(m_document->selectNodes(_bstr_t(L"//fdt:DtmDeviceType"), list.put()));
         long length = 0;
         if (list)
-            Check(list->get_length(&length));
+            ThrowIfFailed(list->get_length(&length));
         return static_cast<int>(length);
     });
 }

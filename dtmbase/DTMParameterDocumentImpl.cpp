@@ -11,11 +11,13 @@
 #include "foundation/BaseException.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/Conversions.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/Logger.h"
 #include "foundation/FdtCommonNamespaceManager.h"
 #include "foundation/NullNamespaceManager.h"
 #include "foundation/SourceLocation.h"
 #include "foundation/StringUtilities.h"
+#include "foundation/ThrowIfFailed.h"
 #include "foundation/Translator.h"
 #include "foundation/XMLLoader.h"
 #include "foundation/XMLUtilities.h"
@@ -25,24 +27,15 @@
 
 namespace {
 
-const unsigned short ErrorNotInitialized = 528;
-const unsigned short ErrorInvalidArgument = 551;
-
 // The namespace that the documents bind to the prefix "fdt".
 const wchar_t DataTypesNamespace[] = L"x-schema:FDTDataTypesSchema.xml";
-
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
 
 CComPtr<IXMLDOMNode> SelectSingle(IXMLDOMNode* node, const wchar_t* xpath)
 {
     if (!node)
         _com_issue_error(E_POINTER);
     CComPtr<IXMLDOMNode> found;
-    Check(node->selectSingleNode(_bstr_t(xpath), found.put()));
+    ThrowIfFailed(node->selectSingleNode(_bstr_t(xpath), found.put()));
     return found;
 }
 
@@ -56,7 +49,7 @@ void RemoveIfPresent(IXMLDOMNode* node, const wchar_t* xpath)
 void AppendChild(IXMLDOMNode* parent, IXMLDOMNode* child)
 {
     CComPtr<IXMLDOMNode> appended;
-    Check(parent->appendChild(child, appended.put()));
+    ThrowIfFailed(parent->appendChild(child, appended.put()));
 }
 
 // The queries name nodes with the prefix "fdt" as the documents write it. Wine's DOM finds a
@@ -114,7 +107,7 @@ void CDTMParameterDocumentImpl::FillTemplate()
         GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, status ? status->GetTag() : _bstr_t(L""),
                          SOURCE_LOCATION(L"CDTMParameterDocumentImpl::FillTemplate"), _bstr_t(L""), _bstr_t(L""));
         if (!m_document)
-            throw CBaseException(SOURCE_LOCATION(L"CDTMParameterDocumentImpl::FillTemplate"), ErrorNotInitialized,
+            throw CBaseException(SOURCE_LOCATION(L"CDTMParameterDocumentImpl::FillTemplate"), ErrorCode::NotInitialized,
                                  _bstr_t(L""));
         FillTag();
         FillStorageState();
@@ -164,7 +157,7 @@ void CDTMParameterDocumentImpl::FillChannels()
         if (!dictionary)
             return;
         long count = 0;
-        Check(dictionary->Count(&count));
+        ThrowIfFailed(dictionary->Count(&count));
         if (count <= 0)
             return;
         CComPtr<IXMLDOMNode> topology = SelectSingle(m_document, L"//InternalTopology");
@@ -174,7 +167,7 @@ void CDTMParameterDocumentImpl::FillChannels()
             if (FAILED(dictionary->Item(_variant_t(position, VT_I4), channel.put())) || !channel)
                 continue;
             BSTR rawPath = nullptr;
-            Check(channel->GetChannelPath(&rawPath));
+            ThrowIfFailed(channel->GetChannelPath(&rawPath));
             const _bstr_t id = CStringUtilities::GetAfterLast(_bstr_t(rawPath, false), _bstr_t(L"/"));
             // A query from "//" searches the whole document, also the references written so far.
             if (topology) {
@@ -201,9 +194,9 @@ void CDTMParameterDocumentImpl::FillChannelInformation(IFdtChannel* channel, IXM
     if (FAILED(channel->QueryInterface(__uuidof(IChannelConfiguration), configuration.put_void())) || !configuration)
         return;
     long modes = 0;
-    Check(configuration->GetChannelModes(&modes));
+    ThrowIfFailed(configuration->GetChannelModes(&modes));
     BSTR rawProtocols = nullptr;
-    Check(configuration->GetSupportedProtocolsXML(&rawProtocols));
+    ThrowIfFailed(configuration->GetSupportedProtocolsXML(&rawProtocols));
     const _bstr_t protocols(rawProtocols, false);
     if (!protocols.length())
         return;
@@ -214,16 +207,16 @@ void CDTMParameterDocumentImpl::FillChannelInformation(IFdtChannel* channel, IXM
     CComPtr<IXMLDOMDocument2> protocolsDocument;
     GetXMLLoader()->LoadFromString(protocolsDocument, protocols, true, GetNullNamespaceManager());
     CComPtr<IXMLDOMNodeList> categories;
-    Check(protocolsDocument->selectNodes(_bstr_t(L"//fdt:BusCategory"), categories.put()));
+    ThrowIfFailed(protocolsDocument->selectNodes(_bstr_t(L"//fdt:BusCategory"), categories.put()));
     long categoryCount = 0;
     if (categories)
-        Check(categories->get_length(&categoryCount));
+        ThrowIfFailed(categories->get_length(&categoryCount));
     if (categoryCount > 0) {
         CComPtr<IXMLDOMNode> busCategories = CreateElement(L"fdt:BusCategories");
         InsertChildNode(information, busCategories, false, true);
         for (long i = 0; i < categoryCount; ++i) {
             CComPtr<IXMLDOMNode> category;
-            Check(categories->get_item(i, category.put()));
+            ThrowIfFailed(categories->get_item(i, category.put()));
             CComPtr<IXMLDOMNode> entry = CreateElement(L"fdt:BusCategory");
             CXMLUtilities::SetAttributeValue(
                 entry, _bstr_t(L""), _bstr_t(L"busCategory"),
@@ -254,7 +247,7 @@ CComPtr<IXMLDOMNode> CDTMParameterDocumentImpl::CreateElement(const wchar_t* qua
     // and in that prefix's namespace, so that later queries of this document with "fdt:" find it
     // in DOMs that match a prefixed name only through its namespace.
     CComPtr<IXMLDOMNode> node;
-    Check(m_document->createNode(_variant_t(static_cast<long>(NODE_ELEMENT)), _bstr_t(qualifiedName),
+    ThrowIfFailed(m_document->createNode(_variant_t(static_cast<long>(NODE_ELEMENT)), _bstr_t(qualifiedName),
                                  _bstr_t(DataTypesNamespace), node.put()));
     return node;
 }
@@ -285,7 +278,7 @@ _bstr_t CDTMParameterDocumentImpl::GetXML()
     if (!m_document)
         return _bstr_t(L"");
     BSTR xml = nullptr;
-    Check(m_document->get_xml(&xml));
+    ThrowIfFailed(m_document->get_xml(&xml));
     return _bstr_t(xml, false);
 }
 
@@ -339,7 +332,7 @@ bool CDTMParameterDocumentImpl::HasExportedVariables()
 void CDTMParameterDocumentImpl::SetModifiedInDevice(bool modified)
 {
     if (!m_document)
-        throw CBaseException(SOURCE_LOCATION(L"CDTMParameterDocumentImpl::SetModifiedInDevice"), ErrorInvalidArgument,
+        throw CBaseException(SOURCE_LOCATION(L"CDTMParameterDocumentImpl::SetModifiedInDevice"), ErrorCode::InvalidArgument,
                              _bstr_t(L""));
     const _bstr_t value = CConversions::bool_to_string(modified);
     CComPtr<IXMLDOMNode> root = SelectSingle(m_document, L"//FDT");
@@ -352,15 +345,15 @@ void CDTMParameterDocumentImpl::SetModifiedInDevice(bool modified)
     }
     // Created in its namespace, so that the next call and IsModifiedInDevice find it again.
     CComPtr<IXMLDOMNode> created;
-    Check(m_document->createNode(_variant_t(static_cast<long>(NODE_ATTRIBUTE)), _bstr_t(L"fdt:modifiedInDevice"),
+    ThrowIfFailed(m_document->createNode(_variant_t(static_cast<long>(NODE_ATTRIBUTE)), _bstr_t(L"fdt:modifiedInDevice"),
                                  _bstr_t(DataTypesNamespace), created.put()));
-    Check(created->put_nodeValue(_variant_t(value)));
+    ThrowIfFailed(created->put_nodeValue(_variant_t(value)));
     CComPtr<IXMLDOMNamedNodeMap> attributes;
-    Check(root->get_attributes(attributes.put()));
+    ThrowIfFailed(root->get_attributes(attributes.put()));
     if (!attributes)
         _com_issue_error(E_POINTER);
     CComPtr<IXMLDOMNode> replaced;
-    Check(attributes->setNamedItem(created, replaced.put()));
+    ThrowIfFailed(attributes->setNamedItem(created, replaced.put()));
 }
 
 bool CDTMParameterDocumentImpl::IsModifiedInDevice()

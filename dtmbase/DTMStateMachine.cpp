@@ -2,11 +2,10 @@
 
 #include "foundation/AutoLock.h"
 #include "foundation/BaseException.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/SourceLocation.h"
 
 namespace {
-
-const unsigned short ErrorInvalidStateTransition = 518;
 
 const wchar_t* const StateNames[DtmState::Count] = {
     L"Up",           L"NewCreated", L"NewEnabled", L"ExistingCreated", L"Running",   L"Configured",
@@ -35,7 +34,7 @@ struct Condition {
     const char* allowedIn; // one character per state, in state order: 'x' allowed, '.' refused
 };
 
-const Condition Conditions[DtmConditionCount] = {
+const Condition Conditions[DtmCondition::Count] = {
     {L"IPersistXXX::InitNew", "x..........x"},                          // 0
     {L"IPersistXXX::Load", "x..........x"},                             // 1
     {L"IPersistXXX::Save", ".....xxxx.x."},                             // 2
@@ -133,7 +132,7 @@ void CDTMStateMachine::SetState(unsigned long newState, bool force, const _bstr_
     const unsigned long current = m_state.load();
     if (!force && !IsTransitionSet(current, newState))
         throw CBaseException(SOURCE_LOCATION(L"CDTMBase::SetState"),
-                             ErrorInvalidStateTransition, GetStateName(current) + L" -> " + GetStateName(newState));
+                             ErrorCode::InvalidStateTransition, GetStateName(current) + L" -> " + GetStateName(newState));
     if (newState == current)
         return;
     m_state.store(newState);
@@ -147,7 +146,7 @@ void CDTMStateMachine::SetState(unsigned long newState, bool force, const _bstr_
 bool CDTMStateMachine::VerifyCondition(unsigned long condition) const
 {
     const unsigned long state = m_state.load();
-    return condition < DtmConditionCount && IsKnownState(state) && Conditions[condition].allowedIn[state] == 'x';
+    return condition < DtmCondition::Count && IsKnownState(state) && Conditions[condition].allowedIn[state] == 'x';
 }
 
 bool CDTMStateMachine::IsTransitionAllowed(unsigned long newState) const
@@ -168,5 +167,5 @@ _bstr_t CDTMStateMachine::GetStateName(unsigned long state)
 
 _bstr_t CDTMStateMachine::GetConditionName(unsigned long condition)
 {
-    return condition < DtmConditionCount ? Conditions[condition].name : L"? Unknown Condition ?";
+    return condition < DtmCondition::Count ? Conditions[condition].name : L"? Unknown Condition ?";
 }

@@ -26,11 +26,43 @@ enum : unsigned long {
 const unsigned long Count = 12;
 } // namespace DtmState
 
-const unsigned long DtmConditionCount = 58;
-
-// The conditions of the frame's communication channel, by name.
+// The FDT operations the condition table rules on, by their row in it.
 namespace DtmCondition {
 enum : unsigned long {
+    PersistInitNew = 0,
+    PersistLoad = 1,
+    PersistSave = 2,
+    Environment = 3,
+    InitNew = 4,
+    Config = 5,
+    SetCommunication = 6,
+    ReleaseCommunication = 7,
+    PrepareToDelete = 8,
+    PrepareToRelease = 9,
+    SetLanguage = 10,
+    InvokeFunctionRequest = 11,
+    PrepareToReleaseCommunication = 12,
+    PrivateDialogEnabled = 13,
+    GetFunctions = 14,
+    ActiveXInformation = 15,
+    Application = 16,
+    DtmChannel = 17,
+    Documentation = 18,
+    Diagnosis = 19,
+    Information = 20,
+    ImportExport = 21,
+    OnlineDiagnosis = 22,
+    OnlineParameter = 23,
+    Parameter = 24,
+    CommunicationEvents = 25,
+    FdtEvents = 26,
+    Channel = 27,
+    ChannelActiveXInformation = 28,
+    OnAddChild = 29,
+    OnRemoveChild = 30,
+    SubTopologyScanRequest = 31,
+    ValidateAddChild = 32,
+    ValidateRemoveChild = 33,
     CommunicationAbort = 34,
     ConnectRequest = 35,
     DisconnectRequest = 36,
@@ -39,7 +71,24 @@ enum : unsigned long {
     SequenceBegin = 39,
     SequenceStart = 40,
     SequenceEnd = 41,
+    FunctionBlockData = 42,
+    Environment2 = 43,
+    SetSystemGuiLabel = 44,
+    Information2 = 45,
+    HardwareIdentification = 46,
+    CommunicationEvents2 = 47,
+    SetChildrenAddresses = 48,
+    ChannelScanRequest = 49,
+    ChannelScanCancelAction = 50,
+    GetItemList = 51,
+    SingleInstanceRead = 52,
+    SingleInstanceWrite = 53,
+    CancelRequest = 54,
+    ItemListRequest = 55,
+    ReadRequest = 56,
+    WriteRequest = 57,
 };
+const unsigned long Count = 58;
 } // namespace DtmCondition
 
 class CDTMStateMachine {

@@ -5,9 +5,11 @@
 #include "foundation/BaseException.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/Conversions.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/Logger.h"
 #include "foundation/SourceLocation.h"
 #include "foundation/StringUtilities.h"
+#include "foundation/ThrowIfFailed.h"
 #include "foundation/XMLComparer.h"
 #include "foundation/FdtCommonNamespaceManager.h"
 #include "foundation/XMLLoader.h"
@@ -16,12 +18,6 @@
 #include <vector>
 
 namespace {
-
-const unsigned short ErrorOutOfMemory = 515;
-const unsigned short ErrorInvalidXml = 526;
-const unsigned short ErrorNotInitialized = 528;
-const unsigned short ErrorNoProtocols = 536;
-const unsigned short ErrorMissingFile = 572;
 
 const wchar_t* const FdtNamespace = L"x-schema:FDTDataTypesSchema.xml";
 
@@ -46,31 +42,25 @@ const _bstr_t NoText(L"");
 // Failures logged and swallowed by framework classes carry no function in their location.
 #define FRAMEWORK_LOCATION() FormatSourceLocation(_bstr_t(L""), _bstr_t(__FILE__), __LINE__)
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
-
 CComPtr<IXMLDOMNode> SelectSingle(IXMLDOMNode* node, const wchar_t* xpath)
 {
     CComPtr<IXMLDOMNode> found;
-    Check(node->selectSingleNode(_bstr_t(xpath), found.put()));
+    ThrowIfFailed(node->selectSingleNode(_bstr_t(xpath), found.put()));
     return found;
 }
 
 std::vector<CComPtr<IXMLDOMNode>> SelectAll(IXMLDOMNode* node, const wchar_t* xpath)
 {
     CComPtr<IXMLDOMNodeList> list;
-    Check(node->selectNodes(_bstr_t(xpath), list.put()));
+    ThrowIfFailed(node->selectNodes(_bstr_t(xpath), list.put()));
     std::vector<CComPtr<IXMLDOMNode>> nodes;
     if (!list)
         return nodes;
     long count = 0;
-    Check(list->get_length(&count));
+    ThrowIfFailed(list->get_length(&count));
     for (long i = 0; i < count; ++i) {
         CComPtr<IXMLDOMNode> item;
-        Check(list->get_item(i, item.put()));
+        ThrowIfFailed(list->get_item(i, item.put()));
         if (item)
             nodes.push_back(item);
     }
@@ -85,11 +75,11 @@ _bstr_t Attribute(IXMLDOMNode* node, const wchar_t* name)
 bool HasAttribute(IXMLDOMNode* node, const wchar_t* name)
 {
     CComPtr<IXMLDOMNamedNodeMap> attributes;
-    Check(node->get_attributes(attributes.put()));
+    ThrowIfFailed(node->get_attributes(attributes.put()));
     if (!attributes)
         return false;
     CComPtr<IXMLDOMNode> attribute;
-    Check(attributes->getNamedItem(_bstr_t(name), attribute.put()));
+    ThrowIfFailed(attributes->getNamedItem(_bstr_t(name), attribute.put()));
     return attribute != nullptr;
 }
 
@@ -101,7 +91,7 @@ void SetAttribute(IXMLDOMNode* node, const wchar_t* name, const _bstr_t& value)
 _bstr_t XmlOf(IXMLDOMNode* node)
 {
     BSTR text = nullptr;
-    Check(node->get_xml(&text));
+    ThrowIfFailed(node->get_xml(&text));
     return _bstr_t(text, false);
 }
 
@@ -154,7 +144,7 @@ CDeviceType::~CDeviceType() = default;
 IXMLDOMNode* CDeviceType::RequireElement(const wchar_t* function, int line) const
 {
     if (!m_element)
-        throw CBaseException(FormatSourceLocation(function, _bstr_t(__FILE__), line), ErrorNotInitialized, NoText);
+        throw CBaseException(FormatSourceLocation(function, _bstr_t(__FILE__), line), ErrorCode::NotInitialized, NoText);
     return m_element;
 }
 
@@ -166,8 +156,8 @@ CComPtr<IXMLDOMNode> CDeviceType::CreateElement(const wchar_t* name, bool outOfM
     CComPtr<IXMLDOMNode> node;
     const HRESULT hr = m_document->createNode(type, _bstr_t(name), _bstr_t(FdtNamespace), node.put());
     if (outOfMemoryOnFailure && (FAILED(hr) || !node))
-        throw CBaseException(SOURCE_LOCATION(L"CDeviceType::AddCurrentDataSetFormat"), ErrorOutOfMemory, NoText);
-    Check(hr);
+        throw CBaseException(SOURCE_LOCATION(L"CDeviceType::AddCurrentDataSetFormat"), ErrorCode::OutOfMemory, NoText);
+    ThrowIfFailed(hr);
     if (!node)
         _com_issue_error(E_POINTER);
     return node;
@@ -184,7 +174,7 @@ CComPtr<IXMLDOMNode> CDeviceType::FindOrCreateContainer(const wchar_t* function,
     InsertInOrder(m_element, created, predecessorCount);
     container = SelectSingle(m_element, xpath);
     if (!container)
-        throw CBaseException(FormatSourceLocation(function, _bstr_t(__FILE__), line), ErrorOutOfMemory, NoText);
+        throw CBaseException(FormatSourceLocation(function, _bstr_t(__FILE__), line), ErrorCode::OutOfMemory, NoText);
     return container;
 }
 
@@ -198,7 +188,7 @@ void CDeviceType::LoadFromXML(const _bstr_t& xml)
         GetXMLLoader()->LoadFromString(document, xml, false, GetFdtCommonNamespaceManager());
         CComPtr<IXMLDOMNode> element = SelectSingle(document, L"//fdt:DtmDeviceType");
         if (!element)
-            throw CBaseException(SOURCE_LOCATION(L"CDeviceType::LoadFromXML"), ErrorInvalidXml, xml);
+            throw CBaseException(SOURCE_LOCATION(L"CDeviceType::LoadFromXML"), ErrorCode::InvalidXml, xml);
         m_document = document;
         m_element = element;
         m_modified = false;
@@ -211,7 +201,7 @@ _bstr_t CDeviceType::WriteToXML()
     // Serialised from a detached copy, which carries the namespace declarations that the element
     // inherits from its document: the text must load again on its own.
     CComPtr<IXMLDOMNode> copy;
-    Check(m_element->cloneNode(VARIANT_TRUE, copy.put()));
+    ThrowIfFailed(m_element->cloneNode(VARIANT_TRUE, copy.put()));
     return XmlOf(copy);
 }
 
@@ -254,7 +244,7 @@ void CDeviceType::CopyTo(CDeviceType& target)
 CComPtr<IXMLDOMNode> CDeviceType::GetNode()
 {
     CComPtr<IXMLDOMNode> copy;
-    Check(RequireElement(L"CDeviceType::GetNode", __LINE__)->cloneNode(VARIANT_TRUE, copy.put()));
+    ThrowIfFailed(RequireElement(L"CDeviceType::GetNode", __LINE__)->cloneNode(VARIANT_TRUE, copy.put()));
     return copy;
 }
 
@@ -276,7 +266,7 @@ _bstr_t CDeviceType::GetVerInfo_Date(bool asLocalDate)
     if (!attribute)
         return NoText;
     _variant_t value;
-    Check(attribute->get_nodeValue(&value));
+    ThrowIfFailed(attribute->get_nodeValue(&value));
     _bstr_t result(value);
     if (!asLocalDate)
         return result;
@@ -456,7 +446,7 @@ _bstr_t CDeviceType::ExtractSupportedProtocols()
     const std::vector<CComPtr<IXMLDOMNode>> categories =
         SelectAll(element, L".//fdt:BusCategory[fdt:CommunicationTypeEntry/@communicationType = 'supported']");
     if (categories.empty())
-        throw CBaseException(SOURCE_LOCATION(L"CDeviceType::ExtractSupportedProtocols"), ErrorNoProtocols, NoText);
+        throw CBaseException(SOURCE_LOCATION(L"CDeviceType::ExtractSupportedProtocols"), ErrorCode::NoProtocols, NoText);
     _bstr_t texts(L"");
     for (const CComPtr<IXMLDOMNode>& category : categories)
         texts += XmlOf(category);
@@ -484,7 +474,7 @@ _bstr_t CDeviceType::ExtractRequiredProtocols()
     }
     const _bstr_t result = ProtocolsDocument(texts);
     if (count == 0)
-        throw CBaseException(SOURCE_LOCATION(L"CDeviceType::ExtractRequiredProtocols"), ErrorNoProtocols, NoText);
+        throw CBaseException(SOURCE_LOCATION(L"CDeviceType::ExtractRequiredProtocols"), ErrorCode::NoProtocols, NoText);
     GetXMLLoader()->Validate(SOURCE_LOCATION(L"CDeviceType::ExtractRequiredProtocols"), result, true);
     return result;
 }
@@ -556,7 +546,7 @@ void CDeviceType::SetDeviceTypeInformationFromFile(const _bstr_t& path)
                            GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr)};
         if (file.handle == INVALID_HANDLE_VALUE)
-            throw CBaseException(SOURCE_LOCATION(L"CDeviceType::SetDeviceTypeInformationFromFile"), ErrorMissingFile,
+            throw CBaseException(SOURCE_LOCATION(L"CDeviceType::SetDeviceTypeInformationFromFile"), ErrorCode::MissingFile,
                                  path);
 
         LARGE_INTEGER size = {};
@@ -591,7 +581,7 @@ void CDeviceType::SetVersionInfo(const _bstr_t& name, const _bstr_t& vendor, con
             InsertInOrder(element, created, 0);
             information = SelectSingle(element, L"fdt:VersionInformation");
             if (!information)
-                throw CBaseException(SOURCE_LOCATION(L"CDeviceType::SetVersionInfo"), ErrorOutOfMemory, NoText);
+                throw CBaseException(SOURCE_LOCATION(L"CDeviceType::SetVersionInfo"), ErrorCode::OutOfMemory, NoText);
         }
         SetAttribute(information, L"name", name);
         SetAttribute(information, L"vendor", vendor);

@@ -61,3 +61,36 @@ enum FdtCommunicationError : long {
     CommunicationErrorUnknownError = 10,
     CommunicationErrorSequenceTimeExpired = 11,
 };
+
+// operationPhase of the functions document.
+enum OperationPhase : long {
+    PhaseNotSupported = 0,
+    PhaseEngineering = 1,
+    PhaseCommissioning = 2,
+    PhaseRuntime = 3,
+    PhaseService = 4,
+};
+
+// userLevel of the user information.
+enum UserLevel : long {
+    UserObserver = 0,
+    UserOperator = 1,
+    UserMaintenance = 2,
+    UserPlanningEngineer = 3,
+};
+
+// The kind of a message the DTM shows the user.
+enum MessageType : long {
+    MessageExclamation = 0,
+    MessageInformation = 1,
+    MessageQuestion = 2,
+    MessageStop = 3,
+};
+
+// The frame's FDT version.
+namespace FdtVersion {
+enum : unsigned long {
+    Fdt_1_2 = 0,
+    Fdt_1_2_1 = 1,
+};
+} // namespace FdtVersion

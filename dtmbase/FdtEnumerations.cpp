@@ -37,32 +37,36 @@ const EnumText CommunicationErrors[] = {
 };
 
 const EnumText MessageTypes[] = {
-    {0, L"messageExclamation"},
-    {1, L"messageInformation"},
-    {2, L"messageQuestion"},
-    {3, L"messageStop"},
+    {MessageExclamation, L"messageExclamation"},
+    {MessageInformation, L"messageInformation"},
+    {MessageQuestion, L"messageQuestion"},
+    {MessageStop, L"messageStop"},
 };
 
 const EnumText OperationPhases[] = {
-    {0, L"notSupported"}, {1, L"engineering"}, {2, L"commissioning"}, {3, L"runtime"}, {4, L"service"},
+    {PhaseNotSupported, L"notSupported"}, {PhaseEngineering, L"engineering"}, {PhaseCommissioning, L"commissioning"},
+    {PhaseRuntime, L"runtime"},           {PhaseService, L"service"},
 };
 
 // "notSupported" is written but never read back as a phase of its own.
 const EnumText ReadableOperationPhases[] = {
-    {1, L"engineering"}, {2, L"commissioning"}, {3, L"runtime"}, {4, L"service"},
+    {PhaseEngineering, L"engineering"}, {PhaseCommissioning, L"commissioning"}, {PhaseRuntime, L"runtime"},
+    {PhaseService, L"service"},
 };
 
 const EnumText UserLevels[] = {
-    {0, L"observer"}, {1, L"operator"}, {2, L"maintenance"}, {3, L"planningEngineer"},
+    {UserObserver, L"observer"}, {UserOperator, L"operator"}, {UserMaintenance, L"maintenance"},
+    {UserPlanningEngineer, L"planningEngineer"},
 };
 
 const EnumText DataSetStates[] = {
-    {0, L"default"}, {1, L"validModified"}, {2, L"invalidModified"}, {3, L"allDataLoaded"},
+    {DataSetDefault, L"default"},                 {DataSetValidModified, L"validModified"},
+    {DataSetInvalidModified, L"invalidModified"}, {DataSetAllDataLoaded, L"allDataLoaded"},
 };
 
 const EnumText FdtVersions[] = {
-    {0, L"Fdt 1.2"},
-    {1, L"Fdt 1.2.1"},
+    {FdtVersion::Fdt_1_2, L"Fdt 1.2"},
+    {FdtVersion::Fdt_1_2_1, L"Fdt 1.2.1"},
 };
 
 const EnumText DeviceGraphicStates[] = {

@@ -4,7 +4,7 @@
 
 _bstr_t CFdtVersionExtenderBase::GetConditionName(unsigned long frameCondition)
 {
-    if (frameCondition >= FrameConditionCount)
+    if (frameCondition >= FrameCondition::Count)
         return _bstr_t(L"? Unknown Condition ?");
     return _bstr_t(FrameCapabilities[frameCondition].name);
 }

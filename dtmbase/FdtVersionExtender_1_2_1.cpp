@@ -6,7 +6,7 @@
 
 bool CFdtVersionExtender_1_2_1::VerifyCondition(unsigned long frameCondition)
 {
-    if (frameCondition >= FrameConditionCount || !m_status)
+    if (frameCondition >= FrameCondition::Count || !m_status)
         return false;
     const unsigned long state = m_status->GetState();
     if (state >= DtmState::Count)

@@ -1,7 +1,7 @@
 #include "dtmbase/FrameCapabilityTable.h"
 
 // Columns in state order:                                              Up NC NE EC Ru Co GF On GN De CS Zo
-const FrameCapability FrameCapabilities[FrameConditionCount] = {
+const FrameCapability FrameCapabilities[FrameCondition::Count] = {
     {L"IFdtContainer::GetXMLSchemaPath", "..xxxxxxx.x."},                          //  0
     {L"IFdtContainer::LockDataSet", "....xxxxx.x."},                               //  1
     {L"IFdtContainer::SaveRequest", "....xxxxx.x."},                               //  2

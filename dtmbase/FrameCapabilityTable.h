@@ -8,4 +8,4 @@ struct FrameCapability {
     const char* allowedIn; // one character per DTM state, in state order: 'x' allowed, '.' refused
 };
 
-extern const FrameCapability FrameCapabilities[FrameConditionCount];
+extern const FrameCapability FrameCapabilities[FrameCondition::Count];

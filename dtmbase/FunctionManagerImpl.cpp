@@ -12,9 +12,11 @@
 #include "foundation/BaseException.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/Conversions.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/FdtCommonNamespaceManager.h"
 #include "foundation/NullNamespaceManager.h"
 #include "foundation/SourceLocation.h"
+#include "foundation/ThrowIfFailed.h"
 #include "foundation/Translator.h"
 #include "foundation/XMLLoader.h"
 #include "foundation/XMLUtilities.h"
@@ -24,20 +26,9 @@
 
 namespace {
 
-const unsigned short ErrorInvalidKey = 523;
-const unsigned short ErrorNotInitialized = 528;
-const unsigned short ErrorFunctionNotFound = 530;
-const unsigned short ErrorInvalidProgId = 535;
-
 const wchar_t FunctionsNamespace[] = L"x-schema:DTMFunctionsSchema.xml";
 const wchar_t FunctionCallNamespace[] = L"x-schema:DTMFunctionCallSchema.xml";
 const wchar_t OperationPhaseNamespace[] = L"x-schema:FDTOperationPhaseSchema.xml";
-
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
 
 _bstr_t Decimal(long value)
 {
@@ -55,14 +46,14 @@ CComPtr<IXMLDOMNode> SelectSingle(IXMLDOMNode* node, const _bstr_t& xpath)
     if (!node)
         _com_issue_error(E_POINTER);
     CComPtr<IXMLDOMNode> found;
-    Check(node->selectSingleNode(xpath, found.put()));
+    ThrowIfFailed(node->selectSingleNode(xpath, found.put()));
     return found;
 }
 
 _bstr_t XmlOf(IXMLDOMDocument2* document)
 {
     BSTR xml = nullptr;
-    Check(document->get_xml(&xml));
+    ThrowIfFailed(document->get_xml(&xml));
     return _bstr_t(xml, false);
 }
 
@@ -83,22 +74,22 @@ void WriteFlag(IXMLDOMNode* node, const wchar_t* xpath, bool value)
 CComPtr<IXMLDOMElement> CreateFunctionsElement(IXMLDOMDocument2* document, const wchar_t* name)
 {
     CComPtr<IXMLDOMNode> node;
-    Check(document->createNode(_variant_t(static_cast<long>(NODE_ELEMENT)), _bstr_t(name), _bstr_t(FunctionsNamespace),
+    ThrowIfFailed(document->createNode(_variant_t(static_cast<long>(NODE_ELEMENT)), _bstr_t(name), _bstr_t(FunctionsNamespace),
                                node.put()));
     CComPtr<IXMLDOMElement> element;
-    Check(node->QueryInterface(__uuidof(IXMLDOMElement), element.put_void()));
+    ThrowIfFailed(node->QueryInterface(__uuidof(IXMLDOMElement), element.put_void()));
     return element;
 }
 
 void SetAttribute(IXMLDOMElement* element, const wchar_t* name, const _bstr_t& value)
 {
-    Check(element->setAttribute(_bstr_t(name), _variant_t(value)));
+    ThrowIfFailed(element->setAttribute(_bstr_t(name), _variant_t(value)));
 }
 
 void AppendChild(IXMLDOMNode* parent, IXMLDOMNode* child)
 {
     CComPtr<IXMLDOMNode> appended;
-    Check(parent->appendChild(child, appended.put()));
+    ThrowIfFailed(parent->appendChild(child, appended.put()));
 }
 
 } // namespace
@@ -139,11 +130,11 @@ void CFunctionManagerImpl::Initialize(IDTMStatus* status, IDTMNotification* noti
 void CFunctionManagerImpl::RegisterFunction(IFunction* function)
 {
     if (!function)
-        throw CBaseException(SOURCE_LOCATION(L"CFunctionManagerImpl::RegisterFunction"), static_cast<unsigned short>(551),
+        throw CBaseException(SOURCE_LOCATION(L"CFunctionManagerImpl::RegisterFunction"), ErrorCode::InvalidArgument,
                              _bstr_t(L""));
     const long id = function->GetId();
     if (m_functions.count(id))
-        throw CBaseException(SOURCE_LOCATION(L"CFunctionManagerImpl::RegisterFunction"), ErrorInvalidKey, Decimal(id));
+        throw CBaseException(SOURCE_LOCATION(L"CFunctionManagerImpl::RegisterFunction"), ErrorCode::InvalidKey, Decimal(id));
     if (CFunctionBase* base = dynamic_cast<CFunctionBase*>(function))
         base->SetStatusProvider(m_status);
     m_functions[id] = function;
@@ -210,13 +201,13 @@ void CFunctionManagerImpl::UpdateStatus(long operationPhase)
     for (auto& entry : m_functions) {
         IFunction* function = entry.second;
         CComPtr<IXMLDOMNodeList> nodes;
-        Check(m_document->selectNodes(FunctionQuery(entry.first), nodes.put()));
+        ThrowIfFailed(m_document->selectNodes(FunctionQuery(entry.first), nodes.put()));
         long count = 0;
         if (nodes)
-            Check(nodes->get_length(&count));
+            ThrowIfFailed(nodes->get_length(&count));
         for (long i = 0; i < count; ++i) {
             CComPtr<IXMLDOMNode> node;
-            Check(nodes->get_item(i, node.put()));
+            ThrowIfFailed(nodes->get_item(i, node.put()));
             if (!node)
                 continue;
             // Asked again for every node: availability may depend on what changes meanwhile.
@@ -233,7 +224,7 @@ _bstr_t CFunctionManagerImpl::GetXML(const _bstr_t& operationPhaseDocument)
 {
     return CatchAndRethrow(SOURCE_LOCATION(L"CFunctionManagerImpl::GetXML"), [&] {
         if (!m_document)
-            throw CBaseException(SOURCE_LOCATION(L"CFunctionManagerImpl::GetXML"), ErrorNotInitialized, _bstr_t(L""));
+            throw CBaseException(SOURCE_LOCATION(L"CFunctionManagerImpl::GetXML"), ErrorCode::NotInitialized, _bstr_t(L""));
         const long phase = GetOperationPhase(operationPhaseDocument);
         UpdateStatus(phase);
         if (m_callback)
@@ -312,7 +303,7 @@ IFunction* CFunctionManagerImpl::AddStandardFunction(long functionId, long appli
                                                     {L"functionId", id}});
     // By qualified name alone, so that it is written with the prefix the root declares.
     CComPtr<IXMLDOMElement> application;
-    Check(m_document->createElement(_bstr_t(L"appId:ApplicationId"), application.put()));
+    ThrowIfFailed(m_document->createElement(_bstr_t(L"appId:ApplicationId"), application.put()));
     SetAttribute(application, L"applicationId", ApplicationIdToString(applicationId));
     AppendChild(element, application);
     return RegisterNew(new CFunctionActiveX(functionId, progId, m_uiManager), onlineRequirement);
@@ -359,7 +350,7 @@ bool CFunctionManagerImpl::IsOffered(long functionId, bool printable)
 void CFunctionManagerImpl::CheckFunctionAvailable(long functionId, bool printable)
 {
     if (!IsOffered(functionId, printable))
-        throw CBaseException(SOURCE_LOCATION(L"CFunctionManagerImpl::CheckFunctionAvailable"), ErrorFunctionNotFound,
+        throw CBaseException(SOURCE_LOCATION(L"CFunctionManagerImpl::CheckFunctionAvailable"), ErrorCode::FunctionNotFound,
                              Decimal(functionId));
 }
 
@@ -370,7 +361,7 @@ void CFunctionManagerImpl::ExecuteFunction(const _bstr_t& invokeId, const _bstr_
     IFunction* function = FindFunction(id);
     // User-interface functions are opened by the frame from their ProgID, never run here.
     if (dynamic_cast<IFunctionActiveXInfo*>(function))
-        throw CBaseException(SOURCE_LOCATION(L"CFunctionManagerImpl::ExecuteFunction"), ErrorFunctionNotFound,
+        throw CBaseException(SOURCE_LOCATION(L"CFunctionManagerImpl::ExecuteFunction"), ErrorCode::FunctionNotFound,
                              Decimal(id) + L" (is user interface!)");
     if (IFunctionCommand* command = dynamic_cast<IFunctionCommand*>(function)) {
         command->Execute(invokeId, m_notification);
@@ -397,7 +388,7 @@ _bstr_t CFunctionManagerImpl::FindActiveXProgId(const _bstr_t& functionCall)
 {
     IFunctionActiveXInfo* info = dynamic_cast<IFunctionActiveXInfo*>(FindFunctionForCall(functionCall));
     if (!info)
-        throw CBaseException(SOURCE_LOCATION(L"CFunctionManagerImpl::FindActiveXProgId"), ErrorFunctionNotFound,
+        throw CBaseException(SOURCE_LOCATION(L"CFunctionManagerImpl::FindActiveXProgId"), ErrorCode::FunctionNotFound,
                              functionCall);
     return info->GetProgId();
 }
@@ -407,9 +398,9 @@ _bstr_t CFunctionManagerImpl::FindActiveXClassId(const _bstr_t& functionCall)
     const _bstr_t progId = FindActiveXProgId(functionCall);
     CLSID classId = CLSID_NULL;
     if (!progId.length() || FAILED(CLSIDFromProgID(progId, &classId)))
-        throw CBaseException(SOURCE_LOCATION(L"CFunctionManagerImpl::FindActiveXClassId"), ErrorInvalidProgId, progId);
+        throw CBaseException(SOURCE_LOCATION(L"CFunctionManagerImpl::FindActiveXClassId"), ErrorCode::InvalidProgId, progId);
     LPOLESTR text = nullptr;
-    Check(StringFromCLSID(classId, &text));
+    ThrowIfFailed(StringFromCLSID(classId, &text));
     // The registry form less its braces.
     const std::wstring braced(text);
     CoTaskMemFree(text);
@@ -428,7 +419,7 @@ _bstr_t CFunctionManagerImpl::BuildFunctionCall(long functionId, long operationP
     if (applicationId != 0) {
         // By qualified name alone, so that it is written with the prefix the root declares.
         CComPtr<IXMLDOMElement> element;
-        Check(document->createElement(_bstr_t(L"appId:ApplicationId"), element.put()));
+        ThrowIfFailed(document->createElement(_bstr_t(L"appId:ApplicationId"), element.put()));
         SetAttribute(element, L"applicationId", ApplicationIdToString(applicationId));
         InsertChildNodeAt(document, _bstr_t(L"//FDTFunctionCall"), element, false, true);
     }

@@ -9,6 +9,7 @@
 #include "foundation/Conversions.h"
 #include "foundation/Logger.h"
 #include "foundation/NullNamespaceManager.h"
+#include "foundation/ThrowIfFailed.h"
 #include "foundation/XMLLoader.h"
 #include "foundation/XMLUtilities.h"
 
@@ -53,12 +54,6 @@ const wchar_t TransitionTemplate[] = L"<FDT xmlns='x-schema:DTMStateSchema.xml' 
                                      L"\t\t<CurrentState fdt:dtmStateMachine='' />"
                                      L"</DtmStateTransition></FDT>";
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
-
 // A missing interface leaves the pointer null; any other refusal is a failure.
 template <class I>
 CComPtr<I> QueryOptional(IUnknown* source, REFIID iid)
@@ -70,7 +65,7 @@ CComPtr<I> QueryOptional(IUnknown* source, REFIID iid)
     if (hr == E_NOINTERFACE)
         result.Release();
     else
-        Check(hr);
+        ThrowIfFailed(hr);
     return result;
 }
 
@@ -168,7 +163,7 @@ _bstr_t COnlineStateObserver::MakeTransitionDocument(unsigned long previousState
             CatchAndRethrow(location, [&] {
                 CComPtr<IXMLDOMDocument2> reasonDocument;
                 GetXMLLoader()->LoadFromString(reasonDocument, reason, false, GetNullNamespaceManager());
-                Check(reasonDocument->selectSingleNode(_bstr_t(L"//fdt:CommunicationError"),
+                ThrowIfFailed(reasonDocument->selectSingleNode(_bstr_t(L"//fdt:CommunicationError"),
                                                        communicationError.put()));
             });
         });
@@ -185,7 +180,7 @@ _bstr_t COnlineStateObserver::MakeTransitionDocument(unsigned long previousState
     CXMLUtilities::SetAttributeValue(document, L"//CurrentState", L"fdt:dtmStateMachine", GetOnlineStateText(newState));
 
     BSTR xml = nullptr;
-    Check(document->get_xml(&xml));
+    ThrowIfFailed(document->get_xml(&xml));
     const _bstr_t text(xml, false);
     GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(L"COnlineStateObserver::MakeTransitionDocument"),
                      text, _bstr_t(L""));

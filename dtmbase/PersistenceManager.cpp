@@ -1,5 +1,6 @@
 #include "dtmbase/PersistenceManager.h"
 
+#include "dtmbase/DTMStateMachine.h"
 #include "dtmbase/DeviceType.h"
 #include "dtmbase/IContainerServices.h"
 #include "dtmbase/IDTMBaseCallback.h"
@@ -8,17 +9,12 @@
 #include "foundation/AutoLock.h"
 #include "foundation/BaseException.h"
 #include "foundation/CatchConvention.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/Logger.h"
 #include "foundation/SourceLocation.h"
 #include "foundation/StreamWrapper.h"
 
 namespace {
-
-const unsigned short ErrorStateMachine = 525;
-const unsigned short ErrorNotInitialized = 528;
-const unsigned short ErrorDeviceTypeNotSupported = 575;
-
-const unsigned long StateZombie = 11;
 
 const long NotifyBeforeRead = 2;
 const long NotifyAfterRead = 3;
@@ -242,7 +238,7 @@ void CPersistenceManager::RequestSaveIfDirty()
 void CPersistenceManager::RequireCollaborators(const wchar_t* function, int line) const
 {
     if (!m_status || !m_hooks || !m_deviceType)
-        throw CBaseException(FormatSourceLocation(function, _bstr_t(__FILE__), line), ErrorNotInitialized,
+        throw CBaseException(FormatSourceLocation(function, _bstr_t(__FILE__), line), ErrorCode::NotInitialized,
                              _bstr_t(L""));
 }
 
@@ -333,12 +329,12 @@ void CPersistenceManager::ReadFromStream(IStream* stream)
         loaded.LoadFromXML(wrapper.ReadString());
         if (!m_hooks->IsDeviceTypeSupported(loaded))
             throw CBaseException(SOURCE_LOCATION(L"CPersistenceManager::ReadFromStream"),
-                                 ErrorDeviceTypeNotSupported, _bstr_t(L""));
+                                 ErrorCode::DeviceTypeNotSupported, _bstr_t(L""));
 
         bool finalModified = true;
         if (!m_deviceType->GetElement()) {
-            if (m_status->GetState() == StateZombie)
-                throw CBaseException(SOURCE_LOCATION(L"CPersistenceManager::ReadFromStream"), ErrorStateMachine,
+            if (m_status->GetState() == DtmState::Zombie)
+                throw CBaseException(SOURCE_LOCATION(L"CPersistenceManager::ReadFromStream"), ErrorCode::StateMachine,
                                      _bstr_t(L"Reload in state Zombie not allowed!"));
             // The device class builds and registers its data-set objects for this type here.
             m_hooks->InitializeDataSet(loaded);

@@ -5,6 +5,7 @@
 #include "foundation/AutoLock.h"
 #include "foundation/BaseException.h"
 #include "foundation/CatchConvention.h"
+#include "foundation/DefaultErrorTexts.h"
 
 #include <objbase.h>
 
@@ -13,8 +14,6 @@
 
 namespace {
 
-const unsigned short ErrorNotInitialized = 528;
-const unsigned short ErrorInvalidArgument = 551;
 const unsigned long NoTotalTime = 0xFFFFFFFF;
 const short FullPercent = 100;
 
@@ -88,7 +87,7 @@ bool CProgressTickerImpl::RunProgress(unsigned long intervalMs, short percentSte
     if (percentStep > FullPercent || percentStep < 0) {
         wchar_t details[40];
         swprintf(details, 40, L"dwPercentStep=%d", static_cast<int>(percentStep));
-        throw CBaseException(SOURCE_LOCATION(L"CProgressTickerImpl::RunProgress"), ErrorInvalidArgument,
+        throw CBaseException(SOURCE_LOCATION(L"CProgressTickerImpl::RunProgress"), ErrorCode::InvalidArgument,
                              _bstr_t(details));
     }
     CAutoLock lock(&m_lock);
@@ -142,7 +141,7 @@ void CProgressTickerImpl::SetState(long state)
 void CProgressTickerImpl::ThrowIfNotInitialized()
 {
     if (GetState() == NotInitialized)
-        throw CBaseException(SOURCE_LOCATION(L"CProgressTickerImpl::RunProgress"), ErrorNotInitialized, _bstr_t(L""));
+        throw CBaseException(SOURCE_LOCATION(L"CProgressTickerImpl::RunProgress"), ErrorCode::NotInitialized, _bstr_t(L""));
 }
 
 // Under the lock, with no run on.

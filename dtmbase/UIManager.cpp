@@ -13,9 +13,11 @@
 #include "foundation/BaseException.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/Conversions.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/Logger.h"
 #include "foundation/NullNamespaceManager.h"
 #include "foundation/StringUtilities.h"
+#include "foundation/ThrowIfFailed.h"
 #include "foundation/XMLLoader.h"
 #include "foundation/XMLUtilities.h"
 
@@ -23,7 +25,6 @@
 
 namespace {
 
-const unsigned short ErrorInvalidArgument = 551;
 const DWORD BriefWaitMs = 100;
 const DWORD WaitStepMs = 10;
 
@@ -35,12 +36,6 @@ const wchar_t FunctionCallTemplate[] =
     L"</FDT>";
 
 const _bstr_t NoText(L"");
-
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
 
 } // namespace
 
@@ -153,14 +148,14 @@ bool CUIManager::OpenActiveXRequest(IFunction* function)
     bool opened = false;
     CatchAndLog(NoText, SOURCE_LOCATION(L"CUIManager::OpenActiveXRequest"), [&] {
         if (!function)
-            throw CBaseException(SOURCE_LOCATION(L"CUIManager::OpenActiveXRequest"), ErrorInvalidArgument,
+            throw CBaseException(SOURCE_LOCATION(L"CUIManager::OpenActiveXRequest"), ErrorCode::InvalidArgument,
                                  L"function");
         CComPtr<IXMLDOMDocument2> document;
         GetXMLLoader()->LoadFromString(document, _bstr_t(FunctionCallTemplate), false, GetNullNamespaceManager());
         CXMLUtilities::SetAttributeValue(document, L"//FDTFunctionCall", L"func:functionId",
                                          CConversions::long_to_string(function->GetId()));
         BSTR xml = nullptr;
-        Check(document->get_xml(&xml));
+        ThrowIfFailed(document->get_xml(&xml));
         const _bstr_t functionCall(xml, false);
         if (m_services)
             opened = m_services->OpenActiveXRequest(functionCall);

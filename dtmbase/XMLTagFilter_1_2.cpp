@@ -4,6 +4,7 @@
 #include "foundation/Logger.h"
 #include "foundation/NullNamespaceManager.h"
 #include "foundation/SourceLocation.h"
+#include "foundation/ThrowIfFailed.h"
 #include "foundation/XMLLoader.h"
 #include "foundation/XMLUtilities.h"
 
@@ -58,17 +59,11 @@ bool IsOneOf(const _bstr_t& text, const wchar_t* const (&list)[N])
     return false;
 }
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
-
 CComPtr<IXMLDOMNode> SelectSingle(IXMLDOMNode* node, const wchar_t* xpath)
 {
     CComPtr<IXMLDOMNode> found;
     if (node)
-        Check(node->selectSingleNode(_bstr_t(xpath), found.put()));
+        ThrowIfFailed(node->selectSingleNode(_bstr_t(xpath), found.put()));
     return found;
 }
 
@@ -79,14 +74,14 @@ std::vector<CComPtr<IXMLDOMNode>> SelectAll(IXMLDOMNode* node, const wchar_t* xp
     if (!node)
         return nodes;
     CComPtr<IXMLDOMNodeList> list;
-    Check(node->selectNodes(_bstr_t(xpath), list.put()));
+    ThrowIfFailed(node->selectNodes(_bstr_t(xpath), list.put()));
     if (!list)
         return nodes;
     long length = 0;
-    Check(list->get_length(&length));
+    ThrowIfFailed(list->get_length(&length));
     for (long i = 0; i < length; ++i) {
         CComPtr<IXMLDOMNode> item;
-        Check(list->get_item(i, item.put()));
+        ThrowIfFailed(list->get_item(i, item.put()));
         if (item)
             nodes.push_back(item);
     }
@@ -108,7 +103,7 @@ _bstr_t ApplicationIdOf(IXMLDOMNode* node)
 _bstr_t XmlOf(IXMLDOMDocument2* document)
 {
     BSTR xml = nullptr;
-    Check(document->get_xml(&xml));
+    ThrowIfFailed(document->get_xml(&xml));
     return _bstr_t(xml, false);
 }
 

@@ -10,10 +10,6 @@
 
 namespace {
 
-const unsigned short kMessageCode = 512;
-const unsigned short kComErrorCode = 549;
-const unsigned short kStdErrorCode = 550;
-
 _bstr_t WidenAnsi(const char* text)
 {
     // _bstr_t converts a narrow text in the ANSI code page.
@@ -22,7 +18,7 @@ _bstr_t WidenAnsi(const char* text)
 
 } // namespace
 
-CBaseException::CBaseException() : m_code(kMessageCode), m_hasError(false) {}
+CBaseException::CBaseException() : m_code(ErrorCode::NotSpecified), m_hasError(false) {}
 
 CBaseException::CBaseException(const _bstr_t& location, unsigned short code, const _bstr_t& details)
     : m_location(location), m_details(details), m_code(code), m_hasError(true)
@@ -30,17 +26,17 @@ CBaseException::CBaseException(const _bstr_t& location, unsigned short code, con
 }
 
 CBaseException::CBaseException(const _bstr_t& location, const _bstr_t& message, const _bstr_t& details)
-    : m_location(location), m_details(details), m_message(message), m_code(kMessageCode), m_hasError(true)
+    : m_location(location), m_details(details), m_message(message), m_code(ErrorCode::NotSpecified), m_hasError(true)
 {
 }
 
 CBaseException::CBaseException(const _bstr_t& location, const _com_error& error)
-    : m_location(location), m_details(FormatComErrorReport(error)), m_code(kComErrorCode), m_hasError(true)
+    : m_location(location), m_details(FormatComErrorReport(error)), m_code(ErrorCode::ComWrapper), m_hasError(true)
 {
 }
 
 CBaseException::CBaseException(const _bstr_t& location, const std::exception& error)
-    : m_location(location), m_details(WidenAnsi(error.what())), m_code(kStdErrorCode), m_hasError(true)
+    : m_location(location), m_details(WidenAnsi(error.what())), m_code(ErrorCode::StdException), m_hasError(true)
 {
 }
 
@@ -66,7 +62,7 @@ _bstr_t CBaseException::GetTextKey() const
 
 _bstr_t CBaseException::GetDescription() const
 {
-    if (m_code == kMessageCode)
+    if (m_code == ErrorCode::NotSpecified)
         return m_message.length() ? m_message : _bstr_t(L"");
     // A loaded language document may translate the built-in English text.
     const _bstr_t key = GetTextKey();
@@ -90,7 +86,7 @@ void CBaseException::Rethrow(const _bstr_t& location)
 
 HRESULT CBaseException::ToComError(REFCLSID clsid, REFIID iid) const
 {
-    const HRESULT result = static_cast<HRESULT>(0x80040000u | m_code);
+    const HRESULT result = ErrorCodeResult(m_code);
     ICreateErrorInfo* create = nullptr;
     if (FAILED(CreateErrorInfo(&create)) || !create)
         return result;

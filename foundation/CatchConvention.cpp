@@ -1,14 +1,13 @@
 #include "foundation/CatchConvention.h"
 
 #include "foundation/ComErrorReport.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/IBaseExceptionAdapter.h"
 #include "foundation/Logger.h"
 
 #include <cwchar>
 
 namespace {
-
-const unsigned short kUnknownErrorCode = 516;
 
 _bstr_t Widen(const char* text)
 {
@@ -50,7 +49,7 @@ public:
     void OnText(const _bstr_t& text) override { m_result = CBaseException(m_loc, text, _bstr_t(L"")); }
     void OnStdException(const std::exception& e) override { m_result = CBaseException(m_loc, e); }
     void OnAdapter(const IBaseExceptionAdapter& a) override { m_result = CBaseException(m_loc, a); }
-    void OnOther() override { m_result = CBaseException(m_loc, kUnknownErrorCode, _bstr_t(L"")); }
+    void OnOther() override { m_result = CBaseException(m_loc, ErrorCode::UnknownError, _bstr_t(L"")); }
 
     const CBaseException& Result() const { return m_result; }
 

@@ -7,6 +7,7 @@
 //   CatchAndStore    keeps that CBaseException in a holder for the caller to act on.
 // loc is the catching method's own location text, normally SOURCE_LOCATION(...).
 #include "foundation/BaseException.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/SourceLocation.h"
 
 #include <exception>
@@ -77,7 +78,7 @@ bool CatchAndStore(CBaseException& holder, const _bstr_t& loc, Body&& body) noex
             holder = TranslateCaughtException(loc);
         } catch (...) {
             // Building the texts failed (out of memory): keep at least a failure without texts.
-            holder = CBaseException(_bstr_t(), static_cast<unsigned short>(516), _bstr_t());
+            holder = CBaseException(_bstr_t(), ErrorCode::UnknownError, _bstr_t());
         }
         return false;
     }

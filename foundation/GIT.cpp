@@ -1,6 +1,7 @@
 #include "foundation/GIT.h"
 
 #include "foundation/BaseException.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/SourceLocation.h"
 
 #include <comdef.h>
@@ -59,7 +60,7 @@ DWORD CGIT::RegisterInterface(IUnknown* pointer, REFIID iid)
         _com_issue_error(E_POINTER);
     DWORD cookie = 0;
     if (FAILED(table->RegisterInterfaceInGlobal(pointer, iid, &cookie)))
-        throw CBaseException(SOURCE_LOCATION(L"CGIT::RegisterInterface"), static_cast<unsigned short>(548),
+        throw CBaseException(SOURCE_LOCATION(L"CGIT::RegisterInterface"), ErrorCode::GitRegistration,
                              _bstr_t(L""));
     return cookie;
 }

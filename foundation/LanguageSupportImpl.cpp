@@ -3,8 +3,10 @@
 #include "foundation/AutoLock.h"
 #include "foundation/BaseException.h"
 #include "foundation/CatchConvention.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/FoundationServices.h"
 #include "foundation/NullNamespaceManager.h"
+#include "foundation/ThrowIfFailed.h"
 #include "foundation/XMLLoaderImpl.h"
 #include "foundation/SourceLocation.h"
 #include "platform/com/ComPtr.h"
@@ -12,9 +14,6 @@
 #include <cwchar>
 
 namespace {
-
-const unsigned short ErrorMissingResource = 519;
-const unsigned short ErrorLanguageNotSupported = 520;
 
 std::wstring ToWString(const _bstr_t& text)
 {
@@ -27,26 +26,20 @@ _bstr_t ToBstr(const std::wstring& text)
     return _bstr_t(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())), false);
 }
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
-
 // The document is not tested before it is queried: a text that did not load fails here.
 CComPtr<IXMLDOMNode> SelectSingle(IXMLDOMNode* context, const _bstr_t& query)
 {
     if (!context)
         _com_issue_error(E_POINTER);
     CComPtr<IXMLDOMNode> node;
-    Check(context->selectSingleNode(query, node.put()));
+    ThrowIfFailed(context->selectSingleNode(query, node.put()));
     return node;
 }
 
 _bstr_t NodeText(IXMLDOMNode* node)
 {
     BSTR text = nullptr;
-    Check(node->get_text(&text));
+    ThrowIfFailed(node->get_text(&text));
     return _bstr_t(text, false);
 }
 
@@ -127,7 +120,7 @@ void CLanguageSupportImpl::SetLanguage(const _bstr_t& file, const _bstr_t& langu
             document.Release();
         }
         if (!document)
-            throw CBaseException(SOURCE_LOCATION(L"CLanguageSupportImpl::SetLanguage"), ErrorMissingResource,
+            throw CBaseException(SOURCE_LOCATION(L"CLanguageSupportImpl::SetLanguage"), ErrorCode::MissingResource,
                                  loader.GetLastError());
         ReadTexts(document, language, append);
         m_file = ToWString(file);
@@ -158,19 +151,19 @@ void CLanguageSupportImpl::ReadTexts(IXMLDOMDocument2* document, const _bstr_t& 
     const CComPtr<IXMLDOMNode> code =
         SelectSingle(document, _bstr_t(L"//languages/language[@lcid='") + language + L"']/@code");
     if (!code)
-        throw CBaseException(SOURCE_LOCATION(L"CLanguageSupportImpl::ReadTexts"), ErrorLanguageNotSupported, language);
+        throw CBaseException(SOURCE_LOCATION(L"CLanguageSupportImpl::ReadTexts"), ErrorCode::LanguageNotSupported, language);
     if (!append)
         Clear();
 
     CComPtr<IXMLDOMNodeList> locales;
-    Check(document->selectNodes(_bstr_t(L"//locale[@code='") + NodeText(code) + L"']", locales.put()));
+    ThrowIfFailed(document->selectNodes(_bstr_t(L"//locale[@code='") + NodeText(code) + L"']", locales.put()));
     if (!locales)
         return;
     long count = 0;
-    Check(locales->get_length(&count));
+    ThrowIfFailed(locales->get_length(&count));
     for (long i = 0; i < count; ++i) {
         CComPtr<IXMLDOMNode> locale;
-        Check(locales->get_item(i, locale.put()));
+        ThrowIfFailed(locales->get_item(i, locale.put()));
         if (!locale)
             continue;
         // An entry without a key, such as a locale outside any text entry, is skipped.

@@ -3,6 +3,7 @@
 #include "foundation/BaseException.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/Conversions.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/StringUtilities.h"
 
 namespace {
@@ -55,7 +56,7 @@ void SchemaVersion::Parse(const _bstr_t& text)
 {
     CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L""), [&] {
         if (!CStringUtilities::Contains(text, L"."))
-            throw CBaseException(SOURCE_LOCATION(L"SchemaVersion::Parse"), static_cast<unsigned short>(573),
+            throw CBaseException(SOURCE_LOCATION(L"SchemaVersion::Parse"), ErrorCode::SchemaVersion,
                                  _bstr_t(L""));
         const _bstr_t majorText = CStringUtilities::GetBeforeFirst(text, L".");
         major = static_cast<unsigned long>(CConversions::string_to_long(majorText, 10));

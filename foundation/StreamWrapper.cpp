@@ -1,6 +1,7 @@
 #include "foundation/StreamWrapper.h"
 
 #include "foundation/BaseException.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/SourceLocation.h"
 #include "foundation/StreamReading.h"
 #include "foundation/StringUtilities.h"
@@ -10,10 +11,6 @@
 #include <cwchar>
 
 namespace {
-
-const unsigned short ErrorStream = 522;
-const unsigned short ErrorNotInitialized = 528;
-const unsigned short ErrorCreateObject = 534;
 
 const _bstr_t NoDetails(L"");
 
@@ -26,7 +23,7 @@ _bstr_t HResultText(HRESULT hr)
 
 [[noreturn]] void ThrowStreamError(const _bstr_t& location, HRESULT hr)
 {
-    throw CBaseException(location, ErrorStream, HResultText(hr));
+    throw CBaseException(location, ErrorCode::StreamError, HResultText(hr));
 }
 
 LARGE_INTEGER Offset(LONGLONG value)
@@ -50,7 +47,7 @@ CStreamWrapper::~CStreamWrapper() = default;
 IStream* CStreamWrapper::RequireStream(const wchar_t* function, int line) const
 {
     if (!m_stream)
-        throw CBaseException(FormatSourceLocation(function, _bstr_t(__FILE__), line), ErrorNotInitialized, NoDetails);
+        throw CBaseException(FormatSourceLocation(function, _bstr_t(__FILE__), line), ErrorCode::NotInitialized, NoDetails);
     return m_stream;
 }
 
@@ -153,7 +150,7 @@ CComPtr<IStream> CStreamWrapper::CreateMemoryStream()
     CComPtr<IStream> stream;
     const HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.put());
     if (FAILED(hr) || !stream)
-        throw CBaseException(SOURCE_LOCATION(L"CStreamWrapper::CreateMemoryStream"), ErrorCreateObject, L"IStream");
+        throw CBaseException(SOURCE_LOCATION(L"CStreamWrapper::CreateMemoryStream"), ErrorCode::ComObjectCreation, L"IStream");
     return stream;
 }
 

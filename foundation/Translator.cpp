@@ -1,22 +1,16 @@
 #include "foundation/Translator.h"
 
 #include "foundation/BaseException.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/FoundationServices.h"
 #include "foundation/LanguageSupportImpl.h"
 #include "foundation/SourceLocation.h"
+#include "foundation/ThrowIfFailed.h"
 #include "platform/com/ComPtr.h"
 
 #include <comdef.h>
 
 namespace {
-
-const unsigned short ErrorInvalidArgument = 551;
-
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
 
 // A key between braces; "{}" is the empty key.
 bool IsKeyReference(const _bstr_t& value)
@@ -33,21 +27,21 @@ bool IsKeyReference(const _bstr_t& value)
 void CTranslator::TranslateAttributeValues(IXMLDOMNode* node)
 {
     if (!node)
-        throw CBaseException(SOURCE_LOCATION(L"CTranslator::TranslateAttributeValues"), ErrorInvalidArgument, L"");
+        throw CBaseException(SOURCE_LOCATION(L"CTranslator::TranslateAttributeValues"), ErrorCode::InvalidArgument, L"");
 
     CComPtr<IXMLDOMNodeList> attributes;
-    Check(node->selectNodes(_bstr_t(L"//@*"), attributes.put()));
+    ThrowIfFailed(node->selectNodes(_bstr_t(L"//@*"), attributes.put()));
     if (!attributes)
         return;
     long count = 0;
-    Check(attributes->get_length(&count));
+    ThrowIfFailed(attributes->get_length(&count));
     for (long i = 0; i < count; ++i) {
         CComPtr<IXMLDOMNode> attribute;
-        Check(attributes->get_item(i, attribute.put()));
+        ThrowIfFailed(attributes->get_item(i, attribute.put()));
         if (!attribute)
             continue;
         _variant_t value;
-        Check(attribute->get_nodeValue(&value));
+        ThrowIfFailed(attribute->get_nodeValue(&value));
         if (value.vt != VT_BSTR)
             continue;
         const _bstr_t text(value.bstrVal, true);
@@ -56,6 +50,6 @@ void CTranslator::TranslateAttributeValues(IXMLDOMNode* node)
         const wchar_t* chars = text;
         const _bstr_t key(SysAllocStringLen(chars + 1, text.length() - 2), false);
         const _bstr_t translated = GetLanguageSupport()->GetText(key);
-        Check(attribute->put_nodeValue(_variant_t(translated)));
+        ThrowIfFailed(attribute->put_nodeValue(_variant_t(translated)));
     }
 }

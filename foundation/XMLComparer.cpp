@@ -1,16 +1,12 @@
 #include "foundation/XMLComparer.h"
 
+#include "foundation/ThrowIfFailed.h"
+
 #include <comdef.h>
 
 #include <algorithm>
 
 namespace {
-
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        throw _com_error(hr);
-}
 
 std::wstring ToWide(const _bstr_t& text)
 {
@@ -21,7 +17,7 @@ std::wstring ToWide(const _bstr_t& text)
 std::wstring NameOf(IXMLDOMNode* node)
 {
     _bstr_t name;
-    Check(node->get_nodeName(name.GetAddress()));
+    ThrowIfFailed(node->get_nodeName(name.GetAddress()));
     return ToWide(name);
 }
 
@@ -47,14 +43,14 @@ void CXMLComparer::Collect(IXMLDOMNode* node, const std::wstring& path, bool isS
     if (!node)
         throw _com_error(E_POINTER);
     DOMNodeType type = NODE_INVALID;
-    Check(node->get_nodeType(&type));
+    ThrowIfFailed(node->get_nodeType(&type));
     if (type == NODE_ELEMENT) {
         const std::wstring owner = isStart ? NameOf(node) : path;
         CComPtr<IXMLDOMNamedNodeMap> attributes;
-        Check(node->get_attributes(attributes.put()));
+        ThrowIfFailed(node->get_attributes(attributes.put()));
         LONG count = 0;
         if (attributes)
-            Check(attributes->get_length(&count));
+            ThrowIfFailed(attributes->get_length(&count));
         for (LONG i = 0; i < count; ++i) {
             // Wine cannot hand out a default namespace declaration, which is skipped anyway.
             CComPtr<IXMLDOMNode> attribute;
@@ -65,19 +61,19 @@ void CXMLComparer::Collect(IXMLDOMNode* node, const std::wstring& path, bool isS
             if (name.find(L"xmlns") != std::wstring::npos)
                 continue;
             _variant_t value;
-            Check(attribute->get_nodeValue(&value));
+            ThrowIfFailed(attribute->get_nodeValue(&value));
             entries.push_back(owner + L"/" + name + L":" + ToWide(_bstr_t(value)));
         }
     }
     CComPtr<IXMLDOMNode> child;
-    Check(node->get_firstChild(child.put()));
+    ThrowIfFailed(node->get_firstChild(child.put()));
     while (child) {
         DOMNodeType childType = NODE_INVALID;
-        Check(child->get_nodeType(&childType));
+        ThrowIfFailed(child->get_nodeType(&childType));
         if (childType == NODE_ELEMENT)
             Collect(child, path + L"/" + NameOf(child), false, entries);
         CComPtr<IXMLDOMNode> next;
-        Check(child->get_nextSibling(next.put()));
+        ThrowIfFailed(child->get_nextSibling(next.put()));
         child = next;
     }
 }

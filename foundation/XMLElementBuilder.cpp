@@ -1,14 +1,6 @@
 #include "foundation/XMLElementBuilder.h"
 
-namespace {
-
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        throw _com_error(hr);
-}
-
-} // namespace
+#include "foundation/ThrowIfFailed.h"
 
 CXMLElementBuilder::CXMLElementBuilder(IXMLDOMDocument* document, IXMLDOMElement* current)
     : m_document(document), m_current(current)
@@ -21,7 +13,7 @@ void CXMLElementBuilder::AddElement(const _bstr_t& name)
         throw _com_error(E_POINTER);
     _bstr_t elementName = name.length() ? name : _bstr_t(L"");
     CComPtr<IXMLDOMElement> element;
-    Check(m_document->createElement(elementName, element.put()));
+    ThrowIfFailed(m_document->createElement(elementName, element.put()));
     Append(element);
 }
 
@@ -35,9 +27,9 @@ void CXMLElementBuilder::AddElementNS(const _bstr_t& name, const _bstr_t& namesp
     kind.vt = VT_I4;
     kind.lVal = NODE_ELEMENT;
     CComPtr<IXMLDOMNode> node;
-    Check(m_document->createNode(kind, elementName, uri, node.put()));
+    ThrowIfFailed(m_document->createNode(kind, elementName, uri, node.put()));
     CComPtr<IXMLDOMElement> element;
-    Check(element.QueryFrom(node));
+    ThrowIfFailed(element.QueryFrom(node));
     Append(element);
 }
 
@@ -47,9 +39,9 @@ void CXMLElementBuilder::Append(IXMLDOMElement* element)
         throw _com_error(E_POINTER);
     CComPtr<IXMLDOMNode> appended;
     if (m_current)
-        Check(m_current->appendChild(element, appended.put()));
+        ThrowIfFailed(m_current->appendChild(element, appended.put()));
     else
-        Check(m_document->appendChild(element, appended.put()));
+        ThrowIfFailed(m_document->appendChild(element, appended.put()));
     m_current = element;
 }
 
@@ -58,7 +50,7 @@ void CXMLElementBuilder::SetAttribute(const _bstr_t& name, const _variant_t& val
     if (!m_current)
         throw _com_error(E_POINTER);
     _bstr_t attributeName = name.length() ? name : _bstr_t(L"");
-    Check(m_current->setAttribute(attributeName, value));
+    ThrowIfFailed(m_current->setAttribute(attributeName, value));
 }
 
 void CXMLElementBuilder::MoveToParent()
@@ -66,7 +58,7 @@ void CXMLElementBuilder::MoveToParent()
     if (!m_current)
         return;
     CComPtr<IXMLDOMNode> parent;
-    Check(m_current->get_parentNode(parent.put()));
+    ThrowIfFailed(m_current->get_parentNode(parent.put()));
     CComPtr<IXMLDOMElement> element;
     // The document (or no parent at all) is no element: the builder is back at the top.
     if (parent)

@@ -3,10 +3,12 @@
 #include "foundation/AutoLock.h"
 #include "foundation/BaseException.h"
 #include "foundation/CatchConvention.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/Logger.h"
 #include "foundation/NullNamespaceManager.h"
 #include "foundation/PathUtilities.h"
 #include "foundation/StringUtilities.h"
+#include "foundation/ThrowIfFailed.h"
 #include "platform/xmlschema/XdrSchemaCollection.h"
 #include "platform/xmlschema/XdrValidator.h"
 #include "platform/xmlschema/XmlSourceLocator.h"
@@ -17,25 +19,16 @@
 
 namespace {
 
-const unsigned short kInvalidXml = 526;
-const unsigned short kInvalidArgument = 551;
-const unsigned short kComObjectFailed = 534;
 const wchar_t kSchemaNamespacePrefix[] = L"x-schema:";
 
 CXMLLoaderImpl g_xmlLoader;
-
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
 
 // A parse-error field. Wine does not implement every field (filepos, url); a field the DOM does
 // not implement reports nothing, as a field without a value would.
 void CheckField(HRESULT hr)
 {
     if (hr != E_NOTIMPL)
-        Check(hr);
+        ThrowIfFailed(hr);
 }
 
 // A BSTR field of the parse error as text; a null answer is the empty text.
@@ -106,7 +99,7 @@ void CXMLLoaderImpl::Validate(const _bstr_t& context, const _bstr_t& xml, bool v
         LoadFromString(document, xml, validate, GetNullNamespaceManager());
     });
     if (!loaded)
-        throw CBaseException(SOURCE_LOCATION("CXMLLoaderImpl::Validate"), kInvalidXml,
+        throw CBaseException(SOURCE_LOCATION("CXMLLoaderImpl::Validate"), ErrorCode::InvalidXml,
                              _bstr_t(L"XML validation at -->") + context + L"<-- failed!\n" + failure.GetDetails());
 }
 
@@ -115,7 +108,7 @@ CComPtr<IXMLDOMDocument2> CXMLLoaderImpl::LoadFromFile(CComPtr<IXMLDOMDocument2>
 {
     CAutoLock lock(&m_lock);
     if (!manager)
-        throw CBaseException(SOURCE_LOCATION("CXMLLoaderImpl::LoadFromFile"), kInvalidArgument, L"");
+        throw CBaseException(SOURCE_LOCATION("CXMLLoaderImpl::LoadFromFile"), ErrorCode::InvalidArgument, L"");
     CComPtr<IXMLDOMDocument2> loaded;
     CreateDOMDocument(loaded, validate);
     VARIANT source;
@@ -136,7 +129,7 @@ CComPtr<IXMLDOMDocument2> CXMLLoaderImpl::LoadFromString(CComPtr<IXMLDOMDocument
 {
     CAutoLock lock(&m_lock);
     if (!manager)
-        throw CBaseException(SOURCE_LOCATION("CXMLLoaderImpl::LoadFromString"), kInvalidArgument, L"");
+        throw CBaseException(SOURCE_LOCATION("CXMLLoaderImpl::LoadFromString"), ErrorCode::InvalidArgument, L"");
     CComPtr<IXMLDOMDocument2> loaded;
     CreateDOMDocument(loaded, validate);
     _bstr_t text = xml.length() ? xml : _bstr_t(L"");
@@ -154,7 +147,7 @@ void CXMLLoaderImpl::FinishLoad(CComPtr<IXMLDOMDocument2>& loaded, bool parsed, 
 {
     if (!parsed) {
         FormatParseError(loaded);
-        throw CBaseException(location, kInvalidXml, m_lastError);
+        throw CBaseException(location, ErrorCode::InvalidXml, m_lastError);
     }
     // MSXML's own validation is not used (see CreateDOMDocument): our schema cache checks the
     // document here, and adds the schemas' default attributes as MSXML's would.
@@ -162,10 +155,10 @@ void CXMLLoaderImpl::FinishLoad(CComPtr<IXMLDOMDocument2>& loaded, bool parsed, 
     if (validate && m_schemaCache && SUCCEEDED(schemas.QueryFrom(m_schemaCache))) {
         CComPtr<IXMLDOMParseError> error;
         const HRESULT hr = CXdrValidator(schemas).Validate(loaded, source, error.put());
-        Check(hr);
+        ThrowIfFailed(hr);
         if (hr == S_FALSE) {
             FormatParseError(error);
-            throw CBaseException(location, kInvalidXml, m_lastError);
+            throw CBaseException(location, ErrorCode::InvalidXml, m_lastError);
         }
     }
     manager->ApplyTo(loaded);
@@ -198,30 +191,30 @@ void CXMLLoaderImpl::CreateDOMDocument(CComPtr<IXMLDOMDocument2>& document, bool
 {
     document.Release();
     if (FAILED(document.CoCreateInstance(CLSID_DOMDocument30, nullptr, CLSCTX_ALL)) || !document)
-        throw CBaseException(SOURCE_LOCATION("CXMLLoaderImpl::CreateDOMDocument"), kComObjectFailed,
+        throw CBaseException(SOURCE_LOCATION("CXMLLoaderImpl::CreateDOMDocument"), ErrorCode::ComObjectCreation,
                              L"CLSID_DOMDocument30");
-    Check(document->put_async(VARIANT_FALSE));
+    ThrowIfFailed(document->put_async(VARIANT_FALSE));
     if (!validate) {
-        Check(document->put_validateOnParse(VARIANT_FALSE));
-        Check(document->put_resolveExternals(VARIANT_FALSE));
+        ThrowIfFailed(document->put_validateOnParse(VARIANT_FALSE));
+        ThrowIfFailed(document->put_resolveExternals(VARIANT_FALSE));
         return;
     }
     if (!m_schemaCache)
         GetLogger()->Log(LOG_LEVEL_WARNING, L"", SOURCE_LOCATION("CXMLLoaderImpl::CreateDOMDocument"),
                          L"XML validation not possible. Schema cache is not available yet!", L"");
-    Check(document->put_resolveExternals(VARIANT_TRUE));
+    ThrowIfFailed(document->put_resolveExternals(VARIANT_TRUE));
     CComPtr<IXdrSchemaSet> ours;
     if (m_schemaCache && FAILED(ours.QueryFrom(m_schemaCache))) {
         // A cache of MSXML's own, set from outside: MSXML validates against it.
         VARIANT schemas;
         schemas.vt = VT_DISPATCH;
         schemas.pdispVal = m_schemaCache;
-        Check(document->putref_schemas(schemas));
+        ThrowIfFailed(document->putref_schemas(schemas));
         return;
     }
     // Our cache validates after the load (FinishLoad); MSXML must only parse. Without a cache
     // the document is only parsed as well.
-    Check(document->put_validateOnParse(VARIANT_FALSE));
+    ThrowIfFailed(document->put_validateOnParse(VARIANT_FALSE));
 }
 
 void CXMLLoaderImpl::FormatParseError(IXMLDOMDocument2* document)
@@ -231,7 +224,7 @@ void CXMLLoaderImpl::FormatParseError(IXMLDOMDocument2* document)
     if (!document)
         _com_issue_error(E_POINTER);
     CComPtr<IXMLDOMParseError> error;
-    Check(document->get_parseError(error.put()));
+    ThrowIfFailed(document->get_parseError(error.put()));
     if (error)
         FormatParseError(error);
 }
@@ -314,10 +307,10 @@ bool CXMLLoaderImpl::AddSchema(const _bstr_t& path)
     const _bstr_t ns = (kSchemaNamespacePrefix + fileName).c_str();
 
     LONG count = 0;
-    Check(m_schemaCache->get_length(&count));
+    ThrowIfFailed(m_schemaCache->get_length(&count));
     for (LONG i = 0; i < count; ++i) {
         BSTR held = nullptr;
-        Check(m_schemaCache->get_namespaceURI(i, &held));
+        ThrowIfFailed(m_schemaCache->get_namespaceURI(i, &held));
         const bool same = SameUri(held, ns);
         SysFreeString(held);
         // The first file of a name wins; later ones are passed over without a word.
@@ -346,18 +339,18 @@ void CXMLLoaderImpl::CheckNamespace(IXMLDOMDocument2* document, const _bstr_t& u
     if (!document)
         _com_issue_error(E_POINTER);
     CComPtr<IXMLDOMSchemaCollection> namespaces;
-    Check(document->get_namespaces(namespaces.put()));
+    ThrowIfFailed(document->get_namespaces(namespaces.put()));
     if (namespaces) {
         LONG count = 0;
-        Check(namespaces->get_length(&count));
+        ThrowIfFailed(namespaces->get_length(&count));
         for (LONG i = 0; i < count; ++i) {
             BSTR held = nullptr;
-            Check(namespaces->get_namespaceURI(i, &held));
+            ThrowIfFailed(namespaces->get_namespaceURI(i, &held));
             const bool same = SameUri(held, const_cast<BSTR>(static_cast<const wchar_t*>(uri)));
             SysFreeString(held);
             if (same)
                 return;
         }
     }
-    throw CBaseException(SOURCE_LOCATION("CXMLLoaderImpl::CheckNamespace"), kInvalidXml, uri);
+    throw CBaseException(SOURCE_LOCATION("CXMLLoaderImpl::CheckNamespace"), ErrorCode::InvalidXml, uri);
 }

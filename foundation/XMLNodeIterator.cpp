@@ -1,16 +1,7 @@
 #include "foundation/XMLNodeIterator.h"
 
+#include "foundation/ThrowIfFailed.h"
 #include "foundation/XMLLoader.h"
-
-namespace {
-
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        throw _com_error(hr);
-}
-
-} // namespace
 
 void CXMLNodeIterator::Load(const _bstr_t& xml, const _bstr_t& xpath, bool validate, INamespaceManager* manager)
 {
@@ -25,14 +16,14 @@ void CXMLNodeIterator::Select()
         throw _com_error(E_POINTER);
     m_current.Release();
     _bstr_t xpath = m_xpath.length() ? m_xpath : _bstr_t(L"");
-    Check(m_document->selectNodes(xpath, m_nodes.put()));
+    ThrowIfFailed(m_document->selectNodes(xpath, m_nodes.put()));
 }
 
 bool CXMLNodeIterator::MoveNext()
 {
     if (!m_nodes)
         throw _com_error(E_POINTER);
-    Check(m_nodes->nextNode(m_current.put()));
+    ThrowIfFailed(m_nodes->nextNode(m_current.put()));
     return m_current != nullptr;
 }
 
@@ -41,6 +32,6 @@ _variant_t CXMLNodeIterator::GetValue() const
     if (!m_current)
         throw _com_error(E_POINTER);
     _variant_t value;
-    Check(m_current->get_nodeValue(&value));
+    ThrowIfFailed(m_current->get_nodeValue(&value));
     return value;
 }

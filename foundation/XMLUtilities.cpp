@@ -1,22 +1,15 @@
 #include "foundation/XMLUtilities.h"
 
 #include "foundation/BaseException.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/SourceLocation.h"
+#include "foundation/ThrowIfFailed.h"
 
 #include <cwchar>
 
 namespace {
 
-const unsigned short kUnknownError = 516;
-const unsigned short kInvalidArgument = 551;
-const unsigned short kInvalidXPath = 558;
 const wchar_t kCannotCreateNode[] = L"Fail to create new XML node.";
-
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        throw _com_error(hr);
-}
 
 [[noreturn]] void RaiseNullPointer()
 {
@@ -44,7 +37,7 @@ CTextArgument Text(const _bstr_t& text)
 CComPtr<IXMLDOMNode> SelectFirst(IXMLDOMNode* node, const _bstr_t& xpath)
 {
     CComPtr<IXMLDOMNode> found;
-    Check(node->selectSingleNode(Text(xpath), found.put()));
+    ThrowIfFailed(node->selectSingleNode(Text(xpath), found.put()));
     return found;
 }
 
@@ -57,7 +50,7 @@ bool SameText(BSTR a, const _bstr_t& b)
 DOMNodeType TypeOf(IXMLDOMNode* node)
 {
     DOMNodeType type = NODE_INVALID;
-    Check(node->get_nodeType(&type));
+    ThrowIfFailed(node->get_nodeType(&type));
     return type;
 }
 
@@ -91,15 +84,15 @@ _bstr_t CXMLUtilities::GetNodeValue(IXMLDOMNode* node, const _bstr_t& xpath, boo
 {
     _bstr_t value(L"");
     if (!node)
-        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::GetNodeValue"), kInvalidArgument, L"");
+        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::GetNodeValue"), ErrorCode::InvalidArgument, L"");
     CComPtr<IXMLDOMNode> found = SelectFirst(node, xpath);
     if (!found) {
         if (mustExist)
-            throw CBaseException(SOURCE_LOCATION("CXMLUtilities::GetNodeValue"), kInvalidXPath, xpath);
+            throw CBaseException(SOURCE_LOCATION("CXMLUtilities::GetNodeValue"), ErrorCode::InvalidXPath, xpath);
         return value;
     }
     _variant_t nodeValue;
-    Check(found->get_nodeValue(&nodeValue));
+    ThrowIfFailed(found->get_nodeValue(&nodeValue));
     value = _bstr_t(nodeValue);
     return value;
 }
@@ -107,15 +100,15 @@ _bstr_t CXMLUtilities::GetNodeValue(IXMLDOMNode* node, const _bstr_t& xpath, boo
 _variant_t CXMLUtilities::GetNodeValueVariant(IXMLDOMNode* node, const _bstr_t& xpath, bool mustExist)
 {
     if (!node)
-        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::GetNodeValueVariant"), kInvalidArgument, L"");
+        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::GetNodeValueVariant"), ErrorCode::InvalidArgument, L"");
     CComPtr<IXMLDOMNode> found = SelectFirst(node, xpath);
     if (!found) {
         if (mustExist)
-            throw CBaseException(SOURCE_LOCATION("CXMLUtilities::GetNodeValueVariant"), kInvalidXPath, xpath);
+            throw CBaseException(SOURCE_LOCATION("CXMLUtilities::GetNodeValueVariant"), ErrorCode::InvalidXPath, xpath);
         return _variant_t(L"");
     }
     _variant_t nodeValue;
-    Check(found->get_nodeValue(&nodeValue));
+    ThrowIfFailed(found->get_nodeValue(&nodeValue));
     return nodeValue;
 }
 
@@ -123,29 +116,29 @@ _bstr_t CXMLUtilities::GetAttributeValue(IXMLDOMNode* node, const _bstr_t& xpath
                                          bool mustExist)
 {
     if (!node)
-        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::GetAttributeValue"), kInvalidArgument, L"");
+        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::GetAttributeValue"), ErrorCode::InvalidArgument, L"");
     CComPtr<IXMLDOMNode> target = ElementTarget(node, xpath);
     if (!target) {
         if (mustExist)
-            throw CBaseException(SOURCE_LOCATION("CXMLUtilities::GetAttributeValue"), kInvalidXPath, xpath);
+            throw CBaseException(SOURCE_LOCATION("CXMLUtilities::GetAttributeValue"), ErrorCode::InvalidXPath, xpath);
         return _bstr_t(L"");
     }
     CComPtr<IXMLDOMNamedNodeMap> attributes;
-    Check(target->get_attributes(attributes.put()));
+    ThrowIfFailed(target->get_attributes(attributes.put()));
     LONG count = 0;
     if (attributes)
-        Check(attributes->get_length(&count));
+        ThrowIfFailed(attributes->get_length(&count));
     for (LONG i = 0; i < count; ++i) {
         CComPtr<IXMLDOMNode> attribute;
         if (!AttributeAt(attributes, i, attribute))
             continue;
         _bstr_t baseName;
         _bstr_t nodeName;
-        Check(attribute->get_baseName(baseName.GetAddress()));
-        Check(attribute->get_nodeName(nodeName.GetAddress()));
+        ThrowIfFailed(attribute->get_baseName(baseName.GetAddress()));
+        ThrowIfFailed(attribute->get_nodeName(nodeName.GetAddress()));
         if (SameText(baseName, name) || SameText(nodeName, name)) {
             _variant_t value;
-            Check(attribute->get_nodeValue(&value));
+            ThrowIfFailed(attribute->get_nodeValue(&value));
             return _bstr_t(value);
         }
     }
@@ -156,44 +149,44 @@ void CXMLUtilities::SetAttributeValue(IXMLDOMNode* node, const _bstr_t& xpath, c
                                       const _bstr_t& value)
 {
     if (!node)
-        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::SetAttributeValue"), kInvalidArgument, L"");
+        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::SetAttributeValue"), ErrorCode::InvalidArgument, L"");
     CComPtr<IXMLDOMNode> target = xpath.length() == 0 ? CComPtr<IXMLDOMNode>(node) : SelectFirst(node, xpath);
     if (!target)
         return;
     CComPtr<IXMLDOMNamedNodeMap> attributes;
-    Check(target->get_attributes(attributes.put()));
+    ThrowIfFailed(target->get_attributes(attributes.put()));
     if (!attributes)
         RaiseNullPointer();
     _variant_t text(value.length() ? value : _bstr_t(L""));
     // Looked up by the name as written, like "./@" + name in the query language, so that a
     // prefixed name is found whatever prefixes the document's queries bind.
     CComPtr<IXMLDOMNode> existing;
-    Check(attributes->getNamedItem(Text(name), existing.put()));
+    ThrowIfFailed(attributes->getNamedItem(Text(name), existing.put()));
     if (existing) {
-        Check(existing->put_nodeValue(text));
+        ThrowIfFailed(existing->put_nodeValue(text));
         return;
     }
     CComPtr<IXMLDOMDocument> document;
     if (TypeOf(target) == NODE_DOCUMENT)
         document.QueryFrom(target);
     else
-        Check(target->get_ownerDocument(document.put()));
+        ThrowIfFailed(target->get_ownerDocument(document.put()));
     if (!document)
         RaiseNullPointer();
     CComPtr<IXMLDOMAttribute> attribute;
-    Check(document->createAttribute(Text(name), attribute.put()));
+    ThrowIfFailed(document->createAttribute(Text(name), attribute.put()));
     if (!attribute)
         RaiseNullPointer();
-    Check(attribute->put_nodeValue(text));
+    ThrowIfFailed(attribute->put_nodeValue(text));
     CComPtr<IXMLDOMNode> replaced;
-    Check(attributes->setNamedItem(attribute, replaced.put()));
+    ThrowIfFailed(attributes->setNamedItem(attribute, replaced.put()));
 }
 
 void CXMLUtilities::RemoveXMLAttribute(IXMLDOMNode* node, const _bstr_t& name)
 {
     CComPtr<IXMLDOMElement> element;
     if (!node || FAILED(element.QueryFrom(node)) || !element || FAILED(element->removeAttribute(Text(name))))
-        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::RemoveXMLAttribute"), kInvalidArgument, L"");
+        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::RemoveXMLAttribute"), ErrorCode::InvalidArgument, L"");
 }
 
 void CXMLUtilities::RemoveXMLElement(IXMLDOMNode* node)
@@ -202,7 +195,7 @@ void CXMLUtilities::RemoveXMLElement(IXMLDOMNode* node)
     CComPtr<IXMLDOMNode> removed;
     if (!node || FAILED(node->get_parentNode(parent.put())) || !parent ||
         FAILED(parent->removeChild(node, removed.put())) || !removed)
-        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::RemoveXMLElement"), kInvalidArgument, L"");
+        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::RemoveXMLElement"), ErrorCode::InvalidArgument, L"");
 }
 
 void CXMLUtilities::ReplaceXMLElement(IXMLDOMNode* oldNode, IXMLDOMNode* newNode)
@@ -211,73 +204,73 @@ void CXMLUtilities::ReplaceXMLElement(IXMLDOMNode* oldNode, IXMLDOMNode* newNode
     CComPtr<IXMLDOMNode> replaced;
     if (!oldNode || !newNode || FAILED(oldNode->get_parentNode(parent.put())) || !parent ||
         FAILED(parent->replaceChild(newNode, oldNode, replaced.put())) || !replaced)
-        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::ReplaceXMLElement"), kInvalidArgument, L"");
+        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::ReplaceXMLElement"), ErrorCode::InvalidArgument, L"");
 }
 
 CComPtr<IXMLDOMElement> CXMLUtilities::CloneNode(IXMLDOMNode* source, const _bstr_t& newName)
 {
     if (!source)
-        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::CloneNode"), kInvalidArgument, L"");
+        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::CloneNode"), ErrorCode::InvalidArgument, L"");
     // Only elements are rebuilt. MSXML refuses an element named like another node kind
     // ("#text"); other DOMs make one, so such a node is refused here.
     if (TypeOf(source) != NODE_ELEMENT)
-        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::CloneNode"), kUnknownError, kCannotCreateNode);
+        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::CloneNode"), ErrorCode::UnknownError, kCannotCreateNode);
     _bstr_t name = newName;
     if (name.length() == 0)
-        Check(source->get_nodeName(name.GetAddress()));
+        ThrowIfFailed(source->get_nodeName(name.GetAddress()));
     _bstr_t ns;
-    Check(source->get_namespaceURI(ns.GetAddress()));
+    ThrowIfFailed(source->get_namespaceURI(ns.GetAddress()));
     CComPtr<IXMLDOMDocument> document;
-    Check(source->get_ownerDocument(document.put()));
+    ThrowIfFailed(source->get_ownerDocument(document.put()));
     if (!document)
-        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::CloneNode"), kUnknownError, kCannotCreateNode);
+        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::CloneNode"), ErrorCode::UnknownError, kCannotCreateNode);
 
     VARIANT kind;
     kind.vt = VT_I4;
     kind.lVal = NODE_ELEMENT;
     CComPtr<IXMLDOMNode> created;
-    Check(document->createNode(kind, Text(name), Text(ns), created.put()));
+    ThrowIfFailed(document->createNode(kind, Text(name), Text(ns), created.put()));
     CComPtr<IXMLDOMElement> element;
     if (!created || FAILED(element.QueryFrom(created)) || !element)
-        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::CloneNode"), kUnknownError, kCannotCreateNode);
+        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::CloneNode"), ErrorCode::UnknownError, kCannotCreateNode);
 
     CComPtr<IXMLDOMNamedNodeMap> sourceAttributes;
     CComPtr<IXMLDOMNamedNodeMap> newAttributes;
-    Check(source->get_attributes(sourceAttributes.put()));
-    Check(element->get_attributes(newAttributes.put()));
+    ThrowIfFailed(source->get_attributes(sourceAttributes.put()));
+    ThrowIfFailed(element->get_attributes(newAttributes.put()));
     LONG count = 0;
     if (sourceAttributes)
-        Check(sourceAttributes->get_length(&count));
+        ThrowIfFailed(sourceAttributes->get_length(&count));
     for (LONG i = 0; i < count; ++i) {
         CComPtr<IXMLDOMNode> attribute;
         if (!AttributeAt(sourceAttributes, i, attribute))
             continue;
         _bstr_t attributeName;
-        Check(attribute->get_nodeName(attributeName.GetAddress()));
+        ThrowIfFailed(attribute->get_nodeName(attributeName.GetAddress()));
         _variant_t value;
-        Check(attribute->get_nodeValue(&value));
+        ThrowIfFailed(attribute->get_nodeValue(&value));
         // Wine gives an element created in a namespace its declaration already; a second
         // declaration of the same name would make the text malformed.
         _variant_t present;
         if (element->getAttribute(Text(attributeName), &present) == S_OK && present == value)
             continue;
         CComPtr<IXMLDOMAttribute> copy;
-        Check(document->createAttribute(Text(attributeName), copy.put()));
+        ThrowIfFailed(document->createAttribute(Text(attributeName), copy.put()));
         if (!copy || !newAttributes)
             RaiseNullPointer();
-        Check(copy->put_nodeValue(value));
+        ThrowIfFailed(copy->put_nodeValue(value));
         CComPtr<IXMLDOMNode> replaced;
-        Check(newAttributes->setNamedItem(copy, replaced.put()));
+        ThrowIfFailed(newAttributes->setNamedItem(copy, replaced.put()));
     }
 
     CComPtr<IXMLDOMNode> child;
-    Check(source->get_firstChild(child.put()));
+    ThrowIfFailed(source->get_firstChild(child.put()));
     while (child) {
         CComPtr<IXMLDOMElement> childCopy = CloneNode(child, _bstr_t(L""));
         CComPtr<IXMLDOMNode> appended;
-        Check(element->appendChild(childCopy, appended.put()));
+        ThrowIfFailed(element->appendChild(childCopy, appended.put()));
         CComPtr<IXMLDOMNode> next;
-        Check(child->get_nextSibling(next.put()));
+        ThrowIfFailed(child->get_nextSibling(next.put()));
         child = next;
     }
     return element;
@@ -289,7 +282,7 @@ void SetNodeValue(IXMLDOMNode* node, const _bstr_t& xpath, const _bstr_t& value)
         return;
     CComPtr<IXMLDOMNode> found = SelectFirst(node, xpath);
     if (found)
-        Check(found->put_nodeValue(_variant_t(value.length() ? value : _bstr_t(L""))));
+        ThrowIfFailed(found->put_nodeValue(_variant_t(value.length() ? value : _bstr_t(L""))));
 }
 
 bool NodeExists(IXMLDOMNode* node, const _bstr_t& xpath)
@@ -303,14 +296,14 @@ void InsertChildNode(IXMLDOMNode* parent, IXMLDOMNode* child, bool deepClone, bo
         RaiseNullPointer();
     CComPtr<IXMLDOMNode> inserted(child);
     if (deepClone)
-        Check(child->cloneNode(VARIANT_TRUE, inserted.put()));
+        ThrowIfFailed(child->cloneNode(VARIANT_TRUE, inserted.put()));
     CComPtr<IXMLDOMNode> first;
-    Check(parent->get_firstChild(first.put()));
+    ThrowIfFailed(parent->get_firstChild(first.put()));
     CComPtr<IXMLDOMNode> result;
     if (!first || !asFirst)
-        Check(parent->appendChild(inserted, result.put()));
+        ThrowIfFailed(parent->appendChild(inserted, result.put()));
     else
-        Check(parent->insertBefore(inserted, AsVariant(first), result.put()));
+        ThrowIfFailed(parent->insertBefore(inserted, AsVariant(first), result.put()));
 }
 
 void InsertChildNodeAt(IXMLDOMNode* node, const _bstr_t& xpath, IXMLDOMNode* child, bool deepClone, bool asFirst)
@@ -334,21 +327,21 @@ void InsertChildInOrder(IXMLDOMNode* parent, IXMLDOMNode* child, const std::vect
         return false;
     };
     CComPtr<IXMLDOMNode> current;
-    Check(parent->get_firstChild(current.put()));
+    ThrowIfFailed(parent->get_firstChild(current.put()));
     while (current) {
         _bstr_t nodeName;
         _bstr_t baseName;
-        Check(current->get_nodeName(nodeName.GetAddress()));
-        Check(current->get_baseName(baseName.GetAddress()));
+        ThrowIfFailed(current->get_nodeName(nodeName.GetAddress()));
+        ThrowIfFailed(current->get_baseName(baseName.GetAddress()));
         if (!listed(nodeName) && !listed(baseName)) {
             CComPtr<IXMLDOMNode> result;
-            Check(parent->insertBefore(child, AsVariant(current), result.put()));
+            ThrowIfFailed(parent->insertBefore(child, AsVariant(current), result.put()));
             return;
         }
         CComPtr<IXMLDOMNode> next;
-        Check(current->get_nextSibling(next.put()));
+        ThrowIfFailed(current->get_nextSibling(next.put()));
         current = next;
     }
     CComPtr<IXMLDOMNode> result;
-    Check(parent->appendChild(child, result.put()));
+    ThrowIfFailed(parent->appendChild(child, result.put()));
 }

@@ -4,18 +4,13 @@
 #include "foundation/BaseException.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/Conversions.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/StringUtilities.h"
 #include "foundation/XMLUtilities.h"
 
 #include <cwchar>
 
 namespace doc = BusInformationDocument;
-
-namespace {
-
-const unsigned short ErrorInvalidArgument = 551;
-
-} // namespace
 
 CSlaveAddressInfo::CSlaveAddressInfo() : m_slaveAddress(L""), m_readAccess(L""), m_writeAccess(L"") {}
 
@@ -61,7 +56,7 @@ bool CSlaveAddressInfo::IsEqual(CBusInformation* other)
     bool equal = false;
     CatchAndLog(L"", SOURCE_LOCATION(L"CSlaveAddressInfo::IsEqual"), [&]() {
         if (!other)
-            throw CBaseException(SOURCE_LOCATION(L"CSlaveAddressInfo::IsEqual"), ErrorInvalidArgument, _bstr_t(L""));
+            throw CBaseException(SOURCE_LOCATION(L"CSlaveAddressInfo::IsEqual"), ErrorCode::InvalidArgument, _bstr_t(L""));
         // Another bus's object throws std::bad_cast, which is logged like any failure.
         CSlaveAddressInfo& slave = dynamic_cast<CSlaveAddressInfo&>(*other);
         equal = CStringUtilities::Equals(m_slaveAddress, slave.m_slaveAddress, false);

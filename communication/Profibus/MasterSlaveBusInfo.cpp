@@ -4,16 +4,11 @@
 #include "foundation/BaseException.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/Conversions.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/StringUtilities.h"
 #include "foundation/XMLUtilities.h"
 
 namespace doc = BusInformationDocument;
-
-namespace {
-
-const unsigned short ErrorInvalidArgument = 551;
-
-} // namespace
 
 CMasterSlaveBusInfo::CMasterSlaveBusInfo()
     : m_busAddress(L""), m_busMasterConfigurationPart(L""), m_readAccess(L""), m_writeAccess(L"")
@@ -64,7 +59,7 @@ bool CMasterSlaveBusInfo::IsEqual(CBusInformation* other)
     bool equal = false;
     CatchAndLog(L"", SOURCE_LOCATION(L"CMasterSlaveBusInfo::IsEqual"), [&]() {
         if (!other)
-            throw CBaseException(SOURCE_LOCATION(L"CMasterSlaveBusInfo::IsEqual"), ErrorInvalidArgument, _bstr_t(L""));
+            throw CBaseException(SOURCE_LOCATION(L"CMasterSlaveBusInfo::IsEqual"), ErrorCode::InvalidArgument, _bstr_t(L""));
         CMasterSlaveBusInfo& bus = dynamic_cast<CMasterSlaveBusInfo&>(*other);
         equal = CStringUtilities::Equals(m_busAddress, bus.m_busAddress, false) &&
                 CStringUtilities::Equals(m_busMasterConfigurationPart, bus.m_busMasterConfigurationPart, false);

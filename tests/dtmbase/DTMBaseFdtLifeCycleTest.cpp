@@ -279,10 +279,10 @@ TEST_F(FdtLifeCycle, GetFunctionsAnswersTheRegistrysDocument)
 {
     MakeConfigured();
     OutText functions;
-    ASSERT_EQ(S_OK, m_dtm->GetFunctions(B(OperationPhase()), &functions));
+    ASSERT_EQ(S_OK, m_dtm->GetFunctions(B(OperationPhaseDocument()), &functions));
     EXPECT_NE(std::wstring::npos, functions.Str().find(L"OnlineParameterization")) << functions.Str();
     EXPECT_NE(std::wstring::npos, functions.Str().find(L"functionId=\"10\"")) << functions.Str();
-    EXPECT_EQ(E_POINTER, m_dtm->GetFunctions(B(OperationPhase()), nullptr));
+    EXPECT_EQ(E_POINTER, m_dtm->GetFunctions(B(OperationPhaseDocument()), nullptr));
 }
 
 TEST_F(FdtLifeCycle, InvokeFunctionRequestRunsCommandsAndRefusesUserInterfaces)
@@ -290,7 +290,7 @@ TEST_F(FdtLifeCycle, InvokeFunctionRequestRunsCommandsAndRefusesUserInterfaces)
     MakeConfigured();
     // A frame reads the functions before it invokes one; the registry offers what it announced.
     OutText functions;
-    ASSERT_EQ(S_OK, m_dtm->GetFunctions(B(OperationPhase()), &functions));
+    ASSERT_EQ(S_OK, m_dtm->GetFunctions(B(OperationPhaseDocument()), &functions));
     VARIANT_BOOL result = VARIANT_FALSE;
     EXPECT_EQ(VARIANT_TRUE,
               Call(m_dtm->InvokeFunctionRequest(B(L"{run-1}"), B(FunctionCall(testdtm::kCommandFunction)), &result),
@@ -357,7 +357,7 @@ TEST_F(FdtLifeCycle, CallsAfterTheReleaseAreRefusedWithTheirFailureValues)
     OutText text;
     EXPECT_EQ(S_OK, As<IDtmParameter>()->GetParameters(B(L"/"), &text));
     EXPECT_EQ(L"", text.Str());
-    EXPECT_EQ(S_OK, m_dtm->GetFunctions(B(OperationPhase()), &text));
+    EXPECT_EQ(S_OK, m_dtm->GetFunctions(B(OperationPhaseDocument()), &text));
     EXPECT_EQ(L"", text.Str());
     result = VARIANT_TRUE;
     EXPECT_EQ(VARIANT_FALSE, Call(m_dtm->SetLanguage(1031, &result), result));

@@ -429,7 +429,7 @@ TEST_F(DTMBaseImplTest, UnderFdt12EveryFrameCallIsAllowedInEveryState)
     EXPECT_TRUE(m_impl->UnlockDataSet());
     m_impl->OpenActiveXRequest(L"<call/>");
     EXPECT_EQ(1u, m_frame->Log().CountOf(L"IFdtActiveX::OpenActiveXControlRequest"));
-    for (unsigned long condition = 0; condition < FrameConditionCount; ++condition)
+    for (unsigned long condition = 0; condition < FrameCondition::Count; ++condition)
         EXPECT_EQ(0, Caught([&] { m_impl->VerifyOutgoingCondition(condition); }).GetErrorCode()) << condition;
 }
 
@@ -749,12 +749,12 @@ TEST_F(DTMBaseImplTest, LibraryNotificationKindsOutsideTheFlagsAreRefused)
 
 TEST_F(DTMBaseImplTest, ARefusedDtmConditionNamesConditionAndState)
 {
-    unsigned long refused = DtmConditionCount;
-    for (unsigned long condition = 0; condition < DtmConditionCount && refused == DtmConditionCount; ++condition) {
+    unsigned long refused = DtmCondition::Count;
+    for (unsigned long condition = 0; condition < DtmCondition::Count && refused == DtmCondition::Count; ++condition) {
         if (!m_impl->GetStateMachine().VerifyCondition(condition))
             refused = condition;
     }
-    ASSERT_LT(refused, DtmConditionCount);
+    ASSERT_LT(refused, DtmCondition::Count);
     const CBaseException e = Caught([&] { m_impl->VerifyCondition(refused); });
     EXPECT_EQ(525, e.GetErrorCode());
     EXPECT_EQ(Text(CDTMStateMachine::GetConditionName(refused)) + L" [State:Up]", Text(e.GetDetails()));

@@ -77,7 +77,7 @@ public:
     {
         MakeConfigured();
         OutText functions;
-        ASSERT_EQ(S_OK, m_dtm->GetFunctions(B(OperationPhase()), &functions));
+        ASSERT_EQ(S_OK, m_dtm->GetFunctions(B(OperationPhaseDocument()), &functions));
         OutText parameters;
         ASSERT_EQ(S_OK, As<IDtmParameter>()->GetParameters(B(L"/"), &parameters));
         m_parameters = parameters.Str();
@@ -149,7 +149,7 @@ const MethodCase Methods[] = {
     {"PrivateDialogEnabled", 13, Answer::Flag,
      [](StateTable& t) { return t.Flag([&](VARIANT_BOOL* r) { return t.m_dtm->PrivateDialogEnabled(VARIANT_TRUE, r); }); }},
     {"GetFunctions", 14, Answer::Text,
-     [](StateTable& t) { return t.Text([&](BSTR* f) { return t.m_dtm->GetFunctions(B(OperationPhase()), f); }); }},
+     [](StateTable& t) { return t.Text([&](BSTR* f) { return t.m_dtm->GetFunctions(B(OperationPhaseDocument()), f); }); }},
     // IDtm2
     {"Environment2", 43, Answer::Flag,
      [](StateTable& t) {

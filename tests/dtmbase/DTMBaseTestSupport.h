@@ -68,7 +68,7 @@ inline std::wstring FunctionCall(long id)
            std::to_wstring(id) + L"'/></FDT>";
 }
 
-inline std::wstring OperationPhase(const wchar_t* phase = L"engineering")
+inline std::wstring OperationPhaseDocument(const wchar_t* phase = L"engineering")
 {
     return std::wstring(L"<FDT xmlns='x-schema:FDTOperationPhaseSchema.xml' operationPhase='") + phase + L"'/>";
 }

@@ -1,6 +1,7 @@
 // Function calls: the id a call names, running a plain function, refusing a user-interface one,
 // the ProgID and class-id lookups, and the function calls the registry builds itself.
 #include "dtmbase/FunctionManagerImpl.h"
+#include "dtmbase/DTMStateMachine.h"
 #include "foundation/BaseException.h"
 #include "tests/dtmbase/DocumentStandIns.h"
 #include "tests/dtmbase/DocumentTestSupport.h"
@@ -20,8 +21,6 @@ using functiontest::Phase;
 using functiontest::UserInterfaceFunction;
 
 namespace {
-
-const unsigned long Configured = 5;
 
 // A failure's code and details, or code 0 when the body returned.
 struct Failure {
@@ -49,7 +48,7 @@ protected:
     {
         documenttest::LoadTestSchemas();
         m_manager.Initialize(&m_status, &m_notification, nullptr, &m_callback);
-        m_status.state = Configured;
+        m_status.state = DtmState::Configured;
         m_manager.LoadTemplate(_bstr_t(
             L"<FDT xmlns='x-schema:DTMFunctionsSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><Functions>"
             L"<Function fdt:name='ui' functionId='1' printable='0'><Status enabled='1'/></Function>"

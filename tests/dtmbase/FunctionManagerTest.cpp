@@ -1,6 +1,7 @@
 // The function registry and its functions document: the built-in template, "Functions.xml",
 // the status written for each request, registration and the operation phase.
 #include "dtmbase/FunctionManagerImpl.h"
+#include "dtmbase/DTMStateMachine.h"
 #include "dtmbase/IFunctionActiveXInfo.h"
 #include "foundation/BaseException.h"
 #include "foundation/FoundationServices.h"
@@ -22,9 +23,6 @@ using functiontest::UserInterfaceFunction;
 
 namespace {
 
-const unsigned long Configured = 5;
-const unsigned long Online = 7;
-
 unsigned short ErrorOf(const std::function<void()>& body)
 {
     try {
@@ -41,7 +39,7 @@ protected:
     {
         documenttest::LoadTestSchemas();
         m_manager.Initialize(&m_status, &m_notification, nullptr, &m_callback);
-        m_status.state = Configured;
+        m_status.state = DtmState::Configured;
     }
 
     // The four user-interface functions of the device, as its data-set set-up registers them.
@@ -99,7 +97,7 @@ TEST_F(FunctionManager, FunctionsFileWithTheDeviceFunctionsStaysValidInEveryStat
 {
     RegisterDeviceFunctions();
     m_manager.LoadTemplateFromFile(_bstr_t(functiontest::FunctionsFile().c_str()));
-    for (unsigned long state : {Configured, Online}) {
+    for (unsigned long state : {DtmState::Configured, DtmState::Online}) {
         m_status.state = state;
         const std::wstring xml = Xml();
         EXPECT_NO_THROW(GetXMLLoader()->Validate(_bstr_t(L"functions"), _bstr_t(xml.c_str()), true)) << xml;
@@ -131,7 +129,7 @@ TEST_F(FunctionManager, AvailabilityByOnlineRequirement)
         unsigned long state;
         const wchar_t* online;
         const wchar_t* offline;
-    } cases[] = {{Configured, L"0", L"1"}, {Online, L"1", L"0"}, {10, L"1", L"0"}, {4, L"0", L"1"}};
+    } cases[] = {{DtmState::Configured, L"0", L"1"}, {DtmState::Online, L"1", L"0"}, {10, L"1", L"0"}, {4, L"0", L"1"}};
     for (const auto& c : cases) {
         m_status.state = c.state;
         const std::wstring xml = Xml();
@@ -158,9 +156,9 @@ TEST_F(FunctionManager, RegisteredFunctionGetsTheStatusProvider)
     CFunctionBase* function = new CFunctionBase(9);
     function->SetOnlineRequirement(OnlineRequirement::OnlineOnly);
     m_manager.RegisterFunction(function);
-    m_status.state = Online;
+    m_status.state = DtmState::Online;
     EXPECT_TRUE(function->IsAvailable(0));
-    m_status.state = Configured;
+    m_status.state = DtmState::Configured;
     EXPECT_FALSE(function->IsAvailable(0));
 }
 
@@ -254,11 +252,11 @@ TEST_F(FunctionManager, AddedFunctionIsWrittenAndRegistered)
     for (const wchar_t* flag : {L"toggle", L"checked", L"hidden", L"enabled", L"separator"})
         EXPECT_EQ(L"0", Value(document, (std::wstring(function) + L"/Status/@" + flag).c_str())) << flag;
 
-    m_status.state = Configured;
+    m_status.state = DtmState::Configured;
     std::wstring xml = Xml();
     EXPECT_EQ(L"L", Value(xml, L"//Function/@label"));
     EXPECT_EQ(L"0", Value(xml, L"//Function/Status/@enabled"));
-    m_status.state = Online;
+    m_status.state = DtmState::Online;
     xml = Xml();
     EXPECT_EQ(L"1", Value(xml, L"//Function/Status/@enabled"));
     EXPECT_NO_THROW(GetXMLLoader()->Validate(_bstr_t(L"functions"), _bstr_t(xml.c_str()), true)) << xml;
@@ -285,13 +283,13 @@ TEST_F(FunctionManager, AddedUserInterfaceAndStandardFunctions)
     EXPECT_EQ(L"Status appId:ApplicationId", documenttest::ChildNames(documenttest::Select(document, L"//StandardFunction")));
     EXPECT_EQ(L"fdtConfiguration", Value(document, L"//StandardFunction/appId:ApplicationId/@applicationId"));
 
-    m_status.state = Configured;
+    m_status.state = DtmState::Configured;
     const std::wstring xml = Xml();
     EXPECT_EQ(L"View", Value(xml, L"//Function/@label"));
     EXPECT_EQ(L"1", Value(xml, L"//Function/Status/@enabled"));
     EXPECT_EQ(L"1", Value(xml, L"//StandardFunction/Status/@enabled"));
     EXPECT_NO_THROW(GetXMLLoader()->Validate(_bstr_t(L"functions"), _bstr_t(xml.c_str()), true)) << xml;
-    m_status.state = Online;
+    m_status.state = DtmState::Online;
     EXPECT_EQ(L"0", Value(Xml(), L"//StandardFunction/Status/@enabled"));
 }
 
