@@ -2,6 +2,7 @@
 
 #include "foundation/Conversions.h"
 #include "foundation/FdtCommonNamespaceManager.h"
+#include "foundation/ThrowIfFailed.h"
 #include "foundation/XMLLoader.h"
 #include "foundation/XMLUtilities.h"
 
@@ -19,12 +20,6 @@ const wchar_t kDataExchangeTemplate[] = HART_REQUEST_ROOT
 
 #undef HART_REQUEST_ROOT
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        throw _com_error(hr);
-}
-
 // The FDT prefixes bound for the queries: MSXML under Wine does not resolve a document's own.
 CComPtr<IXMLDOMDocument2> LoadTemplate(const wchar_t* text)
 {
@@ -36,7 +31,7 @@ CComPtr<IXMLDOMDocument2> LoadTemplate(const wchar_t* text)
 _bstr_t Serialise(IXMLDOMDocument2* document)
 {
     BSTR xml = nullptr;
-    Check(document->get_xml(&xml));
+    ThrowIfFailed(document->get_xml(&xml));
     return _bstr_t(xml, false);
 }
 
@@ -67,12 +62,12 @@ _bstr_t CHartXMLBuilder::DataExchangeRequest(unsigned char commandNumber, const 
     SetNodeValue(document, _bstr_t(L"//@communicationReference"), communicationReference);
     if (data.length() != 0) {
         CComPtr<IXMLDOMNode> request;
-        Check(document->selectSingleNode(_bstr_t(L"//DataExchangeRequest"), request.put()));
+        ThrowIfFailed(document->selectSingleNode(_bstr_t(L"//DataExchangeRequest"), request.put()));
         if (!request)
             throw _com_error(E_UNEXPECTED);
         // Named with the prefix that the root declares, as the template writes its own nodes.
         CComPtr<IXMLDOMElement> communicationData;
-        Check(document->createElement(_bstr_t(L"fdt:CommunicationData"), communicationData.put()));
+        ThrowIfFailed(document->createElement(_bstr_t(L"fdt:CommunicationData"), communicationData.put()));
         CXMLUtilities::SetAttributeValue(communicationData, _bstr_t(L""), _bstr_t(L"byteArray"), data);
         InsertChildNode(request, communicationData, false, true);
     }

@@ -3,6 +3,7 @@
 #include "foundation/BaseException.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/DefaultErrorTexts.h"
+#include "foundation/ThrowIfFailed.h"
 #include "foundation/XMLLoader.h"
 
 namespace {
@@ -21,12 +22,6 @@ const NamespaceEntry kResponseNamespaces[] = {
     {L"ident", L"x-schema:DTMIdentSchema.xml"},
     {L"appId", L"x-schema:FDTApplicationIdSchema.xml"},
 };
-
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        throw _com_error(hr);
-}
 
 } // namespace
 
@@ -51,7 +46,7 @@ CComPtr<IXMLDOMNode> CHartXMLExtractor::GetNode(const _bstr_t& xpath, bool mustE
         throw CBaseException(SOURCE_LOCATION(L"CHartXMLExtractor::GetNode"), ErrorCode::NotInitialized, _bstr_t(L""));
     CComPtr<IXMLDOMNode> node;
     _bstr_t query(xpath.length() ? xpath : _bstr_t(L""));
-    Check(m_document->selectSingleNode(query.GetBSTR(), node.put()));
+    ThrowIfFailed(m_document->selectSingleNode(query.GetBSTR(), node.put()));
     if (!node && mustExist)
         throw CBaseException(SOURCE_LOCATION(L"CHartXMLExtractor::GetNode"), ErrorCode::MissingAttribute, xpath);
     return node;
@@ -64,7 +59,7 @@ _bstr_t CHartXMLExtractor::GetByteArray()
         return _bstr_t(L"");
     VARIANT value;
     VariantInit(&value);
-    Check(node->get_nodeValue(&value));
+    ThrowIfFailed(node->get_nodeValue(&value));
     _variant_t owned(value, false);
     return owned.vt == VT_NULL ? _bstr_t(L"") : _bstr_t(owned);
 }
@@ -74,7 +69,7 @@ unsigned char CHartXMLExtractor::ByteValue(const wchar_t* xpath)
     CComPtr<IXMLDOMNode> node = GetNode(_bstr_t(xpath), true);
     VARIANT value;
     VariantInit(&value);
-    Check(node->get_nodeTypedValue(&value));
+    ThrowIfFailed(node->get_nodeTypedValue(&value));
     _variant_t typed(value, false);
     // A value outside 0 to 255, or no number at all, fails in the conversion (a COM error).
     typed.ChangeType(VT_UI1);
