@@ -1,10 +1,11 @@
 // The test frame: sets the prefix up like a frame installation ("register"), or loads the DTM
-// and drives it ("run").
+// and drives it ("run"), or feeds it mutated inputs ("fuzz").
 #include <windows.h>
 #include <objbase.h>
 #include <cstdio>
 #include <cwchar>
 
+#include "FrameFuzzer.h"
 #include "FrameRegistration.h"
 #include "TestFrame.h"
 
@@ -36,8 +37,10 @@ int wmain(int argc, wchar_t** argv)
         status = Register(false);
     else if (wcscmp(command, L"run") == 0)
         status = frame::RunMainJob();
+    else if (wcscmp(command, L"fuzz") == 0)
+        status = frame::RunFuzz(argc, argv);
     else
-        std::fprintf(stderr, "usage: FdtTestFrame register | unregister | run\n");
+        std::fprintf(stderr, "usage: FdtTestFrame register | unregister | run | fuzz [N] [options]\n");
     CoUninitialize();
     return status;
 }
