@@ -4,16 +4,9 @@
 # process of its own, so that a hang or a crash of one leaves the others their run; the input
 # that ended a process is kept in build/i686/fuzz-findings.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
 count="${1:-100000}"
 seed="${2:-$(( (RANDOM << 15 | RANDOM) ))}"
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" i686
-build="$root/build/i686"
-. "$root/scripts/wine-env.sh" "$build"
-trap wine_env_cleanup EXIT
-cd "$build"
-wine testframe/FdtTestFrame.exe register
+. "$(dirname "$0")/frame-env.sh"
 echo "fuzz seed $seed, $count inputs per target"
 status=0
 for target in load environment2 initnew config setparameters invokefunction; do
