@@ -145,6 +145,8 @@ HRESULT CFdtActiveXImpl::PrepareControlRelease(VARIANT_BOOL* result)
         if (!m_dtm)
             return;
         if (m_editModel) {
+            // The views take back the invalid inputs they counted while the DTM still listens.
+            m_controller.ResetValidation();
             m_editModel->Detach();
             m_controller.SetEditModel(nullptr);
             m_editModel = nullptr;
