@@ -93,7 +93,7 @@ void CApplicationViewCore::ReleaseViewResources()
 
 LRESULT CApplicationViewCore::OnInitDialog()
 {
-    AttachScrollWindow(m_hWnd);
+    m_scroll.Attach(m_hWnd);
     m_operationControls.push_back(::GetDlgItem(m_hWnd, kItemApplyMode));
     m_messageLine = ::GetDlgItem(m_hWnd, kItemMessageLine);
     if (!m_backgroundBrush)
@@ -398,8 +398,8 @@ void CApplicationViewCore::UpdateAccess()
 
 void CApplicationViewCore::ScrollTo(POINT point)
 {
-    SetScrollOffset(POINT{0, 0}, true);
-    SetScrollSize(SIZE{point.x, point.y}, true);
+    // Back to the origin, then the new area.
+    m_scroll.SetScrollSize(SIZE{point.x, point.y});
 }
 
 void CApplicationViewCore::ScrollControlIntoView(int item)

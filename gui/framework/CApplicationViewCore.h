@@ -46,7 +46,7 @@ enum ViewHeaderControl : long {
     kControlApplyMode = 9,
 };
 
-class CApplicationViewCore : public CDialogImplSafeBase, public CScrollSupport, public IApplicationView {
+class CApplicationViewCore : public CDialogImplSafeBase, public IApplicationView {
 public:
     CApplicationViewCore();
     ~CApplicationViewCore() override;
@@ -57,7 +57,9 @@ public:
         COMMAND_ID_HANDLER(kItemApplyMode, OnApplyModeCommand)
         MESSAGE_HANDLER(WM_HELP, OnHelp)
         MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
-        CHAIN_MSG_MAP(CScrollSupport)
+        MESSAGE_HANDLER(WM_HSCROLL, OnScroll)
+        MESSAGE_HANDLER(WM_VSCROLL, OnScroll)
+        MESSAGE_HANDLER(WM_SIZE, OnSize)
     END_MSG_MAP()
 
     // Mode and online requirements; views may show them their own way.
@@ -105,6 +107,7 @@ public:
     HWND GetTooltip() const { return m_tooltip; }
     unsigned GetToolInfoSize() const { return m_toolInfoSize; }
     size_t GetInvalidControlCount() const { return m_invalidControls.size(); }
+    SIZE GetScrollSize() const { return m_scroll.GetScrollSize(); }
 
 protected:
     LRESULT OnInitDialog();
@@ -132,12 +135,28 @@ protected:
     bool m_bActive = false;
     long m_nStatusLevel = 0;
     unsigned m_toolInfoSize = 0;
+    CScrollSupport m_scroll;
 
 private:
     LRESULT OnInitDialogMessage(UINT, WPARAM, LPARAM, BOOL&) { return OnInitDialog(); }
     LRESULT OnApplyModeCommand(WORD, WORD, HWND, BOOL& handled) { return OnApplyMode(handled); }
     LRESULT OnHelp(UINT, WPARAM, LPARAM lParam, BOOL&);
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled);
+    // The view's own scroll bars; a scroll bar control's messages are not ours.
+    LRESULT OnScroll(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
+    {
+        if (lParam)
+            handled = FALSE;
+        else
+            m_scroll.OnScroll(message, wParam);
+        return 0;
+    }
+    LRESULT OnSize(UINT, WPARAM, LPARAM, BOOL& handled)
+    {
+        m_scroll.UpdateScrollBars();
+        handled = FALSE;
+        return 0;
+    }
     void ReleaseViewResources();
     void ShowValidationError(IFdtControl* control);
 };

@@ -110,6 +110,7 @@ public:
         RegisterControl(bar);
         if (applySetting)
             ApplyViewSetting(LoadXmlResource(IDR_TESTVIEWSETTING));
+        bar->SetRange(L"mA", 4, 20);
     }
 
     HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
@@ -145,6 +146,7 @@ public:
         view->OnInitView();
         m_controller->RegisterView(0, view);
         m_controller->ActivateView(0);
+        m_controller->HideNavigation(true);
     }
     bool HandleEvent(CUIEventBase* event) override
     {

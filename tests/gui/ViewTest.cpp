@@ -39,7 +39,7 @@ class View : public ::testing::Test {
 protected:
     void Open(long requiredModeMask = 512)
     {
-        ASSERT_TRUE(m_hosted.Open(1120, 520, requiredModeMask));
+        ASSERT_TRUE(m_hosted.Open(720, 480, requiredModeMask));
         m_view = &m_hosted.View();
         m_view->Refresh(-1);
     }
@@ -77,6 +77,13 @@ TEST_F(View, HeaderShowsTheDeviceItemsAndTheModeToSet)
     EXPECT_EQ(_bstr_t(L"FdtComboBoxControl"), m_view->GetControl(8)->GetTypeName());
     EXPECT_EQ(_bstr_t(L"FdtButtonControl"), m_view->GetControl(9)->GetTypeName());
     Screenshot(L"gui-view-valid.png");
+    // The scrollable area reaches 10 pixels beyond the item that bounds the page.
+    RECT bar = {};
+    GetWindowRect(Item(IDC_TEST_BAR), &bar);
+    MapWindowPoints(nullptr, m_view->GetHwnd(), reinterpret_cast<POINT*>(&bar), 2);
+    m_view->ScrollControlIntoView(IDC_TEST_BAR);
+    EXPECT_EQ(bar.right + 10, m_view->GetScrollSize().cx);
+    EXPECT_EQ(bar.bottom + 10, m_view->GetScrollSize().cy);
 }
 
 // Each attribute of a ControlData node on the text control, as the state icon shows it.
