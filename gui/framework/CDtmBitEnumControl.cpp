@@ -11,6 +11,7 @@
 #include "gui/framework/CValidatorFactory.h"
 #include "gui/framework/IUIController.h"
 #include "gui/framework/IValidator.h"
+#include "gui/framework/OwnedItemButtons.h"
 
 void AppendBitEnumItemCopy(std::vector<CBitEnumItem*>& items, const _bstr_t& tag, long bit, HWND window)
 {
@@ -32,15 +33,7 @@ LRESULT CCheckBoxButton::OnClicked(WORD, WORD, HWND, BOOL& handled)
 
 CDtmBitEnumControl::~CDtmBitEnumControl()
 {
-    for (CBitEnumItem* item : m_items) {
-        if (item->button) {
-            HWND window = item->button->UnsubclassWindow();
-            if (::IsWindow(window))
-                ::DestroyWindow(window);
-            delete item->button;
-        }
-        delete item;
-    }
+    DeleteItemsAndButtons(m_items);
     delete m_validator;
 }
 
@@ -52,13 +45,9 @@ void CDtmBitEnumControl::SetBitItems(const std::vector<CBitEnumItem*>& items)
             continue;
         AppendBitEnumItemCopy(m_items, given->tag, given->bit, given->window);
         CBitEnumItem* item = m_items.back();
-        if (!::IsWindow(item->window))
-            continue;
-        auto button = std::make_unique<CCheckBoxButton>();
-        button->subclassed = button->SubclassWindow(item->window) != FALSE;
-        button->bit = item->bit;
-        button->owner = this;
-        item->button = button.release();
+        item->button = TakeOverItemWindow<CCheckBoxButton>(*item, this);
+        if (item->button)
+            item->button->bit = item->bit;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "gui/framework/CRadioGetEvent.h"
 #include "gui/framework/CRadioSetEvent.h"
 #include "gui/framework/IUIController.h"
+#include "gui/framework/OwnedItemButtons.h"
 
 void AppendRadioItemCopy(std::vector<CRadioItem*>& items, long value, HWND window)
 {
@@ -25,18 +26,7 @@ LRESULT CRadioButton::OnClicked(WORD, WORD, HWND, BOOL& handled)
     return 0;
 }
 
-CDtmRadioControl::~CDtmRadioControl()
-{
-    for (CRadioItem* item : m_items) {
-        if (item->button) {
-            HWND window = item->button->UnsubclassWindow();
-            if (::IsWindow(window))
-                ::DestroyWindow(window);
-            delete item->button;
-        }
-        delete item;
-    }
-}
+CDtmRadioControl::~CDtmRadioControl() { DeleteItemsAndButtons(m_items); }
 
 void CDtmRadioControl::SetRadioItems(const std::vector<CRadioItem*>& items)
 {
@@ -46,13 +36,9 @@ void CDtmRadioControl::SetRadioItems(const std::vector<CRadioItem*>& items)
             continue;
         AppendRadioItemCopy(m_items, given->value, given->window);
         CRadioItem* item = m_items.back();
-        if (!::IsWindow(item->window))
-            continue;
-        auto button = std::make_unique<CRadioButton>();
-        button->subclassed = button->SubclassWindow(item->window) != FALSE;
-        button->value = item->value;
-        button->owner = this;
-        item->button = button.release();
+        item->button = TakeOverItemWindow<CRadioButton>(*item, this);
+        if (item->button)
+            item->button->value = item->value;
     }
 }
 
