@@ -526,6 +526,90 @@ TEST_F(View, NotAvailableValuesShowTheirIcon)
     Screenshot(L"gui-view-not-available.png");
 }
 
+TEST_F(View, TextLimitCaseAndVisibility)
+{
+    Open();
+    HWND edit = Item(IDC_TEST_TEXT);
+    // Without a Validator element the field has no check.
+    Apply(L"<ControlData controlId='10' value='ABCDEFGHIJ' stringLength='8'/>");
+    EXPECT_EQ(L"ABCDEFGH", WindowText(edit));
+    m_hosted.dtm->items[L"5000"] = L"ABC     ";
+    m_view->Refresh(testgui::kTestText);
+    EXPECT_EQ(L"ABC", WindowText(edit));
+    Apply(L"<ControlData controlId='10' forceupper='1'/>");
+    Type(edit, L"abc");
+    PressReturn(edit);
+    ASSERT_EQ(1u, m_hosted.WritesOf(L"5000").size());
+    EXPECT_EQ(L"ABC", m_hosted.WritesOf(L"5000")[0].text);
+    EXPECT_EQ(L"abc", WindowText(edit));
+    // A read without an answer empties the field; an empty answer keeps it.
+    m_hosted.dtm->items[L"5000"] = L"";
+    m_view->Refresh(testgui::kTestText);
+    EXPECT_EQ(L"abc", WindowText(edit));
+    m_hosted.dtm->items.erase(L"5000");
+    m_view->Refresh(testgui::kTestText);
+    EXPECT_EQ(L"", WindowText(edit));
+    EXPECT_TRUE(ReadOnly(edit));
+    Apply(L"<ControlData controlId='10' visible='0'/>");
+    EXPECT_FALSE(IsWindowVisible(edit));
+    EXPECT_FALSE(IsWindowVisible(Item(IDC_TEST_TEXT_UNIT)));
+    EXPECT_FALSE(IsWindowVisible(Item(IDC_TEST_TEXT_ICON)));
+    // Two nodes of one control are both applied, in document order.
+    Apply(L"<ControlData controlId='10' unit='bar'/><ControlData controlId='10' unit='psi'/>");
+    EXPECT_EQ(L"psi", WindowText(Item(IDC_TEST_TEXT_UNIT)));
+    EXPECT_TRUE(IsWindowVisible(edit));
+}
+
+TEST_F(View, StaticTextKeepsItsTextOnAFailedRead)
+{
+    Open();
+    m_hosted.dtm->items[L"1001"] = L"PV-2";
+    m_hosted.control->model.failingReads = {L"1001"};
+    m_view->Refresh(kControlTag);
+    EXPECT_EQ(L"PV-1", WindowText(Item(203)));
+    m_hosted.control->model.failingReads.clear();
+    m_view->Refresh(kControlTag);
+    EXPECT_EQ(L"PV-2", WindowText(Item(203)));
+}
+
+TEST_F(View, OperationResultsRefreshWhatTheyChanged)
+{
+    Open();
+    m_hosted.dtm->items[L"1001"] = L"PV-9";
+    m_hosted.dtm->items[L"1004"] = L"100";
+    m_hosted.dtm->items[L"5000"] = L"4";
+    for (long code : {503L, 510L, 523L})
+        m_view->OnNotify(code, L"");
+    EXPECT_EQ(L"PV-1", WindowText(Item(203)));
+    m_view->OnNotify(525, L"");
+    EXPECT_EQ(L"PV-9", WindowText(Item(203)));
+    EXPECT_EQ(L"100", WindowText(Item(207)));
+    EXPECT_EQ(L"2.5", WindowText(Item(IDC_TEST_TEXT)));
+    m_view->OnNotify(501, L"");
+    EXPECT_EQ(L"4", WindowText(Item(IDC_TEST_TEXT)));
+    // A failure whose data is no number is the caller's to catch.
+    EXPECT_ANY_THROW(m_view->OnNotify(-3, L"x"));
+}
+
+TEST_F(View, AnyModeViewNeverAsksForAMode)
+{
+    Open();
+    for (const wchar_t* mode : {L"0", L"1", L"3"}) {
+        m_hosted.dtm->items[L"1000"] = mode;
+        m_view->UpdateViewState(true);
+        m_view->CheckModeRequirement();
+        EXPECT_EQ(0, m_view->GetViewState()) << mode;
+        EXPECT_FALSE(IsWindowVisible(Item(313))) << mode;
+    }
+}
+
+TEST_F(View, MalformedRadioValueStopsTheRestOfTheDocument)
+{
+    Open();
+    EXPECT_ANY_THROW(Apply(L"<ControlData controlId='13' value='x'/><ControlData controlId='10' unit='mm'/>"));
+    EXPECT_EQ(L"%", WindowText(Item(IDC_TEST_TEXT_UNIT)));
+}
+
 // The browser version in the registry decides the tooltip's balloon style.
 TEST(ViewTooltip, BalloonStyleFollowsTheBrowserVersion)
 {
