@@ -610,6 +610,79 @@ TEST_F(View, MalformedRadioValueStopsTheRestOfTheDocument)
     EXPECT_EQ(L"%", WindowText(Item(IDC_TEST_TEXT_UNIT)));
 }
 
+// The shared attributes on each control family that reads them: tooltip, enabled and modeui.
+TEST_F(View, SharedAttributesOnEachControlFamily)
+{
+    Open();
+    HWND tooltip = m_view->GetTooltip();
+    auto hasTool = [&](HWND control) {
+        TTTOOLINFOW info = {};
+        info.cbSize = m_view->GetToolInfoSize();
+        info.hwnd = GetParent(control);
+        info.uId = reinterpret_cast<UINT_PTR>(control);
+        return SendMessageW(tooltip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info)) != 0;
+    };
+    struct Family {
+        long id;
+        int window;
+    };
+    // tooltip: text, combo box, check box, button, progress bar.
+    for (const Family& f : {Family{10, IDC_TEST_TEXT}, Family{11, IDC_TEST_COMBO}, Family{12, IDC_TEST_CHECK},
+                            Family{15, IDC_TEST_BUTTON}, Family{17, IDC_TEST_BAR}}) {
+        const std::wstring id = std::to_wstring(f.id);
+        Apply((L"<ControlData controlId='" + id + L"' tooltip='Help text'/>").c_str());
+        EXPECT_TRUE(hasTool(Item(f.window))) << f.id;
+        Apply((L"<ControlData controlId='" + id + L"'/>").c_str());
+        EXPECT_TRUE(hasTool(Item(f.window))) << f.id;
+        Apply((L"<ControlData controlId='" + id + L"' tooltip=''/>").c_str());
+        EXPECT_FALSE(hasTool(Item(f.window))) << f.id;
+    }
+    // enabled "0": text (read-only), button and bit enumeration (disabled) for a user who may edit.
+    Apply(L"<ControlData controlId='10' enabled='0'/><ControlData controlId='15' enabled='0'/>"
+          L"<ControlData controlId='14' enabled='0'/>");
+    m_view->UpdateAccess();
+    EXPECT_TRUE(ReadOnly(Item(IDC_TEST_TEXT)));
+    EXPECT_FALSE(IsWindowEnabled(Item(IDC_TEST_BUTTON)));
+    EXPECT_FALSE(IsWindowEnabled(Item(IDC_TEST_BIT_0)));
+    Apply(L"<ControlData controlId='10'/><ControlData controlId='15'/><ControlData controlId='14'/>");
+    m_view->UpdateAccess();
+    EXPECT_FALSE(ReadOnly(Item(IDC_TEST_TEXT)));
+    EXPECT_TRUE(IsWindowEnabled(Item(IDC_TEST_BUTTON)));
+    EXPECT_TRUE(IsWindowEnabled(Item(IDC_TEST_BIT_0)));
+    // modeui "0": text, combo box, check box and radio stay enabled through the mode switching.
+    for (const Family& f : {Family{10, IDC_TEST_TEXT}, Family{11, IDC_TEST_COMBO}, Family{12, IDC_TEST_CHECK},
+                            Family{13, IDC_TEST_RADIO_4}}) {
+        const std::wstring id = std::to_wstring(f.id);
+        Apply((L"<ControlData controlId='" + id + L"' modeui='0'/>").c_str());
+        m_view->GetControl(f.id)->Enable(false);
+        EXPECT_TRUE(IsWindowEnabled(Item(f.window))) << f.id;
+    }
+}
+
+TEST_F(View, ComboBoxKeepsAFailedReadsMark)
+{
+    Open();
+    m_hosted.control->model.failingReads = {L"6000"};
+    m_view->Refresh(testgui::kTestCombo);
+    m_hosted.control->model.failingReads.clear();
+    m_view->Refresh(testgui::kTestCombo);
+    Apply(L"<ControlData controlId='11' value='1'/>");
+    EXPECT_EQ(GetCachedIcon(kIconInvalid), ShownIcon(Item(IDC_TEST_COMBO_ICON)));
+    EXPECT_EQ(2, m_view->GetControl(testgui::kTestCombo)->GetControlState());
+}
+
+TEST_F(View, DestroyedViewTakesBackItsInvalidInputs)
+{
+    Open();
+    Type(Item(IDC_TEST_TEXT), L"99");
+    PressReturn(Item(IDC_TEST_TEXT));
+    ASSERT_EQ(1, m_hosted.InvalidInputCount());
+    IUIController& controller = m_hosted.Controller();
+    m_hosted.control->model.view = nullptr;
+    controller.DestroyAllViews();
+    EXPECT_EQ(0, m_hosted.InvalidInputCount());
+}
+
 // The browser version in the registry decides the tooltip's balloon style.
 TEST(ViewTooltip, BalloonStyleFollowsTheBrowserVersion)
 {
