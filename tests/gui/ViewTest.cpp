@@ -44,6 +44,14 @@ protected:
         m_view->Refresh(-1);
     }
     HWND Item(int id) { return m_view->Item(id); }
+    bool HasTool(HWND tooltip, HWND control)
+    {
+        TTTOOLINFOW info = {};
+        info.cbSize = m_view->GetToolInfoSize();
+        info.hwnd = GetParent(control);
+        info.uId = reinterpret_cast<UINT_PTR>(control);
+        return SendMessageW(tooltip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info)) != 0;
+    }
     void Apply(const wchar_t* controlData)
     {
         m_view->ApplyViewSetting(_bstr_t((std::wstring(L"<ViewSetting>") + controlData + L"</ViewSetting>").c_str()));
@@ -155,13 +163,7 @@ TEST_F(View, TooltipAttributeAddsKeepsAndRemovesTheTool)
     Open();
     HWND tooltip = m_view->GetTooltip();
     ASSERT_TRUE(IsWindow(tooltip));
-    auto hasTool = [&](HWND control) {
-        TTTOOLINFOW info = {};
-        info.cbSize = m_view->GetToolInfoSize();
-        info.hwnd = GetParent(control);
-        info.uId = reinterpret_cast<UINT_PTR>(control);
-        return SendMessageW(tooltip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info)) != 0;
-    };
+    auto hasTool = [&](HWND control) { return HasTool(tooltip, control); };
     HWND edit = Item(IDC_TEST_TEXT);
     EXPECT_TRUE(hasTool(edit));
     Apply(L"<ControlData controlId='10'/>");
@@ -615,13 +617,7 @@ TEST_F(View, SharedAttributesOnEachControlFamily)
 {
     Open();
     HWND tooltip = m_view->GetTooltip();
-    auto hasTool = [&](HWND control) {
-        TTTOOLINFOW info = {};
-        info.cbSize = m_view->GetToolInfoSize();
-        info.hwnd = GetParent(control);
-        info.uId = reinterpret_cast<UINT_PTR>(control);
-        return SendMessageW(tooltip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info)) != 0;
-    };
+    auto hasTool = [&](HWND control) { return HasTool(tooltip, control); };
     struct Family {
         long id;
         int window;
