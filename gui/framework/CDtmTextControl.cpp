@@ -271,3 +271,32 @@ LRESULT CDtmTextControl::OnCtlColorEdit(UINT, WPARAM wParam, LPARAM, BOOL& handl
     ::SetBkMode(dc, TRANSPARENT);
     return reinterpret_cast<LRESULT>(m_controller->GetBackgroundBrush());
 }
+
+LRESULT CDtmTextControl::OnEditCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled)
+{
+    struct Command {
+        WORD id;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    static const Command kCommands[] = {
+        {kEditClear, WM_CLEAR, 0, 0},       {kEditCopy, WM_COPY, 0, 0},
+        {kEditCut, WM_CUT, 0, 0},           {kEditPaste, WM_PASTE, 0, 0},
+        {kEditSelectAll, EM_SETSEL, 0, -1}, {kEditUndo, WM_UNDO, 0, 0},
+    };
+    const WORD id = LOWORD(wParam);
+    if (id == kEditClearAll) {
+        ::SendMessageW(m_hWnd, EM_SETSEL, 0, -1);
+        ::SendMessageW(m_hWnd, WM_CLEAR, 0, 0);
+        return 0;
+    }
+    for (const Command& command : kCommands) {
+        if (command.id == id) {
+            ::SendMessageW(m_hWnd, command.message, command.wParam, command.lParam);
+            return 0;
+        }
+    }
+    handled = FALSE;
+    return 0;
+}

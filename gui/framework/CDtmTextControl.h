@@ -17,7 +17,19 @@ public:
         MESSAGE_HANDLER(WM_KILLFOCUS, OnKillFocusMessage)
         REFLECTED_COMMAND_CODE_HANDLER(EN_CHANGE, OnChangeCommand)
         MESSAGE_HANDLER(OCM_CTLCOLOREDIT, OnCtlColorEdit)
+        MESSAGE_HANDLER(WM_COMMAND, OnEditCommand)
     END_MSG_MAP()
+
+    // The standard edit command ids (cut, copy, paste, clear, clear all, select all, undo).
+    enum EditCommand : WORD {
+        kEditClear = 0xE120,
+        kEditClearAll = 0xE121,
+        kEditCopy = 0xE122,
+        kEditCut = 0xE123,
+        kEditPaste = 0xE125,
+        kEditSelectAll = 0xE12A,
+        kEditUndo = 0xE12B,
+    };
 
     // first is ignored (views pass null).
     void Attach(HWND first, HWND icon, HWND edit, HWND unit);
@@ -65,6 +77,7 @@ private:
         return 0;
     }
     LRESULT OnCtlColorEdit(UINT, WPARAM wParam, LPARAM, BOOL& handled);
+    LRESULT OnEditCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     bool ApplyTextLimit();
 
     IValidator* m_validator = nullptr;

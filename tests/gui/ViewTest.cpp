@@ -556,6 +556,17 @@ TEST_F(View, TextLimitCaseAndVisibility)
     EXPECT_FALSE(IsWindowVisible(edit));
     EXPECT_FALSE(IsWindowVisible(Item(IDC_TEST_TEXT_UNIT)));
     EXPECT_FALSE(IsWindowVisible(Item(IDC_TEST_TEXT_ICON)));
+    // The standard edit commands reach the edit.
+    Apply(L"<ControlData controlId='10' visible='1'/>");
+    SetWindowTextW(edit, L"12345");
+    SendMessageW(edit, WM_COMMAND, CDtmTextControl::kEditSelectAll, 0);
+    SendMessageW(edit, WM_COMMAND, CDtmTextControl::kEditCut, 0);
+    EXPECT_EQ(L"", WindowText(edit));
+    SendMessageW(edit, WM_COMMAND, CDtmTextControl::kEditUndo, 0);
+    EXPECT_EQ(L"12345", WindowText(edit));
+    SendMessageW(edit, WM_COMMAND, CDtmTextControl::kEditClearAll, 0);
+    EXPECT_EQ(L"", WindowText(edit));
+    Apply(L"<ControlData controlId='10' visible='0'/>");
     // Two nodes of one control are both applied, in document order.
     Apply(L"<ControlData controlId='10' unit='bar'/><ControlData controlId='10' unit='psi'/>");
     EXPECT_EQ(L"psi", WindowText(Item(IDC_TEST_TEXT_UNIT)));
