@@ -225,7 +225,7 @@ void CApplicationViewCore::AddTooltip(HWND control, const _bstr_t& text)
     info.uId = reinterpret_cast<UINT_PTR>(control);
     ::SendMessageW(m_tooltip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
     _bstr_t shown(text.length() ? static_cast<const wchar_t*>(text) : L"");
-    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    info.uFlags = TTF_IDISHWND;
     info.hinst = GuiModule();
     info.lpszText = shown.GetBSTR();
     ::SendMessageW(m_tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
