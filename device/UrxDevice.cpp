@@ -12,10 +12,11 @@ CUrxDevice::CUrxDevice()
                     Response(E::U8, universalRevision), Response(E::U8, deviceRevision),
                     Response(E::U8, softwareRevision), Response(E::Bytes, hardwareSignaling),
                     Response(E::U8, deviceFlags), Response(E::U24, deviceId)});
-    // The fourth unit and value go into the third's variables and replace them.
+    // The third and fourth variables have variables of their own: the configuration's unit and
+    // value (165/210) must not take what a poll read.
     FileCommand(3, {Response(E::F32, loopCurrent), Response(E::U8, pvUnit), Response(E::F32, pvValue),
-                    Response(E::U8, pressureUnit), Response(E::F32, svValue), Response(E::U8, tvUnit),
-                    Response(E::F32, tvValue), Response(E::U8, tvUnit), Response(E::F32, tvValue)});
+                    Response(E::U8, pressureUnit), Response(E::F32, svValue), Response(E::U8, thirdUnit),
+                    Response(E::F32, thirdValue), Response(E::U8, fourthUnit), Response(E::F32, fourthValue)});
     FileCommand(6, {Request(E::U8, pollingAddress)});
     FileCommand(12, {Response(E::PackedAscii, message)});
     FileCommand(17, {Request(E::PackedAscii, message)});

@@ -37,6 +37,8 @@ public:
     uint32_t pressureUnit = 0;
     float tvValue = 0;
     uint32_t tvUnit = 0;
+    uint32_t thirdUnit = 0, fourthUnit = 0;
+    float thirdValue = 0, fourthValue = 0;
     uint32_t pollingAddress = 0;
     char tag[8] = {};
     char descriptor[16] = {};

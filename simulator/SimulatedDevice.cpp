@@ -689,6 +689,20 @@ uint8_t CSimulatedDevice::ReadDataBlock(const Bytes& in, Bytes& out)
     r.u16(offset);
     if (selector > 1)
         return kCodeInvalidSelection;
+    if (!m_scriptedBlocks.empty()) {
+        const ScriptedBlock block = m_scriptedBlocks.front();
+        m_scriptedBlocks.erase(m_scriptedBlocks.begin());
+        if (block.code != kCodeSuccess)
+            return block.code;
+        CWireWriter w;
+        w.u8(selector);
+        w.u8(kind);
+        w.s8(block.count);
+        for (size_t i = 0; i < 20; ++i)
+            w.s16le(i < block.samples.size() ? block.samples[i] : int16_t(0));
+        out = w.Bytes();
+        return kCodeSuccess;
+    }
     const std::vector<int16_t>& data = selector == 0 ? m_image.pstData : m_image.urxData;
     const size_t first = offset / 2;
     if (offset % 2 != 0 || first >= data.size())
@@ -848,6 +862,12 @@ uint8_t CSimulatedDevice::ReadBusy(const Bytes&, Bytes& out)
     w.u8(m_image.busyDetail2);
     out = w.Bytes();
     return kCodeSuccess;
+}
+
+void CSimulatedDevice::ScriptBlocks(const std::vector<ScriptedBlock>& blocks)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_scriptedBlocks = blocks;
 }
 
 uint8_t CSimulatedDevice::Cancel(const Bytes&, Bytes&)

@@ -27,6 +27,14 @@ enum : uint8_t {
     kCodeNotImplemented = 64,
 };
 
+// One scripted answer to a data-block request (198): a response code, and with code 0 the byte
+// count the device claims (any value, also odd or more than the block holds) and its samples.
+struct ScriptedBlock {
+    uint8_t code = 0;
+    int8_t count = 0;
+    std::vector<int16_t> samples;
+};
+
 struct ReceivedCommand {
     uint8_t shortAddress;
     uint8_t command;
@@ -58,6 +66,8 @@ public:
     bool IsBusy() const;
     // The response code of cancel (253); 0 stops the running procedure, any other keeps it.
     void SetCancelResponseCode(uint8_t code);
+    // Answers to the next data-block requests, in order, before the image's data is served.
+    void ScriptBlocks(const std::vector<ScriptedBlock>& blocks);
     // While set, manual positioning (155) and stroking (179) are refused with code 36.
     void SetPositioningRefused(bool refused);
 
@@ -175,6 +185,7 @@ private:
     bool m_wireTiming = false;
     DWORD m_turnaroundMs = 20;
     std::vector<ReceivedCommand> m_received;
+    std::vector<ScriptedBlock> m_scriptedBlocks;
 };
 
 } // namespace sim

@@ -118,7 +118,8 @@ const Compare kIdentity = [](const D& d, const I& i) {
 };
 const Compare kDynamic = [](const D& d, const I& i) {
     SAME(loopCurrent, loopCurrent); SAME(pvUnit, pvUnit); SAME(pvValue, pvValue); SAME(pressureUnit, pressureUnit);
-    SAME(svValue, svValue); SAME(tvUnit, configTrailingUnit); SAME(tvValue, configTrailingValue);
+    SAME(svValue, svValue); SAME(thirdUnit, tvUnit); SAME(thirdValue, tvValue);
+    SAME(fourthUnit, configTrailingUnit); SAME(fourthValue, configTrailingValue);
 };
 const Compare kMessage = [](const D& d, const I& i) { ExpectSame(d.message, i.message, "message"); };
 const Compare kTag = [](const D& d, const I& i) {

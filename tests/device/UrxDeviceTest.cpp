@@ -75,9 +75,11 @@ TEST(UrxDeviceTest, Command0IdentityBytes)
     EXPECT_EQ(1193046u, device.deviceId);
 }
 
-TEST(UrxDeviceTest, Command3KeepsTheFourthUnitAndValueInTheThirdsVariables)
+TEST(UrxDeviceTest, Command3KeepsItsThirdAndFourthVariablesApartFromTheConfiguration)
 {
     CUrxDevice device;
+    device.tvUnit = 1;
+    device.tvValue = 2.5f;
     const Bytes wire = {0x41, 0x80, 0x00, 0x00, 57,   0x42, 0xC8, 0x00, 0x00, 6,    0x40, 0x00,
                         0x00, 0x00, 32,   0x3F, 0x80, 0x00, 0x00, 39,   0x41, 0x20, 0x00, 0x00};
     EXPECT_EQ(24, UnpackBytes(device, 3, wire));
@@ -86,8 +88,13 @@ TEST(UrxDeviceTest, Command3KeepsTheFourthUnitAndValueInTheThirdsVariables)
     EXPECT_EQ(100.0f, device.pvValue);
     EXPECT_EQ(6u, device.pressureUnit);
     EXPECT_EQ(2.0f, device.svValue);
-    EXPECT_EQ(39u, device.tvUnit);
-    EXPECT_EQ(10.0f, device.tvValue);
+    EXPECT_EQ(32u, device.thirdUnit);
+    EXPECT_EQ(1.0f, device.thirdValue);
+    EXPECT_EQ(39u, device.fourthUnit);
+    EXPECT_EQ(10.0f, device.fourthValue);
+    // What command 165 writes back stays as the configuration was read.
+    EXPECT_EQ(1u, device.tvUnit);
+    EXPECT_EQ(2.5f, device.tvValue);
 }
 
 TEST(UrxDeviceTest, Command18PacksTagDescriptorAndDateIn21Bytes)
