@@ -234,25 +234,31 @@ protected:
     // The common shape of an FDT body with a VARIANT_BOOL result: entry trace, out-pointer check,
     // VARIANT_FALSE preset, the condition, then work; whatever work throws is logged at level 1
     // and answered with VARIANT_FALSE. work answers whether the result becomes VARIANT_TRUE.
-    // traceText, when given, is the entry trace's first text.
+    // traceText, when given, is the entry trace's first text. file and line, the caller's, are
+    // where the trace and a failure's entry point to.
     template <class Work>
     HRESULT RunBoolBody(const wchar_t* name, VARIANT_BOOL* result, unsigned long condition, Work&& work,
-                        const wchar_t* traceText = nullptr);
+                        const wchar_t* traceText = nullptr, const char* file = __builtin_FILE(),
+                        int line = __builtin_LINE());
     // The same for a body that answers only with an HRESULT: E_FAIL until work has completed.
     template <class Work>
-    HRESULT RunHresultBody(const wchar_t* name, unsigned long condition, Work&& work);
+    HRESULT RunHresultBody(const wchar_t* name, unsigned long condition, Work&& work,
+                           const char* file = __builtin_FILE(), int line = __builtin_LINE());
     // The same with an out pointer that must not be null (E_POINTER after the entry trace).
     template <class Out, class Work>
-    HRESULT RunHresultBody(const wchar_t* name, Out* out, unsigned long condition, Work&& work);
+    HRESULT RunHresultBody(const wchar_t* name, Out* out, unsigned long condition, Work&& work,
+                           const char* file = __builtin_FILE(), int line = __builtin_LINE());
     // A body with a text result: work(text) builds it; whatever it reached, also after a caught
     // failure, is copied out with S_OK. returnedText, when given, logs the text at level 5 first.
     template <class Work>
     HRESULT RunTextBody(const wchar_t* name, BSTR* out, unsigned long condition, Work&& work,
-                        const wchar_t* returnedText = nullptr);
+                        const wchar_t* returnedText = nullptr, const char* file = __builtin_FILE(),
+                        int line = __builtin_LINE());
     // The storing shape of the services that answer a COM error: a failure of work is logged at
     // level 1 with name in front of its location and answered as 0x80040000 plus its code.
     template <class Work>
-    HRESULT RunStoringBody(const wchar_t* name, Work&& work);
+    HRESULT RunStoringBody(const wchar_t* name, Work&& work, const char* file = __builtin_FILE(),
+                           int line = __builtin_LINE());
     // For the bodies without the catch set: a failure (an allocation) becomes the HRESULT.
     template <class Work>
     static HRESULT RunWithoutCatchSet(Work&& work) noexcept;

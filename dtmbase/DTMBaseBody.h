@@ -20,13 +20,13 @@ bool CDTMBase::GuardBody(const char* file, int line, Body&& body) noexcept
 
 template <class Work>
 HRESULT CDTMBase::RunBoolBody(const wchar_t* name, VARIANT_BOOL* result, unsigned long condition, Work&& work,
-                              const wchar_t* traceText)
+                              const wchar_t* traceText, const char* file, int line)
 {
-    TraceEntry(name, __FILE__, __LINE__, traceText);
+    TraceEntry(name, file, line, traceText);
     if (!result)
         return E_POINTER;
     *result = VARIANT_FALSE;
-    GuardBody(__FILE__, __LINE__, [&] {
+    GuardBody(file, line, [&] {
         if (condition != NoCondition)
             this->VerifyCondition(condition);
         if (work())
@@ -36,11 +36,12 @@ HRESULT CDTMBase::RunBoolBody(const wchar_t* name, VARIANT_BOOL* result, unsigne
 }
 
 template <class Work>
-HRESULT CDTMBase::RunHresultBody(const wchar_t* name, unsigned long condition, Work&& work)
+HRESULT CDTMBase::RunHresultBody(const wchar_t* name, unsigned long condition, Work&& work, const char* file,
+                                 int line)
 {
-    TraceEntry(name, __FILE__, __LINE__);
+    TraceEntry(name, file, line);
     HRESULT answer = E_FAIL;
-    GuardBody(__FILE__, __LINE__, [&] {
+    GuardBody(file, line, [&] {
         if (condition != NoCondition)
             this->VerifyCondition(condition);
         work();
@@ -50,32 +51,33 @@ HRESULT CDTMBase::RunHresultBody(const wchar_t* name, unsigned long condition, W
 }
 
 template <class Out, class Work>
-HRESULT CDTMBase::RunHresultBody(const wchar_t* name, Out* out, unsigned long condition, Work&& work)
+HRESULT CDTMBase::RunHresultBody(const wchar_t* name, Out* out, unsigned long condition, Work&& work,
+                                 const char* file, int line)
 {
     if (!out) {
-        TraceEntry(name, __FILE__, __LINE__);
+        TraceEntry(name, file, line);
         return E_POINTER;
     }
-    return RunHresultBody(name, condition, std::forward<Work>(work));
+    return RunHresultBody(name, condition, std::forward<Work>(work), file, line);
 }
 
 template <class Work>
 HRESULT CDTMBase::RunTextBody(const wchar_t* name, BSTR* out, unsigned long condition, Work&& work,
-                              const wchar_t* returnedText)
+                              const wchar_t* returnedText, const char* file, int line)
 {
-    TraceEntry(name, __FILE__, __LINE__);
+    TraceEntry(name, file, line);
     if (!out)
         return E_POINTER;
     *out = nullptr;
     _bstr_t text;
-    GuardBody(__FILE__, __LINE__, [&] {
+    GuardBody(file, line, [&] {
         if (condition != NoCondition)
             this->VerifyCondition(condition);
         work(text);
     });
     // Whatever text was reached goes out, also after a failure.
     if (returnedText) {
-        GuardBody(__FILE__, __LINE__, [&] {
+        GuardBody(file, line, [&] {
             GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), _bstr_t(name), _bstr_t(returnedText), text);
         });
     }
@@ -83,10 +85,10 @@ HRESULT CDTMBase::RunTextBody(const wchar_t* name, BSTR* out, unsigned long cond
 }
 
 template <class Work>
-HRESULT CDTMBase::RunStoringBody(const wchar_t* name, Work&& work)
+HRESULT CDTMBase::RunStoringBody(const wchar_t* name, Work&& work, const char* file, int line)
 {
     CBaseException failure;
-    if (CatchAndStore(failure, SOURCE_LOCATION(name), std::forward<Work>(work)))
+    if (CatchAndStore(failure, FormatSourceLocation(_bstr_t(name), _bstr_t(file), line), std::forward<Work>(work)))
         return S_OK;
     LogException(TagForLog(), failure);
     return failure.ToComError(GUID_NULL, GUID_NULL);

@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Runs a Windows executable in the build tree's Wine prefix (the ctest emulator).
-# WINEPREFIX comes from the environment that scripts/test.sh prepares.
+# The Wine environment (prefix, debug channels, DLL overrides) comes from scripts/wine-env.sh,
+# which scripts/test.sh sources.
 set -u
 : "${WINEPREFIX:?run the tests through scripts/test.sh}"
-export WINEDEBUG="${WINEDEBUG:--all,err+module}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}"
 
 # Under load Wine now and then fails to create the process at all ("ShellExecuteEx failed"); the
 # program never ran then, so it is started again. Any other outcome is the program's own.

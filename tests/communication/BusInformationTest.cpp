@@ -9,7 +9,7 @@
 #include "foundation/BaseException.h"
 #include "foundation/NullNamespaceManager.h"
 #include "foundation/XMLLoader.h"
-#include "tests/dtmbase/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <functional>
@@ -119,7 +119,7 @@ const wchar_t* const MasterSlaveNames[4] = {L"busAddress", L"busMasterConfigurat
 
 class BusInformationTest : public ::testing::Test {
 protected:
-    BusInformationTest() { dtmbasetest::LogCapture::Path(); }
+    BusInformationTest() { testsupport::LogCapture::Path(); }
 
     testsupport::ComApartment m_apartment;
 };
@@ -381,12 +381,12 @@ TEST_F(BusInformationTest, EqualityComparesTheAddressOnlyAndRefusesOtherBuses)
     b.SetSlaveAddress(3);
     EXPECT_FALSE(a.IsEqual(&b));
 
-    dtmbasetest::LogCapture log;
+    testsupport::LogCapture log;
     EXPECT_FALSE(a.IsEqual(&bus));
     EXPECT_FALSE(bus.IsEqual(&a));
     EXPECT_FALSE(a.IsEqual(nullptr));
-    EXPECT_EQ(2u, dtmbasetest::LogCapture::Count(log.Text(), "C++ Exception")) << log.Text();
-    EXPECT_EQ(3u, dtmbasetest::LogCapture::Count(log.Text(), "Level: 1")) << log.Text();
+    EXPECT_EQ(2u, testsupport::LogCapture::Count(log.Text(), "C++ Exception")) << log.Text();
+    EXPECT_EQ(3u, testsupport::LogCapture::Count(log.Text(), "Level: 1")) << log.Text();
 }
 
 TEST_F(BusInformationTest, CloneCopiesTheValuesAndIsModified)

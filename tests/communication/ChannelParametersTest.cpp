@@ -68,7 +68,7 @@ protected:
         EXPECT_EQ(S_OK, configuration->IsChannelProtected(&isProtected));
         return isProtected == VARIANT_TRUE;
     }
-    static bool Logged(const dtmbasetest::LogCapture& log, const std::string& text)
+    static bool Logged(const testsupport::LogCapture& log, const std::string& text)
     {
         return log.Text().find(text) != std::string::npos;
     }
@@ -98,11 +98,11 @@ TEST_F(ChannelParametersTest, TheIdentifierIsSetOnceAndAnotherOneIsIgnoredWithAW
 {
     CComPtr<IChannelConfiguration> channel = Channel(ChannelMode::Communication);
     {
-        dtmbasetest::LogCapture log;
+        testsupport::LogCapture log;
         EXPECT_EQ(S_OK, channel->SetChannelId(_bstr_t(L"CH1")));
         EXPECT_FALSE(Logged(log, "Channel ID ignored. Already set!"));
     }
-    dtmbasetest::LogCapture log;
+    testsupport::LogCapture log;
     EXPECT_EQ(S_OK, channel->SetChannelId(_bstr_t(L"CH2")));
     EXPECT_TRUE(Logged(log, "Level: 2, TV-OWNER"));
     EXPECT_TRUE(Logged(log, "Channel ID ignored. Already set!"));
@@ -284,7 +284,7 @@ TEST_F(ChannelParametersTest, AnUnsupportedProtocolGetsTheTemplateWithTagAndIden
 {
     CComPtr<IChannelConfiguration> channel = Channel(ChannelMode::Communication);
     channel->SetChannelTag(_bstr_t(L"TV-TEMPLATE"));
-    dtmbasetest::LogCapture log;
+    testsupport::LogCapture log;
     OutText parameters;
     EXPECT_EQ(S_OK, Fdt()->GetChannelParameters(_bstr_t(L""), _bstr_t(ProfibusProtocol), &parameters));
     CComPtr<IXMLDOMDocument2> document = Parse(parameters.Value());
@@ -389,7 +389,7 @@ TEST_F(ChannelParametersTest, RefusedChannelParametersChangeNothingUnlockAndAreR
         owner->SetState(DtmState::CommunicationSet, true, _bstr_t(L""));
         Frame().Log().Clear();
         c.prepare();
-        dtmbasetest::LogCapture log;
+        testsupport::LogCapture log;
         VARIANT_BOOL accepted = VARIANT_TRUE;
         EXPECT_EQ(S_OK, Fdt()->SetChannelParameters(_bstr_t(L""), _bstr_t(c.protocol), _bstr_t(c.document.c_str()),
                                                     &accepted))

@@ -42,7 +42,7 @@ protected:
         return channel;
     }
     void SetState(unsigned long state) { owner->SetState(state, true, _bstr_t(L"")); }
-    bool Logged(const dtmbasetest::LogCapture& log, const std::string& text)
+    bool Logged(const testsupport::LogCapture& log, const std::string& text)
     {
         return log.Text().find(text) != std::string::npos;
     }
@@ -177,7 +177,7 @@ TEST_F(ChannelTest, ARefusedConditionAnswersSOkWithVariantFalseAndIsLogged)
 {
     CComPtr<IFdtChannel> channel = HartChannel();
     SetState(DtmState::Configured);
-    dtmbasetest::LogCapture log;
+    testsupport::LogCapture log;
     VARIANT_BOOL accepted = VARIANT_TRUE;
     EXPECT_EQ(S_OK, As<IFdtChannelSubTopology>(channel)->ScanRequest(_bstr_t(L"inv"), &accepted));
     EXPECT_EQ(VARIANT_FALSE, accepted);
@@ -285,7 +285,7 @@ TEST_F(ChannelTest, WithoutARequestHandlerEveryRequestIsRefused)
 {
     CComPtr<IFdtChannel> channel = HartChannel(ChannelMode::Communication, false);
     for (const Forwarding& f : ForwardingMethods()) {
-        dtmbasetest::LogCapture log;
+        testsupport::LogCapture log;
         VARIANT_BOOL flag = VARIANT_TRUE;
         EXPECT_EQ(S_OK, f.call(channel, &flag)) << f.method;
         if (f.hasFlag) {
@@ -334,7 +334,7 @@ TEST_F(ChannelTest, TheFramesCallbackIsPassedOnAsItCame)
 TEST_F(ChannelTest, AConnectRequestForAProtocolNeverAddedIsNotForwarded)
 {
     CComPtr<IFdtChannel> channel = HartChannel();
-    dtmbasetest::LogCapture log;
+    testsupport::LogCapture log;
     VARIANT_BOOL accepted = VARIANT_TRUE;
     EXPECT_EQ(S_OK, As<IFdtCommunication>(channel)->ConnectRequest(nullptr, _bstr_t(L"inv"), _bstr_t(ProfibusProtocol),
                                                                    _bstr_t(L"<c/>"), &accepted));
@@ -467,7 +467,7 @@ TEST_F(ChannelTest, WithoutAChannelHandlerNoChildIsAllowed)
 TEST_F(ChannelTest, AChildTheFrameDoesNotKnowIsNotAllowed)
 {
     CComPtr<IFdtChannel> channel = HartChannel();
-    dtmbasetest::LogCapture log;
+    testsupport::LogCapture log;
     VARIANT_BOOL allowed = VARIANT_TRUE;
     EXPECT_EQ(S_OK, As<IFdtChannelSubTopology>(channel)->ValidateAddChild(_bstr_t(L"SYS-NOBODY"), &allowed));
     EXPECT_EQ(VARIANT_FALSE, allowed);
@@ -554,7 +554,7 @@ TEST_F(ChannelTest, ChildrensAddressesThatCannotBeSetAnswerAnEmptyText)
 TEST_F(ChannelTest, WithoutAChannelHandlerTheChildrensAddressesAreAnEmptyText)
 {
     CComPtr<IFdtChannel> channel = HartChannel(ChannelMode::Communication, false);
-    dtmbasetest::LogCapture log;
+    testsupport::LogCapture log;
     OutText result;
     EXPECT_EQ(S_OK, As<IFdtChannelSubTopology2>(channel)->SetChildrenAdresses(_bstr_t(TwoDevices.c_str()), &result));
     EXPECT_FALSE(result.IsNull());

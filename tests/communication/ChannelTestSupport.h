@@ -21,7 +21,7 @@
 #include "foundation/NullNamespaceManager.h"
 #include "foundation/XMLLoader.h"
 #include "foundation/XMLUtilities.h"
-#include "tests/dtmbase/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include "TestFrame.h"
@@ -408,7 +408,7 @@ class TopologyTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dtmbasetest::LogCapture::Path();
+        testsupport::LogCapture::Path();
         LoadFrameSchemas();
         owner = new COwnerStandIn(frameApp.Container());
         childDtm = CChildDtm::Create(child);

@@ -202,7 +202,7 @@ TEST_F(Provider, ConnectResponseWithoutVersionNumbersStillWakesTheWorker)
                                         L"<fdtvers:FDTVersion major='1' minor='x' release='0' build='0'/></FDT>"};
     for (const wchar_t* document : documents) {
         m_channel->Script().parentDocument = document;
-        dtmbasetest::LogCapture log;
+        testsupport::LogCapture log;
         ASSERT_TRUE(Connect()) << Str(document);
         // The failed read is logged with the DTM's tag.
         EXPECT_NE(std::string::npos, log.Text().find("Level: 1, TEST_TAG"))

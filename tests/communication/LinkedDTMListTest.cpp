@@ -8,7 +8,7 @@
 #include "communication/LinkedDTMListImpl.h"
 #include "dtmbase/DTMParameterDocumentImpl.h"
 #include "foundation/BaseException.h"
-#include "tests/dtmbase/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/FrameworkStandIns.h"
 #include "tests/support/TestSupport.h"
 
@@ -154,7 +154,7 @@ class LinkedDTMListTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dtmbasetest::LogCapture::Path();
+        testsupport::LogCapture::Path();
         ASSERT_TRUE(SUCCEEDED(m_com.Result()));
         m_list.SetContainer(&m_topology);
     }
@@ -191,7 +191,7 @@ TEST_F(LinkedDTMListTest, EachReadableChildIsListedInTheFramesOrder)
     AddChild(L"S2", ChildParameters(L" fdt:tag='TV-2'", L"2"));
     AddChild(L"S1", ChildParameters(L"", L"1"));
     m_topology.linked = {L"S2", L"UNKNOWN", L"S1"};
-    dtmbasetest::LogCapture log;
+    testsupport::LogCapture log;
 
     m_list.Refresh(L"selector-1", L"selector-2", HartProtocol);
 

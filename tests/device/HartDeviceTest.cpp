@@ -6,7 +6,7 @@
 #include "foundation/DefaultErrorTexts.h"
 #include "simulator/SimulatedDevice.h"
 #include "tests/communication/CommunicationTestSupport.h"
-#include "tests/dtmbase/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <cstring>
 #include <memory>
@@ -66,7 +66,7 @@ public:
 
 TEST_F(HartDeviceTest, NotConnectedSendsNothingAndSaysSo)
 {
-    dtmbasetest::LogCapture log;
+    testsupport::LogCapture log;
     const Sent sent = Send(0);
     EXPECT_FALSE(sent.result);
     EXPECT_FALSE(sent.outcome.threw);
@@ -80,7 +80,7 @@ TEST_F(HartDeviceTest, NotConnectedSendsNothingAndSaysSo)
 TEST_F(HartDeviceTest, WithoutProviderTheFailureBecomesACommException)
 {
     CHartDevice unset;
-    dtmbasetest::LogCapture log;
+    testsupport::LogCapture log;
     try {
         unset.SendCmd(3);
         ADD_FAILURE() << "nothing thrown";
@@ -154,7 +154,7 @@ TEST_F(HartDeviceTest, CommunicationStatusAbove128FailsWithTheCodeAsANumber)
     ConnectDevice();
     m_hart.manufacturerCode = 77;
     m_simulator->InjectForCommand(0, HartFault::Transport(0x90), 1);
-    dtmbasetest::LogCapture log;
+    testsupport::LogCapture log;
     const Sent sent = Send(0);
     EXPECT_FALSE(sent.result);
     EXPECT_FALSE(sent.outcome.threw);
@@ -180,7 +180,7 @@ TEST_F(HartDeviceTest, FailuresOfTheFrameBecomeCommExceptionsWithTheirCodes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         m_simulator->InjectForCommand(3, c.fault, 1);
-        dtmbasetest::LogCapture log;
+        testsupport::LogCapture log;
         const Sent sent = Send(3);
         EXPECT_TRUE(sent.commException);
         EXPECT_EQ(c.code, sent.outcome.code);
@@ -196,7 +196,7 @@ TEST_F(HartDeviceTest, ShortAnswerIsRefusedWholeAndALongerOneDecodesItsLayout)
     m_hart.manufacturerCode = 77;
     m_hart.deviceId = 12345;
     m_simulator->InjectForCommand(0, HartFault::Short(1), 1);
-    dtmbasetest::LogCapture log;
+    testsupport::LogCapture log;
     EXPECT_FALSE(Send(0).result);
     EXPECT_EQ(0, m_hart.lastResponseCode);
     EXPECT_EQ(77u, m_hart.manufacturerCode);

@@ -192,6 +192,30 @@ TEST_F(DTMBaseLifeCycle, AThrowingTagHookLetsNothingOutOfTheMethodsAndTheRelease
     EXPECT_EQ(devices, testdtm::LiveDevices());
 }
 
+TEST_F(DTMBaseLifeCycle, ABodysFailureNamesTheCallersFileByItsRepositoryPathAndItsLine)
+{
+    CComPtr<IDtm> dtm;
+    testdtm::CTestDevice* device = nullptr;
+    ASSERT_EQ(S_OK, testdtm::CreateTestDtm({}, dtm.put(), &device));
+    VARIANT_BOOL result = VARIANT_TRUE;
+    const int line = __LINE__ + 1;
+    EXPECT_EQ(S_OK, device->RunBoolBody(L"LocatedBody", &result, testdtm::CTestDevice::NoCondition, []() -> bool {
+        _com_issue_error(E_OUTOFMEMORY);
+    }));
+    EXPECT_EQ(VARIANT_FALSE, result);
+    const std::wstring log = ReadTestLog();
+    const std::wstring here = L"(tests/dtmbase/DTMBaseLifeCycleTest.cpp:" + std::to_wstring(line) + L")";
+    // The entry trace and the failure both point at this call, by the file's path in the repository.
+    EXPECT_EQ(2u, [&] {
+        size_t count = 0;
+        for (size_t at = log.find(here); at != std::wstring::npos; at = log.find(here, at + 1))
+            ++count;
+        return count;
+    }()) << log;
+    EXPECT_EQ(std::wstring::npos, log.find(L"DTMBaseBody.h")) << log;
+    EXPECT_EQ(std::wstring::npos, log.find(L"/tests/dtmbase/")) << log;
+}
+
 TEST_F(DTMBaseLifeCycle, TwoInstancesLiveAndEndApart)
 {
     CComPtr<IDtm> first, second;

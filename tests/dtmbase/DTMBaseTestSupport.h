@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "RecordingControl.h"
 #include "TestDtm.h"
 #include "TestFrame.h"
@@ -15,6 +15,8 @@
 #include "dtmbase/DTMStateMachine.h"
 
 namespace dtmbasetest {
+
+using testsupport::LogCapture;
 
 inline std::wstring Text(BSTR text) { return text ? std::wstring(text, SysStringLen(text)) : std::wstring(); }
 

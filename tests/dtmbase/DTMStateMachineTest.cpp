@@ -2,7 +2,7 @@
 // with observers on real threads.
 #include "dtmbase/DTMStateMachine.h"
 #include "foundation/BaseException.h"
-#include "tests/dtmbase/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <gmock/gmock.h>
@@ -21,7 +21,7 @@
 
 namespace {
 
-using dtmbasetest::LogCapture;
+using testsupport::LogCapture;
 using ::testing::HasSubstr;
 
 const int StateCount = 12;

@@ -7,7 +7,7 @@
 #include "foundation/FdtCommonNamespaceManager.h"
 #include "foundation/XMLLoader.h"
 #include "tests/dtmbase/DeviceTypeTestSupport.h"
-#include "tests/dtmbase/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <functional>
@@ -55,7 +55,7 @@ CDeviceType Loaded(const std::wstring& element)
 
 class DeviceTypeTest : public ::testing::Test {
 protected:
-    DeviceTypeTest() { dtmbasetest::LogCapture::Path(); }
+    DeviceTypeTest() { testsupport::LogCapture::Path(); }
 
     testsupport::ComApartment m_apartment;
 };

@@ -5,7 +5,7 @@
 
 #include "dtmbase/DeviceType.h"
 #include "tests/dtmbase/DeviceTypeTestSupport.h"
-#include "tests/dtmbase/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <fstream>
@@ -33,7 +33,7 @@ std::wstring Element(const std::wstring& children, const std::wstring& attribute
 
 class DeviceTypeWritersTest : public ::testing::Test {
 protected:
-    DeviceTypeWritersTest() { dtmbasetest::LogCapture::Path(); }
+    DeviceTypeWritersTest() { testsupport::LogCapture::Path(); }
 
     testsupport::ComApartment m_apartment;
 };
@@ -216,7 +216,7 @@ TEST_F(DeviceTypeWritersTest, TheCurrentDataSetFormatIsOverwrittenAndStaysFirst)
 TEST_F(DeviceTypeWritersTest, ASupportedFormatBeforeTheCurrentOneIsRefusedAndLogged)
 {
     CDeviceType deviceType = Loaded(L"<fdt:DtmDeviceType/>");
-    dtmbasetest::LogCapture log;
+    testsupport::LogCapture log;
 
     deviceType.AddSupportedDataSetFormat(L"S", SupportPartial, L"d");
 
@@ -296,7 +296,7 @@ TEST_F(InformationFileTest, AMissingFileIsLoggedAndChangesNothing)
     m_status.fdtVersion = 1;
     CDeviceType deviceType(FrameDocument(L"<fdt:DtmDeviceType/>").c_str(), &m_status);
     deviceType.ClearModified();
-    dtmbasetest::LogCapture log;
+    testsupport::LogCapture log;
 
     deviceType.SetDeviceTypeInformationFromFile(L"C:\\no such folder\\info.txt");
 

@@ -1,7 +1,7 @@
 // Decoupled calls on real threads and apartments.
 #include "dtmbase/InvokeDecoupler.h"
 #include "foundation/BaseException.h"
-#include "tests/dtmbase/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -114,20 +114,20 @@ TEST(InvokeDecoupler, SeveralDecoupledCallsRunSideBySide)
 
 TEST(InvokeDecoupler, AThrowingCommandIsLoggedOnceAndStillDeleted)
 {
-    dtmbasetest::LogCapture::Path();
+    testsupport::LogCapture::Path();
     const struct {
         int kind;
         const char* text;
     } cases[] = {{1, "command details"}, {2, "C++ Exception"}, {3, "Unhandled Exception"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        dtmbasetest::LogCapture log;
+        testsupport::LogCapture log;
         Command::Record record;
         ASSERT_TRUE(CInvokeDecoupler::Invoke(new Command(record, false, c.kind)));
         ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(record.destroyed, Patience));
         // The entry is written before the command is deleted.
         const std::string text = log.Text();
-        EXPECT_EQ(1u, dtmbasetest::LogCapture::Count(text, "Level: 1"));
+        EXPECT_EQ(1u, testsupport::LogCapture::Count(text, "Level: 1"));
         EXPECT_THAT(text, HasSubstr(c.text));
         if (c.kind != 1) {
             EXPECT_THAT(text, HasSubstr("InvokeDecoupler"));

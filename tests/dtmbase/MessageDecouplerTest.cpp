@@ -3,7 +3,7 @@
 
 #include "dtmbase/MessagePump.h"
 #include "foundation/BaseException.h"
-#include "tests/dtmbase/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -120,7 +120,7 @@ class MessageDecouplerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dtmbasetest::LogCapture::Path();
+        testsupport::LogCapture::Path();
         m_decoupler = new ObservedDecoupler(m_deleted);
         ASSERT_TRUE(m_decoupler->Create(&m_receiver));
         m_window = m_decoupler->GetHandle();
@@ -237,7 +237,7 @@ TEST_F(MessageDecouplerTest, AReceiverThatThrowsStopsAtTheWindowProcedure)
     } cases[] = {{1, "receiver details"}, {2, "C++ Exception"}, {3, "Unhandled Exception"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        dtmbasetest::LogCapture log;
+        testsupport::LogCapture log;
         m_receiver.throwOnMessage = c.kind;
         const int before = m_receiver.messages;
         ASSERT_TRUE(m_decoupler->PostCloseRequest(L"id-throw"));
@@ -253,7 +253,7 @@ TEST_F(MessageDecouplerTest, AReceiverThatThrowsStopsAtTheWindowProcedure)
 
 TEST_F(MessageDecouplerTest, AFailingReleaseStillEndsTheDecoupler)
 {
-    dtmbasetest::LogCapture log;
+    testsupport::LogCapture log;
     m_receiver.throwOnRelease = true;
     m_decoupler->PostAsynchronousRelease();
     ASSERT_TRUE(PumpUntil([&] { return m_deleted; }));

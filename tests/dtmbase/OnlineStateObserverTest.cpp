@@ -7,7 +7,7 @@
 #include "foundation/NullNamespaceManager.h"
 #include "foundation/XMLLoader.h"
 #include "foundation/XMLUtilities.h"
-#include "tests/dtmbase/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/dtmbase/UIStandIns.h"
 
 #include "FrameContainer.h"
@@ -30,7 +30,7 @@ class OnlineStateObserverTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dtmbasetest::LogCapture::Path();
+        testsupport::LogCapture::Path();
         ASSERT_EQ(S_OK, CComObject<frame::CFrameContainer>::CreateInstance(&m_frame));
         m_frameRef = m_frame;
         m_services.SetContainer(m_frameRef);
@@ -226,7 +226,7 @@ TEST_F(OnlineStateObserverTest, AReasonWithoutAUsableErrorLeavesTheDocumentPlain
                  {L"this is not xml <", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::wstring(c.reason));
-        dtmbasetest::LogCapture log;
+        testsupport::LogCapture log;
         Start(DtmState::GoingOnline);
         Move(DtmState::CommunicationSet, c.reason);
         const auto calls = FrameCalls();
@@ -251,10 +251,10 @@ TEST_F(OnlineStateObserverTest, AFrameWithoutTheEventsInterfaceIsLoggedAndTheCon
         m_status.fdtVersion = c.version;
         m_frame->SetOffered(c.offered);
         Start(DtmState::GoingOnline);
-        dtmbasetest::LogCapture log;
+        testsupport::LogCapture log;
         Move(DtmState::Online);
         const std::string text = log.Text();
-        EXPECT_EQ(1u, dtmbasetest::LogCapture::Count(text, "Level: 1"));
+        EXPECT_EQ(1u, testsupport::LogCapture::Count(text, "Level: 1"));
         EXPECT_THAT(text, HasSubstr("Failed!"));
         EXPECT_THAT(text, HasSubstr("-2147467259"));
         EXPECT_THAT(text, HasSubstr(c.location));
@@ -269,7 +269,7 @@ TEST_F(OnlineStateObserverTest, WithoutAContainerTheFrameIsNotToldAndNothingIsRa
     m_services.SetContainer(nullptr);
     m_status.fdtVersion = 1;
     Start(DtmState::GoingOnline);
-    dtmbasetest::LogCapture log;
+    testsupport::LogCapture log;
     EXPECT_NO_THROW(Move(DtmState::Online));
     EXPECT_THAT(log.Text(), HasSubstr("Failed!"));
     EXPECT_EQ(L"<DTMInfo state='Online' />", StateNotices().back());

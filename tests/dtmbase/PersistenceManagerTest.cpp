@@ -11,7 +11,7 @@
 #include "foundation/StreamWrapper.h"
 #include "foundation/StringObject.h"
 #include "tests/dtmbase/DeviceTypeTestSupport.h"
-#include "tests/dtmbase/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/foundation/StreamTestSupport.h"
 #include "tests/support/FrameworkStandIns.h"
 #include "tests/support/TestSupport.h"
@@ -310,7 +310,7 @@ std::wstring Location(const CBaseException& e)
 
 class PersistenceManagerTest : public ::testing::Test {
 protected:
-    PersistenceManagerTest() { dtmbasetest::LogCapture::Path(); }
+    PersistenceManagerTest() { testsupport::LogCapture::Path(); }
 
     testsupport::ComApartment m_apartment;
 };
@@ -423,14 +423,14 @@ TEST_F(PersistenceManagerTest, FailingHooksNeverFailAReadOrWrite)
     Dtm dtm;
     dtm.InitNew(3);
     dtm.device.throwOnNotification = true;
-    dtmbasetest::LogCapture log;
+    testsupport::LogCapture log;
 
     CComPtr<IStream> stream = streamtest::MemoryStream();
     dtm.manager.Save(stream, true);
     dtm.manager.Load(stream);
 
     EXPECT_EQ((std::vector<long>{4, 5, 2, 3}), dtm.device.notifications);
-    EXPECT_EQ(4u, dtmbasetest::LogCapture::Count(log.Text(), "C++ Exception")) << log.Text();
+    EXPECT_EQ(4u, testsupport::LogCapture::Count(log.Text(), "C++ Exception")) << log.Text();
     EXPECT_NE(std::string::npos, log.Text().find("CPersistenceManager::WriteToStream"));
     EXPECT_NE(std::string::npos, log.Text().find("CPersistenceManager::ReadFromStream"));
 }
@@ -844,7 +844,7 @@ TEST_F(PersistenceManagerTest, TheFramesThreadAndAWorkerShareTheLock)
 
 TEST_F(PersistenceManagerTest, AManagerDestroyedWhileLockedSaysSo)
 {
-    dtmbasetest::LogCapture log;
+    testsupport::LogCapture log;
     {
         Dtm dtm;
         dtm.InitNew(1);

@@ -80,6 +80,9 @@ public:
     ~CTestDevice() override { --LiveDevices(); }
 
     Script& GetScript() { return m_script; }
+    // The body helpers, for tests of what their log entries name.
+    using CDTMBase::NoCondition;
+    using CDTMBase::RunBoolBody;
     // The hooks called so far, in order.
     std::vector<std::wstring> Calls()
     {

@@ -1,7 +1,7 @@
 // The worker queue on real threads, events and apartments.
 #include "dtmbase/CommandRequest.h"
 #include "dtmbase/WorkerQueue.h"
-#include "tests/dtmbase/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <gmock/gmock.h>
@@ -322,8 +322,8 @@ TEST(WorkerQueue, RemovedItemsStayAliveWhenTheQueueDoesNotDeleteThem)
 
 TEST(WorkerQueue, AThrowingHandlerIsLoggedAndTheQueueGoesOn)
 {
-    dtmbasetest::LogCapture::Path();
-    dtmbasetest::LogCapture log;
+    testsupport::LogCapture::Path();
+    testsupport::LogCapture log;
     Owner owner;
     owner.throwingItem = 2;
     Queue queue(true, false);

@@ -5,7 +5,7 @@
 #include "dtmbase/XMLTagFilter_1_2_1.h"
 #include "tests/dtmbase/DocumentStandIns.h"
 #include "tests/dtmbase/DocumentTestSupport.h"
-#include "tests/dtmbase/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 using documenttest::Canonical;
 using documenttest::Text;
-using dtmbasetest::LogCapture;
+using testsupport::LogCapture;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-namespace dtmbasetest {
+namespace testsupport {
 
 class LogCapture {
 public:
@@ -57,4 +57,4 @@ private:
     size_t m_mark;
 };
 
-} // namespace dtmbasetest
+} // namespace testsupport
