@@ -3,6 +3,7 @@
 #include "foundation/CatchConvention.h"
 #include "foundation/Logger.h"
 #include "foundation/SourceLocation.h"
+#include "platform/com/HResultFromException.h"
 
 #include <new>
 
@@ -101,11 +102,7 @@ HRESULT CDTMBase::RunWithoutCatchSet(Work&& work) noexcept
     try {
         work();
         return S_OK;
-    } catch (const _com_error& e) {
-        return FAILED(e.Error()) ? e.Error() : E_FAIL;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
     } catch (...) {
-        return E_FAIL;
+        return HResultFromCaughtException();
     }
 }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "ComModule.h"
+#include "HResultFromException.h"
 #include "ComObjectRoot.h"
 
 // FinalConstruct with nothing thrown past it: a creation that throws fails with an HRESULT.
@@ -12,10 +13,8 @@ HRESULT ComCallFinalConstruct(T& object)
 {
     try {
         return object.FinalConstruct();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
     } catch (...) {
-        return E_FAIL;
+        return HResultFromCaughtException();
     }
 }
 

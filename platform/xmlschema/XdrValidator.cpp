@@ -1,3 +1,4 @@
+#include "platform/com/HResultFromException.h"
 #include "platform/xmlschema/XdrValidator.h"
 
 #include "platform/xmlschema/DomAccess.h"
@@ -536,9 +537,7 @@ HRESULT CXdrValidator::Validate(IXMLDOMDocument* document, CXmlSourceLocator& so
         return FAILED(hr) ? hr : S_FALSE;
     } catch (const DomFailure& failure) {
         return failure.hr;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (const _com_error& e) {
-        return e.Error();
+    } catch (...) {
+        return HResultFromCaughtException();
     }
 }
