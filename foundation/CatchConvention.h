@@ -1,7 +1,7 @@
 #pragma once
 // The catch convention, written once. A guarded body runs inside one try block; whatever it
 // throws goes through the six handlers (CBaseException, _com_error, _bstr_t, std::exception,
-// IBaseExceptionAdapter, anything else) in DispatchCaughtException and then, by variant:
+// IBaseExceptionAdapter, anything else) in DispatchCaughtException and then, by helper:
 //   CatchAndLog      logs at level 1 and continues (COM and FDT method bodies);
 //   CatchAndRethrow  throws a CBaseException with loc in front of its location chain;
 //   CatchAndStore    keeps that CBaseException in a holder for the caller to act on.
@@ -14,7 +14,7 @@
 
 class IBaseExceptionAdapter;
 
-// What a variant does with each kind of caught exception.
+// What a helper does with each kind of caught exception.
 class CCaughtExceptionHandler {
 public:
     virtual ~CCaughtExceptionHandler() = default;
@@ -42,7 +42,7 @@ CBaseException TranslateCaughtException(const _bstr_t& loc);
 // Logs a stored exception at level 1: its location chain, description and details.
 void LogException(const _bstr_t& context, const CBaseException& e) noexcept;
 
-// Variant A: true when the body completed, false when it threw (the failure is logged).
+// Log and continue: true when the body completed, false when it threw (the failure is logged).
 template <class Body>
 bool CatchAndLog(const _bstr_t& context, const _bstr_t& loc, Body&& body) noexcept
 {
@@ -55,7 +55,7 @@ bool CatchAndLog(const _bstr_t& context, const _bstr_t& loc, Body&& body) noexce
     }
 }
 
-// Variant B: the body's result, or a CBaseException carrying loc.
+// Rethrow: the body's result, or a CBaseException carrying loc.
 template <class Body>
 decltype(auto) CatchAndRethrow(const _bstr_t& loc, Body&& body)
 {
@@ -66,7 +66,7 @@ decltype(auto) CatchAndRethrow(const _bstr_t& loc, Body&& body)
     }
 }
 
-// Variant C: true when the body completed; otherwise false with the failure in holder.
+// Store: true when the body completed; otherwise false with the failure in holder.
 template <class Body>
 bool CatchAndStore(CBaseException& holder, const _bstr_t& loc, Body&& body) noexcept
 {

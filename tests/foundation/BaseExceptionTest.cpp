@@ -19,7 +19,7 @@ struct ErrorText {
     const wchar_t* text;
 };
 
-// Written down from the error-code list, spellings as they stand there.
+// The texts frames show and match on, old spellings included.
 const ErrorText kExpectedTexts[] = {
     {512, L"Not specified"},
     {513, L"Invalid index"},
