@@ -708,8 +708,17 @@ void CCommunicationProvider::StartThread()
         Raise(L"CCommunicationProvider::Initialize", ErrorCode::ThreadCreation);
 }
 
+// An address inside the library that holds the communication thread's code.
+static void CommunicationThreadAnchor() {}
+
 unsigned CCommunicationProvider::ThreadProc()
 {
+    // The thread may outlive the provider and the DTM (the frame's last release of the callback):
+    // it holds its library until its very last instruction, so that the frame's unloading of the
+    // DTM cannot pull the code from under it.
+    HMODULE library = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&CommunicationThreadAnchor),
+                       &library);
     // Everything the thread needs after readiness is its own: the provider may be gone by then.
     HANDLE ready = m_threadReadyEvent;
     HANDLE loopLeft = m_threadLoopLeftEvent;
@@ -759,6 +768,8 @@ unsigned CCommunicationProvider::ThreadProc()
     }
     if (SUCCEEDED(com))
         CoUninitialize();
+    if (library)
+        FreeLibraryAndExitThread(library, 0);
     return 0;
 }
 

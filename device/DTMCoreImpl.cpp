@@ -1,12 +1,17 @@
 // The device class: construction and the hooks that describe the device type to the DTM base.
 #include "device/DTMCoreImpl.h"
 
+#include <cstdarg>
+#include <cwchar>
+#include <string>
+
 #include "Tav2UrxBasicDTM.h"
 #include "communication/CommunicationFactory.h"
 #include "dtmbase/DTMParameterDocumentImpl.h"
 #include "dtmbase/DeviceType.h"
 #include "dtmbase/FdtEnumerationTypes.h"
 #include "dtmbase/FunctionManagerImpl.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/Logger.h"
 #include "foundation/PathUtilities.h"
 
@@ -17,8 +22,12 @@ const wchar_t kDeviceTypeName[] = L"Tav II URX HART";
 } // namespace
 
 CDTMCoreImpl::CDTMCoreImpl()
-    : CDTMBase(CCommunicationFactory::Instance()), m_invalidInputCount(0), m_identified(false), m_pstScheduleChanged(false), m_cancel(0),
-      m_dataSetRegistered(false), m_worker(true, true)
+    : CDTMBase(CCommunicationFactory::Instance()), m_invalidInputCount(0), m_identified(false),
+      m_pstScheduleChanged(false), m_cancel(0), m_pollEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      m_pollStop(0), m_pollThread(nullptr), m_pollThreadId(0), m_shutdownPollThread(nullptr),
+      m_offlineDone(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_shutdownThread(nullptr), m_offlineQueued(false),
+      m_communicationStarted(false),
+      m_pressureResolution(0.005f), m_dataSetRegistered(false), m_worker(true, true)
 {
     InitializeCriticalSection(&m_valueLock);
     m_deviceTag.SetLock(&m_valueLock);
@@ -26,7 +35,17 @@ CDTMCoreImpl::CDTMCoreImpl()
         value.SetLock(&m_valueLock);
 }
 
-CDTMCoreImpl::~CDTMCoreImpl() { DeleteCriticalSection(&m_valueLock); }
+CDTMCoreImpl::~CDTMCoreImpl()
+{
+    // The threads have ended with the shutdown; only their handles may be left.
+    if (m_pollThread)
+        CloseHandle(m_pollThread);
+    if (m_shutdownThread)
+        CloseHandle(m_shutdownThread);
+    CloseHandle(m_pollEvent);
+    CloseHandle(m_offlineDone);
+    DeleteCriticalSection(&m_valueLock);
+}
 
 HMODULE CDTMCoreImpl::GetDtmModule()
 {
@@ -103,17 +122,23 @@ bool CDTMCoreImpl::SetBusInformation(CDTMParameterDocumentImpl& document)
     return true;
 }
 
-void CDTMCoreImpl::RestartOnline()
+_bstr_t CDTMCoreImpl::FormatText(const wchar_t* format, ...)
 {
-    TakePollingAddress();
-    // Connecting again with the new address needs the communication provider; until the device
-    // runs on it, only the bus address changes.
+    wchar_t buffer[64] = {};
+    va_list arguments;
+    va_start(arguments, format);
+    _vsnwprintf(buffer, 63, format, arguments);
+    va_end(arguments);
+    return _bstr_t(buffer);
 }
 
-void CDTMCoreImpl::QueueRequest(long code, const _bstr_t& argument)
+_bstr_t CDTMCoreImpl::HartText(const char* field, size_t count)
 {
-    CommandRequest* request = new CommandRequest(code, argument);
-    // Refused while no worker runs: the request is dropped.
-    if (!m_worker.Enqueue(request))
-        delete request;
+    return _bstr_t(std::string(field, count).c_str());
+}
+
+_bstr_t CDTMCoreImpl::FailureText(const CBaseException& failure)
+{
+    const wchar_t* prefix = failure.GetErrorCode() == ErrorCode::Communication ? L"Communication error: " : L"Error: ";
+    return _bstr_t(prefix) + failure.GetDescription();
 }

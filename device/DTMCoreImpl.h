@@ -10,7 +10,9 @@
 #include <array>
 #include <atomic>
 
+#include "communication/CommunicationProvider.h"
 #include "communication/HART/SlaveAddressInfo.h"
+#include "device/HartDevice.h"
 #include "dtmbase/CommandRequest.h"
 #include "dtmbase/DTMBase.h"
 #include "dtmbase/WorkerQueue.h"
@@ -46,9 +48,11 @@ public:
     void GetItem(const _bstr_t& itemTag, _variant_t& value) override;
     bool SetItem(const _bstr_t& itemTag, const _variant_t& value) override;
     _bstr_t GetDeviceIdentificationInformation(CDeviceType& deviceType, const _bstr_t& protocolId) override;
-    // OnSetCommunication and OnPrepareToReleaseCommunication keep the base's answers for now: the
-    // channel is kept and its end is told at once. Going online needs the communication provider
-    // and the HART command executor; until the device runs on them, nothing here is started.
+    // Start and end the device's threads and its connection (the end is told by the shutdown).
+    bool OnSetCommunication() override;
+    bool OnPrepareToReleaseCommunication(bool& signalsItself) override;
+    // Waits for a shutdown still under way before the base lets go of everything.
+    void Terminate() override;
 
     // The DTM library (the module that holds this code) and its folder, ending with "\".
     static HMODULE GetDtmModule();
@@ -61,17 +65,68 @@ public:
 
     // An item or a value text read as a decimal number, the way the C library's atoi reads it.
     static long ReadDecimal(const _bstr_t& text);
+    // A number in a C format, as the data set's texts hold numbers.
+    static _bstr_t FormatText(const wchar_t* format, ...);
+    // count characters of a HART text field, trailing blanks included.
+    static _bstr_t HartText(const char* field, size_t count);
+    // What the frame is told of a failure of a device operation.
+    static _bstr_t FailureText(const CBaseException& failure);
+
+    // Device operations, on the worker thread; each returns 0 or a negative result code.
+    long GoOnline();
+    void GoOffline();
+    void Recover();
+    long ReadDeviceMode();
+    long PollLiveValues();
+    long ReadDynamicValues();
 
 private:
+    // Request codes of the worker's requests.
+    enum RequestCode : long {
+        RequestOperation = 0,
+        RequestGoOnline = 3,
+        RequestGoOffline = 4,
+        RequestRecover = 6,
+    };
+    // A device operation by its number: the method and the argument it is run with.
+    struct Operation {
+        long number;
+        long (CDTMCoreImpl::*method)(long);
+        long argument;
+    };
+    static const Operation kOperations[];
+
+    // The dispatcher: the worker queue's handler; nothing escapes it.
+    void ProcessRequest(CommandRequest* request);
+    long OperationOf(const CommandRequest& request);
+    long RunOperation(const CommandRequest& request, long operation);
+    long CheckDeviceBusy();
+    void ReportResult(long result, long operation);
+    void RequestRecovery();
+    long ChangeMode(long);
+    long ChangeDeviceMode();
+    long PollWhenConnected(long);
+    // Command 3 into the loop current, position, pressure unit and pressure.
+    void StoreDynamicValues();
+
+    void StartPolling();
+    void PollThreadProc();
+    void ShutdownThreadProc();
+    // The shutdown's steps, on whatever thread runs them.
+    void Shutdown();
+    void JoinShutdown();
+
     // The data set's defaults for a new instance.
     void FillDefaults();
     // The bus address from item 1010 (decimal, read like atoi).
     void TakePollingAddress();
     // Item 29: the new polling address becomes the bus address.
     void RestartOnline();
-    // A device request for the worker; refused (and dropped) while no worker runs.
-    void QueueRequest(long code, const _bstr_t& argument);
+    // A device request for the worker; false (and dropped) while no worker runs.
+    bool QueueRequest(long code, const _bstr_t& argument);
 
+    CHartDevice m_hart;
+    CCommunicationProvider m_provider;
     CSlaveAddressInfo m_busAddress;
     CRITICAL_SECTION m_valueLock;
     CGuardedValue m_deviceTag;
@@ -80,6 +135,19 @@ private:
     std::atomic<bool> m_identified;
     std::atomic<bool> m_pstScheduleChanged;
     std::atomic<long> m_cancel;
+    // Auto-reset: the end of a request lets the polling thread queue the next poll.
+    HANDLE m_pollEvent;
+    std::atomic<long> m_pollStop;
+    HANDLE m_pollThread;
+    DWORD m_pollThreadId;
+    // The polling thread that the shutdown joins, and the end of the go-offline request it waits for.
+    HANDLE m_shutdownPollThread;
+    HANDLE m_offlineDone;
+    HANDLE m_shutdownThread;
+    bool m_offlineQueued;
+    // Between the frame's channel and its release (frame's thread only).
+    bool m_communicationStarted;
+    float m_pressureResolution;
     // The persisted objects and the functions are registered with the base once per object: a
     // stored data set loaded after InitNew builds the values again, it does not add them twice.
     bool m_dataSetRegistered;

@@ -38,6 +38,6 @@ void CDTMCoreImpl::FillDefaults()
 {
     for (const DefaultValue& value : kDefaults)
         SetValue(value.id, _bstr_t(value.text));
-    // The stroke request of HART command 179 (strokeState := 2) belongs to the command table,
-    // which the device gets with its HART command executor.
+    // The stroke request of HART command 179 until an operation sets it.
+    m_hart.strokeState = 2;
 }

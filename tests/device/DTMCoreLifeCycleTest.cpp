@@ -56,9 +56,11 @@ TEST_F(LifeCycle, NewDtmFromCreationToRelease)
     for (const wchar_t* label : {L"Online Parameterization", L"Offline Parameterization", L"Target Address", L"Trend"})
         EXPECT_NE(std::wstring::npos, functions.Str().find(label)) << label << "\n" << functions.Str();
 
-    // Offline, the channel is only kept, and its end is told once, within the call.
+    // A channel that cannot connect: the device stays offline, and the end of the communication
+    // is told once, by the shutdown.
     EXPECT_EQ(VARIANT_TRUE, Call(m_dtm->SetCommunication(FrameChannel::Create(), &result), result));
     EXPECT_EQ(VARIANT_TRUE, Call(m_dtm->PrepareToReleaseCommunication(&result), result));
+    EXPECT_TRUE(PumpUntilFrameCall(L"IDtmEvents::OnPreparedToReleaseCommunication"));
     frame::CTestFrame::PumpPending();
     EXPECT_EQ(1u, FrameCalls(L"IDtmEvents::OnPreparedToReleaseCommunication"));
     EXPECT_EQ(VARIANT_TRUE, Call(m_dtm->ReleaseCommunication(&result), result));

@@ -1,0 +1,149 @@
+// The request dispatcher: every device request runs here on the worker thread, one at a time,
+// and its result goes to the user interfaces and, for some results, to the frame.
+#include "device/DTMCoreImpl.h"
+
+#include "dtmbase/UIManager.h"
+#include "foundation/CatchConvention.h"
+
+namespace {
+
+// Operation numbers the dispatcher derives from the request codes.
+const long kOperationPoll = 24;
+const long kOperationGoOnline = 25;
+const long kOperationGoOffline = 26;
+const long kOperationRecover = 32;
+const long kReportBase = 500;
+
+// The messages the report adds for the frame.
+struct ResultMessage {
+    long result;
+    const wchar_t* text;
+};
+const ResultMessage kResultMessages[] = {
+    {-2, L"Device is busy, please wait a moment!"},
+    {-5, L"Time out!"},
+    {-6, L"Process Failed!"},
+    {-9, L"Unknown Device!"},
+};
+
+} // namespace
+
+// The device operations by number: the method and its argument.
+const CDTMCoreImpl::Operation CDTMCoreImpl::kOperations[] = {
+    {0, &CDTMCoreImpl::ChangeMode, 0},
+    {kOperationPoll, &CDTMCoreImpl::PollWhenConnected, 0},
+};
+
+long CDTMCoreImpl::PollWhenConnected(long)
+{
+    return m_hart.IsConnected() ? PollLiveValues() : -1;
+}
+
+long CDTMCoreImpl::ChangeMode(long) { return ChangeDeviceMode(); }
+
+bool CDTMCoreImpl::QueueRequest(long code, const _bstr_t& argument)
+{
+    CommandRequest* request = new CommandRequest(code, argument);
+    // Refused while no worker runs: the request is dropped.
+    if (m_worker.Enqueue(request))
+        return true;
+    delete request;
+    return false;
+}
+
+void CDTMCoreImpl::RequestRecovery() { QueueRequest(RequestRecover, _bstr_t(L"")); }
+
+long CDTMCoreImpl::OperationOf(const CommandRequest& request)
+{
+    switch (request.m_code) {
+    case RequestOperation:
+        return ReadDecimal(request.m_argument);
+    case RequestGoOnline:
+        return kOperationGoOnline;
+    case RequestGoOffline:
+        return kOperationGoOffline;
+    case RequestRecover:
+        return kOperationRecover;
+    default:
+        return -1;
+    }
+}
+
+long CDTMCoreImpl::CheckDeviceBusy()
+{
+    if (!m_hart.IsConnected())
+        return -1;
+    m_hart.SendCmd(251);
+    return m_hart.busyFlag != 0 ? -2 : 0;
+}
+
+void CDTMCoreImpl::ReportResult(long result, long operation)
+{
+    if (result == 0) {
+        GetUIManager()->NotifyAll(kReportBase + operation, _bstr_t(L""));
+        return;
+    }
+    GetUIManager()->NotifyAll(result, FormatText(L"%d", operation));
+    for (const ResultMessage& message : kResultMessages) {
+        if (message.result == result)
+            SignalError(_bstr_t(message.text));
+    }
+}
+
+long CDTMCoreImpl::RunOperation(const CommandRequest& request, long operation)
+{
+    switch (request.m_code) {
+    case RequestGoOnline:
+        return GoOnline();
+    case RequestGoOffline:
+        GoOffline();
+        return 0;
+    case RequestOperation:
+        break;
+    default:
+        return 0;
+    }
+    for (const Operation& entry : kOperations) {
+        if (entry.number == operation)
+            return (this->*entry.method)(entry.argument);
+    }
+    // Any other number runs nothing and counts as done.
+    return 0;
+}
+
+void CDTMCoreImpl::ProcessRequest(CommandRequest* request)
+{
+    if (!request)
+        return;
+    const long operation = OperationOf(*request);
+    if (operation == kOperationRecover) {
+        CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMCoreImpl::ProcessRequest"), [&] { Recover(); });
+        return;
+    }
+    CBaseException failure;
+    bool pollGate = true;
+    const bool done = CatchAndStore(failure, SOURCE_LOCATION(L"CDTMCoreImpl::ProcessRequest"), [&] {
+        if (operation != kOperationPoll && operation != kOperationGoOnline && operation != kOperationGoOffline) {
+            if (CheckDeviceBusy() == -2) {
+                ReportResult(-2, operation);
+                pollGate = false;
+                return;
+            }
+        }
+        ResetEvent(m_pollEvent);
+        ReportResult(RunOperation(*request, operation), operation);
+    });
+    if (!done) {
+        // Whatever failed, the frame hears of it (a failed poll only through the recovery), and
+        // the device is checked again.
+        CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMCoreImpl::ProcessRequest"), [&] {
+            if (operation != kOperationPoll)
+                SignalError(_bstr_t(L"Error: ") + failure.GetDescription());
+            RequestRecovery();
+        });
+    }
+    if (request->m_code == RequestGoOffline)
+        SetEvent(m_offlineDone);
+    if (pollGate)
+        SetEvent(m_pollEvent);
+}

@@ -1,0 +1,276 @@
+// Going online and offline: the communication hooks, the polling and shutdown threads, the
+// online restart, identification and the mode read.
+#include "device/DTMCoreImpl.h"
+
+#include <memory>
+
+#include "device/DeviceIdentity.h"
+#include "dtmbase/DTMStateMachine.h"
+#include "dtmbase/MessagePump.h"
+#include "dtmbase/ProgressTicker.h"
+#include "dtmbase/ThreadStart.h"
+#include "dtmbase/UIManager.h"
+#include "foundation/DefaultErrorTexts.h"
+
+namespace {
+
+const wchar_t kPollingFailed[] = L"Can't Inquire Dynamic Variable!";
+const wchar_t kShutdownTitle[] = L"Shutdown ... Please wait...";
+// How long the shutdown lets the queued requests talk to the frame before it ends their waits:
+// a frame that never answers must not hold the release for ever.
+const DWORD kShutdownGraceMs = 3000;
+
+// An address inside the DTM library.
+void ShutdownLibraryAnchor() {}
+
+} // namespace
+
+bool CDTMCoreImpl::OnSetCommunication()
+{
+    m_provider.Initialize(this, nullptr);
+    m_hart.SetProvider(&m_provider);
+    m_worker.Start(this, &CDTMCoreImpl::ProcessRequest);
+    m_communicationStarted = true;
+    QueueRequest(RequestGoOnline, _bstr_t(L""));
+    m_pollStop = 0;
+    StartPolling();
+    return true;
+}
+
+void CDTMCoreImpl::StartPolling()
+{
+    // One polling thread at a time: one still running (after a failed identification) goes on.
+    if (m_pollThread) {
+        if (WaitForSingleObject(m_pollThread, 0) == WAIT_TIMEOUT)
+            return;
+        CloseHandle(m_pollThread);
+        m_pollThread = nullptr;
+        m_pollThreadId = 0;
+    }
+    m_pollThread = StartMemberThread(this, &CDTMCoreImpl::PollThreadProc, &m_pollThreadId);
+    if (!m_pollThread)
+        SignalError(_bstr_t(kPollingFailed));
+}
+
+void CDTMCoreImpl::PollThreadProc()
+{
+    while (!m_pollStop) {
+        if (m_hart.IsConnected() && m_worker.GetCount() == 0) {
+            // The end of every request sets the event, so polls follow each other and any
+            // request queued meanwhile runs first.
+            WaitForSingleObject(m_pollEvent, INFINITE);
+            if (!m_pollStop)
+                QueueRequest(0, _bstr_t(L"24"));
+        } else {
+            // Offline or busy: look again soon, without spinning.
+            Sleep(20);
+        }
+    }
+}
+
+bool CDTMCoreImpl::OnPrepareToReleaseCommunication(bool& signalsItself)
+{
+    ResetEvent(m_pollEvent);
+    signalsItself = true;
+    m_pollStop = 1;
+    m_communicationStarted = false;
+    m_shutdownPollThread = m_pollThread;
+    m_pollThread = nullptr;
+    m_pollThreadId = 0;
+    ResetEvent(m_offlineDone);
+    m_offlineQueued = QueueRequest(RequestGoOffline, _bstr_t(L""));
+    JoinShutdown();
+    m_shutdownThread = StartMemberThread(this, &CDTMCoreImpl::ShutdownThreadProc);
+    // Without the thread the release is done here, on the frame's thread.
+    if (!m_shutdownThread)
+        Shutdown();
+    return true;
+}
+
+void CDTMCoreImpl::JoinShutdown()
+{
+    if (!m_shutdownThread)
+        return;
+    // The shutdown tells the frame through its apartment: keep it dispatching meanwhile.
+    WaitWithMessagePump(1, &m_shutdownThread, false, INFINITE);
+    CloseHandle(m_shutdownThread);
+    m_shutdownThread = nullptr;
+}
+
+void CDTMCoreImpl::Terminate()
+{
+    // A frame may go on to release the DTM before the shutdown has told it that the
+    // communication is released (after a refused device it was told once already): the shutdown
+    // still uses this object.
+    JoinShutdown();
+    CDTMBase::Terminate();
+}
+
+void CDTMCoreImpl::ShutdownThreadProc()
+{
+    // The frame may release the DTM and unload its library as soon as it is told that the
+    // communication is released; the thread's last instructions must outlive that.
+    HMODULE library = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&ShutdownLibraryAnchor),
+                       &library);
+    Shutdown();
+    if (library)
+        FreeLibraryAndExitThread(library, 0);
+}
+
+void CDTMCoreImpl::Shutdown()
+{
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    std::unique_ptr<CProgressTicker> ticker(CreateProgressTicker());
+    if (ticker && ticker->Initialize(this, nullptr, true))
+        ticker->RunProgress(500, static_cast<short>(10), _bstr_t(kShutdownTitle));
+
+    // The requests still queued (the go-offline request last) run while the frame answers; when it
+    // does not, the provider's waits end first, so that the worker can be joined.
+    bool terminated = false;
+    if (!m_offlineQueued || WaitForSingleObject(m_offlineDone, kShutdownGraceMs) != WAIT_OBJECT_0) {
+        m_provider.Terminate();
+        terminated = true;
+    }
+    m_worker.Stop(false);
+    // Wakes a polling thread that waits for a poll event no request will set any more.
+    SetEvent(m_pollEvent);
+    if (m_shutdownPollThread) {
+        WaitForSingleObject(m_shutdownPollThread, INFINITE);
+        CloseHandle(m_shutdownPollThread);
+        m_shutdownPollThread = nullptr;
+    }
+    if (ticker) {
+        ticker->StopProgress(true);
+        ticker->Terminate();
+    }
+    if (!terminated)
+        m_provider.Terminate();
+    // A connection the frame never completed leaves the DTM on its way online or offline; the
+    // frame can release the communication only from CommunicationSet.
+    CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMCoreImpl::Shutdown"), [&] {
+        const unsigned long state = GetState();
+        if (state == DtmState::GoingOnline || state == DtmState::Online || state == DtmState::GoingOffline)
+            SetState(DtmState::CommunicationSet, false, _bstr_t(L""));
+    });
+    SignalPreparedToReleaseCommunication();
+    ticker.reset();
+    if (SUCCEEDED(com))
+        CoUninitialize();
+}
+
+void CDTMCoreImpl::RestartOnline()
+{
+    TakePollingAddress();
+    // Without the frame's channel there is nothing to restart; an identified device takes the new
+    // address at its next connect. The frame's thread asks the device class's own flags, never
+    // the provider, whose lock its callbacks may hold while they call into this thread.
+    if (!m_communicationStarted || m_identified)
+        return;
+    m_worker.Start(this, &CDTMCoreImpl::ProcessRequest);
+    m_pollStop = 0;
+    StartPolling();
+    QueueRequest(RequestGoOnline, _bstr_t(L""));
+}
+
+void CDTMCoreImpl::GoOffline()
+{
+    if (m_hart.IsConnected())
+        m_hart.Disconnect();
+    if (!m_hart.IsConnected()) {
+        m_identified = false;
+        SignalOnlineStateChanged(false);
+    }
+}
+
+void CDTMCoreImpl::Recover()
+{
+    if (!m_hart.IsConnected()) {
+        m_identified = false;
+        SignalOnlineStateChanged(false);
+        return;
+    }
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // Any answer counts: the device is still there.
+        CBaseException ignored;
+        if (CatchAndStore(ignored, SOURCE_LOCATION(L"CDTMCoreImpl::Recover"), [&] { m_hart.SendCmd(249); }))
+            return;
+    }
+    GoOffline();
+}
+
+long CDTMCoreImpl::GoOnline()
+{
+    CBaseException failure;
+    long result = -1;
+    const bool done = CatchAndStore(failure, SOURCE_LOCATION(L"CDTMCoreImpl::GoOnline"), [&] {
+        ResetEvent(m_pollEvent);
+        TakePollingAddress();
+        m_provider.GetResponseSynchronizer().SetPumpMessages(true);
+        if (!m_hart.IsConnected())
+            m_hart.Connect(_bstr_t(L""), static_cast<unsigned char>(m_busAddress.GetSlaveAddress()), _bstr_t(L""));
+        if (!m_hart.IsConnected()) {
+            SignalOnlineStateChanged(false);
+            result = -1;
+            return;
+        }
+        // Only an answered command 0 names the device: after a restart the variables may still
+        // hold the codes of the device identified before.
+        const bool answered = m_hart.SendCmd(0) && m_hart.lastResponseCode == 0;
+        if (!answered) {
+            GoOffline();
+            result = -1;
+            return;
+        }
+        if (m_hart.manufacturerCode != DeviceIdentity::kManufacturerCode ||
+            m_hart.deviceTypeCode != DeviceIdentity::kDeviceTypeCode) {
+            GoOffline();
+            SignalOnlineStateChanged(false);
+            SignalPreparedToReleaseCommunication();
+            result = -9;
+            return;
+        }
+        m_identified = true;
+        SignalOnlineStateChanged(true);
+        m_hart.SendCmd(200);
+        SetValue(4004, _bstr_t((m_hart.deviceInfo[1] & 0x02) ? L"1" : L"0"));
+        m_hart.SendCmd(13);
+        const _bstr_t tag = HartText(m_hart.tag, sizeof m_hart.tag);
+        const _bstr_t descriptor = HartText(m_hart.descriptor, sizeof m_hart.descriptor);
+        SetValue(1001, tag);
+        SetValue(1006, tag);
+        SetValue(1002, descriptor);
+        SetValue(1007, descriptor);
+        m_hart.SendCmd(0);
+        SetValue(1003, FormatText(L"%u", m_hart.deviceId));
+        m_hart.SendCmd(16);
+        SetValue(1004, FormatText(L"%u", m_hart.finalAssemblyNumber));
+        SetValue(1008, FormatText(L"%u", m_hart.finalAssemblyNumber));
+        SetEvent(m_pollEvent);
+        result = 0;
+    });
+    if (done)
+        return result;
+    if (failure.GetErrorCode() != ErrorCode::NotInitialized)
+        SignalError(FailureText(failure));
+    SignalOnlineStateChanged(false);
+    SetEvent(m_pollEvent);
+    return -1;
+}
+
+long CDTMCoreImpl::ReadDeviceMode()
+{
+    CBaseException failure;
+    const bool done = CatchAndStore(failure, SOURCE_LOCATION(L"CDTMCoreImpl::ReadDeviceMode"), [&] {
+        m_hart.SendCmd(249);
+        SetValue(1000, FormatText(L"%u", m_hart.deviceMode));
+        GetUIManager()->NotifyAll(1000, _bstr_t(L""));
+        SetValue(1009, FormatText(L"%u", m_hart.deviceModeAux));
+        GetUIManager()->NotifyAll(1009, _bstr_t(L""));
+    });
+    if (!done) {
+        SignalError(FailureText(failure));
+        return -1;
+    }
+    return static_cast<long>(m_hart.deviceMode);
+}

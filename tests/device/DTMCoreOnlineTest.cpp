@@ -1,0 +1,283 @@
+// The real DTM online: the test frame's HART channel with the simulated positioner behind it,
+// a recording control for the reports, and the frame's notices.
+#include "DeviceDtmTestSupport.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "HartChannel.h"
+#include "RecordingControl.h"
+#include "device/DeviceIdentity.h"
+#include "simulator/SimulatedDevice.h"
+
+namespace {
+
+using namespace devicetest;
+
+constexpr const wchar_t* kMainView = L"Tav2UrxBasicDTMGUI.Tav2UrxDTMGUIView";
+
+class Online : public DeviceDtmFixture {
+protected:
+    void SetUp() override
+    {
+        DeviceDtmFixture::SetUp();
+        MakeConfigured();
+        m_device = std::make_shared<sim::CSimulatedDevice>();
+        m_channelObject = frame::CHartChannel::Create(&m_channel);
+        ASSERT_TRUE(m_channel);
+        m_channel->SetResponder(m_device);
+        m_control = frame::CRecordingControl::Create(kMainView, false, &m_recording);
+        VARIANT_BOOL result = VARIANT_FALSE;
+        ASSERT_EQ(S_OK, m_control->Init(B(L"view-1"), B(dtmbasetest::FunctionCall(1)), m_dtm, &result));
+        ASSERT_EQ(VARIANT_TRUE, result);
+    }
+    void TearDown() override
+    {
+        if (m_communicationSet) {
+            VARIANT_BOOL result = VARIANT_FALSE;
+            const size_t told = FrameCalls(L"IDtmEvents::OnPreparedToReleaseCommunication");
+            if (SUCCEEDED(m_dtm->PrepareToReleaseCommunication(&result)) && result == VARIANT_TRUE)
+                PumpUntilFrameCall(L"IDtmEvents::OnPreparedToReleaseCommunication", told + 1);
+            m_dtm->ReleaseCommunication(&result);
+        }
+        if (m_control) {
+            VARIANT_BOOL released = VARIANT_FALSE;
+            m_control->PrepareToRelease(&released);
+            frame::CTestFrame::PumpPending();
+            m_control.Release();
+        }
+        m_channel = nullptr;
+        m_channelObject.Release();
+        DeviceDtmFixture::TearDown();
+    }
+
+    void SetCommunication()
+    {
+        VARIANT_BOOL result = VARIANT_FALSE;
+        ASSERT_EQ(S_OK, m_dtm->SetCommunication(m_channelObject, &result));
+        ASSERT_EQ(VARIANT_TRUE, result);
+        m_communicationSet = true;
+    }
+    // The online notices with their state ("-1" online, "0" offline).
+    std::vector<std::wstring> OnlineNotices()
+    {
+        std::vector<std::wstring> states;
+        for (const frame::FrameCall& call : m_frame.Container().Log().CallsOf(L"IDtmEvents::OnOnlineStateChanged"))
+            states.push_back(call.args.size() > 1 ? call.args[1] : L"");
+        return states;
+    }
+    bool PumpUntilOnline()
+    {
+        return m_frame.PumpUntil(30000, [&] {
+            const auto states = OnlineNotices();
+            return std::find(states.begin(), states.end(), L"-1") != states.end();
+        });
+    }
+    bool HasReport(LONG code, const std::wstring& text = L"")
+    {
+        for (const frame::ControlUpdate& update : m_recording->Updates()) {
+            if (update.code == code && update.text == text)
+                return true;
+        }
+        return false;
+    }
+    bool PumpUntilReport(LONG code, const std::wstring& text = L"")
+    {
+        return m_frame.PumpUntil(30000, [&] { return HasReport(code, text); });
+    }
+    size_t Received(uint8_t command)
+    {
+        const std::vector<uint8_t> numbers = m_device->ReceivedCommandNumbers();
+        return static_cast<size_t>(std::count(numbers.begin(), numbers.end(), command));
+    }
+
+    std::shared_ptr<sim::CSimulatedDevice> m_device;
+    frame::CHartChannel* m_channel = nullptr;
+    CComPtr<IFdtCommunication> m_channelObject;
+    CComPtr<IDtmActiveXControl> m_control;
+    frame::CRecordingControl* m_recording = nullptr;
+    bool m_communicationSet = false;
+};
+
+TEST_F(Online, IdentifiesTheDeviceAndFillsItsIdentity)
+{
+    SetCommunication();
+    ASSERT_TRUE(PumpUntilOnline());
+    ASSERT_TRUE(PumpUntilReport(525));
+    EXPECT_EQ(L"1", Item(15000));
+    const sim::DeviceImage image = m_device->Image();
+    const std::wstring tag(image.tag, image.tag + 8);
+    const std::wstring descriptor(image.descriptor, image.descriptor + 16);
+    // Twice each, with the device's trailing blanks.
+    EXPECT_EQ(tag, Item(1001));
+    EXPECT_EQ(tag, Item(1006));
+    EXPECT_EQ(descriptor, Item(1002));
+    EXPECT_EQ(descriptor, Item(1007));
+    EXPECT_EQ(std::to_wstring(image.deviceId), Item(1003));
+    EXPECT_EQ(std::to_wstring(image.finalAssemblyNumber), Item(1004));
+    EXPECT_EQ(std::to_wstring(image.finalAssemblyNumber), Item(1008));
+    EXPECT_TRUE(ErrorMessages().empty());
+}
+
+TEST_F(Online, PollFillsTheLiveValuesWithoutDirtyingTheDataSet)
+{
+    SetCommunication();
+    ASSERT_TRUE(PumpUntilOnline());
+    ASSERT_TRUE(PumpUntilReport(524));
+    // The identification changed the data set; what follows is polling only.
+    CComPtr<IStream> stream = MemoryStream();
+    ASSERT_EQ(S_OK, As<IPersistStreamInit>()->Save(stream, TRUE));
+    const size_t polled = Received(136);
+    // Polls follow each other while nothing else is queued.
+    ASSERT_TRUE(m_frame.PumpUntil(30000, [&] { return Received(136) >= polled + 2; }));
+    const sim::DeviceImage image = m_device->Image();
+    EXPECT_EQ(L"12.00", Item(2000));
+    EXPECT_EQ(L"50.00", Item(2003));
+    EXPECT_EQ(std::to_wstring(image.pressureUnit), Item(4007));
+    EXPECT_EQ(std::to_wstring(image.mode), Item(1000));
+    EXPECT_EQ(18u, Item(12000).size());
+    EXPECT_EQ(S_FALSE, As<IPersistStreamInit>()->IsDirty());
+}
+
+TEST_F(Online, AnotherDeviceIsRefused)
+{
+    m_device->Edit([](sim::DeviceImage& image) { image.manufacturerCode = DeviceIdentity::kManufacturerCode + 1; });
+    SetCommunication();
+    ASSERT_TRUE(PumpUntilReport(-9, L"25"));
+    ASSERT_TRUE(PumpUntilFrameCall(L"IDtmEvents::OnPreparedToReleaseCommunication"));
+    const std::vector<std::wstring> errors = ErrorMessages();
+    EXPECT_NE(errors.end(), std::find(errors.begin(), errors.end(), L"Unknown Device!"));
+    EXPECT_EQ(L"0", Item(15000));
+    // No identification value was written.
+    EXPECT_EQ(L"URX Device", Item(1001));
+    const std::vector<std::wstring> states = OnlineNotices();
+    EXPECT_LE(2, std::count(states.begin(), states.end(), L"0"));
+}
+
+TEST_F(Online, UnansweredIdentificationIsNoDevice)
+{
+    sim::HartFault refused;
+    refused.kind = sim::HartFault::Kind::ResponseCode;
+    refused.code = 64;
+    m_device->InjectForCommand(0, refused);
+    SetCommunication();
+    ASSERT_TRUE(PumpUntilReport(-1, L"25"));
+    EXPECT_EQ(L"0", Item(15000));
+    EXPECT_EQ(L"URX Device", Item(1001));
+}
+
+TEST_F(Online, RefusedConnectLeavesTheDeviceOffline)
+{
+    m_channel->Script().connect.accept = VARIANT_FALSE;
+    SetCommunication();
+    ASSERT_TRUE(PumpUntilReport(-1, L"25"));
+    EXPECT_EQ(L"0", Item(15000));
+    EXPECT_EQ(0u, Received(0));
+}
+
+TEST_F(Online, ReleasedAtOnceAfterTheChannelCame)
+{
+    SetCommunication();
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, m_dtm->PrepareToReleaseCommunication(&result));
+    EXPECT_EQ(VARIANT_TRUE, result);
+    ASSERT_TRUE(PumpUntilFrameCall(L"IDtmEvents::OnPreparedToReleaseCommunication"));
+    // The go-online request ran first, and the end was told once.
+    frame::CTestFrame::PumpPending();
+    EXPECT_EQ(1u, FrameCalls(L"IDtmEvents::OnPreparedToReleaseCommunication"));
+    EXPECT_TRUE(HasReport(525) || HasReport(-1, L"25"));
+    EXPECT_EQ(VARIANT_TRUE, Call(m_dtm->ReleaseCommunication(&result), result));
+    m_communicationSet = false;
+}
+
+TEST_F(Online, ReleasedWhileTheFrameNeverAnswers)
+{
+    m_channel->Script().connect.answer = false;
+    SetCommunication();
+    ASSERT_TRUE(m_frame.PumpUntil(30000, [&] { return !m_channel->RequestsOf(L"ConnectRequest").empty(); }));
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, m_dtm->PrepareToReleaseCommunication(&result));
+    EXPECT_EQ(VARIANT_TRUE, result);
+    EXPECT_TRUE(PumpUntilFrameCall(L"IDtmEvents::OnPreparedToReleaseCommunication"));
+    EXPECT_EQ(VARIANT_TRUE, Call(m_dtm->ReleaseCommunication(&result), result));
+    m_communicationSet = false;
+}
+
+TEST_F(Online, NewPollingAddressWhileOnlineQueuesNothing)
+{
+    SetCommunication();
+    ASSERT_TRUE(PumpUntilReport(525));
+    const size_t connects = m_channel->RequestsOf(L"ConnectRequest").size();
+    ASSERT_EQ(VARIANT_TRUE, SetItem(1010, _variant_t(L"3")));
+    ASSERT_EQ(VARIANT_TRUE, SetItem(29, _variant_t(L"")));
+    ASSERT_TRUE(m_frame.PumpUntil(30000, [&] { return Received(136) >= 2; }));
+    EXPECT_EQ(connects, m_channel->RequestsOf(L"ConnectRequest").size());
+    const std::vector<frame::ControlUpdate> updates = m_recording->Updates();
+    EXPECT_EQ(1, std::count_if(updates.begin(), updates.end(), [](const frame::ControlUpdate& u) { return u.code == 525; }));
+}
+
+struct ModeCase {
+    const wchar_t* requested;
+    uint8_t expectedMode;
+};
+
+class ModeChange : public Online, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ModeChange, PutsTheDeviceIntoTheRequestedMode)
+{
+    SetCommunication();
+    ASSERT_TRUE(PumpUntilReport(525));
+    ASSERT_EQ(VARIANT_TRUE, SetItem(1005, _variant_t(GetParam().requested)));
+    ASSERT_EQ(VARIANT_TRUE, SetItem(0, _variant_t(L"")));
+    ASSERT_TRUE(PumpUntilReport(500));
+    EXPECT_EQ(GetParam().expectedMode, m_device->Image().mode);
+    EXPECT_EQ(std::to_wstring(GetParam().expectedMode), Item(1000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ModeChange,
+                         ::testing::Values(ModeCase{L"0", sim::kModeSetup}, ModeCase{L"1", sim::kModeManual},
+                                           ModeCase{L"3", sim::kModeNormal},
+                                           // no digits: Setup
+                                           ModeCase{L"Setup", sim::kModeSetup}));
+
+TEST_F(Online, DeviceKeepingItsModeInFailSafeIsAFailure)
+{
+    m_device->Edit([](sim::DeviceImage& image) {
+        image.mode = sim::kModeNormal;
+        image.subState = 2;
+    });
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, m_dtm->PrivateDialogEnabled(VARIANT_TRUE, &result));
+    SetCommunication();
+    ASSERT_TRUE(PumpUntilReport(525));
+    ASSERT_EQ(VARIANT_TRUE, SetItem(1005, _variant_t(L"0")));
+    ASSERT_EQ(VARIANT_TRUE, SetItem(0, _variant_t(L"")));
+    ASSERT_TRUE(PumpUntilReport(-1, L"0"));
+    EXPECT_FALSE(HasReport(500));
+    EXPECT_EQ(L"3", Item(1000));
+    EXPECT_EQ(L"2", Item(1009));
+    // The frame showed the exclamation, because private dialogs are on.
+    EXPECT_EQ(1u, FrameCalls(L"IFdtDialog::UserDialog"));
+}
+
+TEST_F(Online, FailSafeWithoutPrivateDialogsShowsNothing)
+{
+    m_device->Edit([](sim::DeviceImage& image) { image.subState = 2; });
+    SetCommunication();
+    ASSERT_TRUE(PumpUntilReport(525));
+    ASSERT_EQ(VARIANT_TRUE, SetItem(0, _variant_t(L"")));
+    ASSERT_TRUE(PumpUntilReport(-1, L"0"));
+    EXPECT_EQ(0u, FrameCalls(L"IFdtDialog::UserDialog"));
+}
+
+TEST_F(Online, UnknownOperationCountsAsDone)
+{
+    SetCommunication();
+    ASSERT_TRUE(PumpUntilReport(525));
+    ASSERT_EQ(VARIANT_TRUE, SetItem(7, _variant_t(L"")));
+    ASSERT_TRUE(PumpUntilReport(507));
+    ASSERT_EQ(VARIANT_TRUE, SetItem(L"-5", _variant_t(L"")));
+    ASSERT_TRUE(PumpUntilReport(495));
+}
+
+} // namespace
