@@ -1,13 +1,14 @@
 // The test frame: sets the prefix up like a frame installation ("register"), or loads the DTM
-// and drives it ("run"), or feeds it mutated inputs ("fuzz").
+// and drives it ("run"), measures it ("bench"), or feeds it mutated inputs ("fuzz").
 #include <windows.h>
 #include <objbase.h>
 #include <cstdio>
 #include <cwchar>
 
+#include "FrameBenchmark.h"
 #include "FrameFuzzer.h"
 #include "FrameRegistration.h"
-#include "TestFrame.h"
+#include "MainJob.h"
 
 namespace {
 
@@ -36,11 +37,13 @@ int wmain(int argc, wchar_t** argv)
     else if (wcscmp(command, L"unregister") == 0)
         status = Register(false);
     else if (wcscmp(command, L"run") == 0)
-        status = frame::RunMainJob();
+        status = frame::RunMainJob(argc, argv);
+    else if (wcscmp(command, L"bench") == 0)
+        status = frame::RunBenchmark(argc, argv);
     else if (wcscmp(command, L"fuzz") == 0)
         status = frame::RunFuzz(argc, argv);
     else
-        std::fprintf(stderr, "usage: FdtTestFrame register | unregister | run | fuzz [N] [options]\n");
+        std::fprintf(stderr, "usage: FdtTestFrame register | unregister | run [options] | bench [--soak N] | fuzz [N] [options]\n");
     CoUninitialize();
     return status;
 }

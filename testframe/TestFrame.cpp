@@ -1,7 +1,5 @@
 #include "TestFrame.h"
 
-#include <cstdio>
-
 #include "FrameRegistration.h"
 
 namespace frame {
@@ -39,20 +37,6 @@ void CTestFrame::PumpPending()
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-}
-
-int RunMainJob()
-{
-    CTestFrame frameApp;
-    const HRESULT hr = frameApp.CreateDtm();
-    if (FAILED(hr)) {
-        std::fprintf(stderr, "The DTM could not be created (0x%08lX); run \"FdtTestFrame register\" first.\n",
-                     static_cast<unsigned long>(hr));
-        return 1;
-    }
-    std::printf("DTM created: %ls\n", kDtmProgId);
-    frameApp.ReleaseDtm();
-    return 0;
 }
 
 } // namespace frame

@@ -49,7 +49,4 @@ private:
     CComPtr<IDtm> m_dtm;
 };
 
-// The "run" command: the frame drives the DTM.
-int RunMainJob();
-
 } // namespace frame

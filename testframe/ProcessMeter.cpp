@@ -1,0 +1,63 @@
+#include "ProcessMeter.h"
+
+#include <psapi.h>
+#include <tlhelp32.h>
+
+namespace frame {
+
+ProcessFigures CProcessMeter::Now()
+{
+    ProcessFigures figures;
+    GetProcessHandleCount(GetCurrentProcess(), &figures.handles);
+    if (figures.handles == 0) {
+        // Where the count is not kept (Wine answers 0), the handle table is probed slot by slot.
+        for (ULONG_PTR value = 4; value < 4 * 65536; value += 4) {
+            DWORD flags = 0;
+            if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
+                ++figures.handles;
+        }
+    }
+    PROCESS_MEMORY_COUNTERS_EX memory = {};
+    memory.cb = sizeof(memory);
+    if (GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof(memory)))
+        figures.privateMb = memory.PrivateUsage / (1024.0 * 1024.0);
+    if (figures.privateMb == 0) {
+        // The same where private usage is not kept: the committed private pages of the address space.
+        SIZE_T committed = 0;
+        MEMORY_BASIC_INFORMATION region = {};
+        for (const char* at = nullptr; VirtualQuery(at, &region, sizeof(region)) == sizeof(region);) {
+            if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
+                committed += region.RegionSize;
+            const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+            if (next <= at)
+                break;
+            at = next;
+        }
+        figures.privateMb = committed / (1024.0 * 1024.0);
+    }
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot != INVALID_HANDLE_VALUE) {
+        THREADENTRY32 entry = {};
+        entry.dwSize = sizeof(entry);
+        const DWORD self = GetCurrentProcessId();
+        for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+            if (entry.th32OwnerProcessID == self)
+                ++figures.threads;
+        }
+        CloseHandle(snapshot);
+    }
+    return figures;
+}
+
+double CProcessMeter::CpuMs()
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+        return 0;
+    const auto ms = [](const FILETIME& t) {
+        return ((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000.0;
+    };
+    return ms(kernel) + ms(user);
+}
+
+} // namespace frame

@@ -1,0 +1,21 @@
+#pragma once
+// What the frame process holds at one moment: handles, threads and private bytes, for the soak's
+// growth bounds and the benchmark's cost per DTM.
+#include <windows.h>
+
+namespace frame {
+
+struct ProcessFigures {
+    DWORD handles = 0;
+    DWORD threads = 0;
+    double privateMb = 0;
+};
+
+class CProcessMeter {
+public:
+    static ProcessFigures Now();
+    // Process CPU time (kernel and user) in milliseconds.
+    static double CpuMs();
+};
+
+} // namespace frame
