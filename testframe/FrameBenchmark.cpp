@@ -6,20 +6,12 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "FrameDocuments.h"
 #include "TestFrame.h"
 
 namespace frame {
 
 namespace {
-
-const wchar_t kDeviceTypeDocument[] =
-    L"<?xml version='1.0'?><FDT xmlns='x-schema:DTMDeviceTypeSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
-    L"<fdt:DtmDeviceType><fdt:VersionInformation name='Tav II URX HART' vendor='Test' version='1.0' "
-    L"date='2024-01-01'/><fdt:BusCategories><fdt:BusCategory busCategory='036D1498-387B-11D4-86E1-00E0987270B9'>"
-    L"<fdt:CommunicationTypeEntry communicationType='supported'/></fdt:BusCategory></fdt:BusCategories>"
-    L"</fdt:DtmDeviceType></FDT>";
-const wchar_t kUserDocument[] = L"<?xml version='1.0'?><FDT xmlns='x-schema:FDTUserInformationSchema.xml'>"
-                                L"<UserInformation userName='Ann' userLevel='planningEngineer'/></FDT>";
 
 double NowMs()
 {
@@ -55,7 +47,7 @@ std::wstring CFrameBenchmark::Session(double* createMs, double* releaseMs)
         return L"Environment";
     if (dtm->InitNew(_bstr_t(kDeviceTypeDocument), &result) != S_OK || !result)
         return L"InitNew";
-    if (dtm->Config(_bstr_t(kUserDocument), &result) != S_OK || !result)
+    if (dtm->Config(_bstr_t(UserDocument(L"planningEngineer").c_str()), &result) != S_OK || !result)
         return L"Config";
     const double configured = NowMs();
     CComPtr<IStream> stream;

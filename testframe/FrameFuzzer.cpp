@@ -6,23 +6,11 @@
 #include <cstring>
 #include <cwchar>
 
+#include "FrameDocuments.h"
+
 namespace frame {
 
 namespace {
-
-const wchar_t kDeviceTypeDocument[] =
-    L"<?xml version='1.0'?><FDT xmlns='x-schema:DTMDeviceTypeSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
-    L"<fdt:DtmDeviceType><fdt:VersionInformation name='Tav II URX HART' vendor='Test' version='1.0' "
-    L"date='2024-01-01'/><fdt:BusCategories><fdt:BusCategory busCategory='036D1498-387B-11D4-86E1-00E0987270B9'>"
-    L"<fdt:CommunicationTypeEntry communicationType='supported'/></fdt:BusCategory></fdt:BusCategories>"
-    L"</fdt:DtmDeviceType></FDT>";
-
-std::wstring UserDocument(const wchar_t* level)
-{
-    return std::wstring(L"<?xml version='1.0'?><FDT xmlns='x-schema:FDTUserInformationSchema.xml'>"
-                        L"<UserInformation userName='Ann' userLevel='") +
-           level + L"'/></FDT>";
-}
 
 std::wstring FunctionCallDocument(const wchar_t* id)
 {
@@ -220,7 +208,7 @@ std::vector<std::vector<uint8_t>> CFrameFuzzer::Seeds(const Target& target)
         return {m_savedProject};
     }
     if (name == L"environment2") {
-        texts = {FrameVersionDocument(L"major='1' minor='2' release='1' build='0'"),
+        texts = {kFrameVersionDocument,
                  FrameVersionDocument(L"major='1' minor='2' release='0' build='0'"),
                  FrameVersionDocument(L"major='1' minor='2' release='1' build='26'")};
     } else if (name == L"initnew") {

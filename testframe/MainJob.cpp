@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FrameDocuments.h"
 #include "HartChannel.h"
 #include "TestFrame.h"
 #include "simulator/SimulatedDevice.h"
@@ -17,16 +18,6 @@
 namespace frame {
 
 namespace {
-
-const wchar_t kDeviceTypeDocument[] =
-    L"<?xml version='1.0'?><FDT xmlns='x-schema:DTMDeviceTypeSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
-    L"<fdt:DtmDeviceType><fdt:VersionInformation name='Tav II URX HART' vendor='Test' version='1.0' "
-    L"date='2024-01-01'/><fdt:BusCategories><fdt:BusCategory busCategory='036D1498-387B-11D4-86E1-00E0987270B9'>"
-    L"<fdt:CommunicationTypeEntry communicationType='supported'/></fdt:BusCategory></fdt:BusCategories>"
-    L"</fdt:DtmDeviceType></FDT>";
-const wchar_t kUserDocument[] = L"<?xml version='1.0'?><FDT xmlns='x-schema:FDTUserInformationSchema.xml'>"
-                                L"<UserInformation userName='Operator' userLevel='planningEngineer'/></FDT>";
-const wchar_t kFrameVersionDocument[] = L"<FDT><FdtVersion major='1' minor='2' release='1' build='0'/></FDT>";
 
 // The main parameters, as the table shows them.
 struct Shown {
@@ -151,7 +142,7 @@ private:
             RequireTrue(dtm->InitNew(_bstr_t(kDeviceTypeDocument), &result), result, "InitNew");
             std::printf("InitNew: device type Tav II URX HART\n");
         }
-        RequireTrue(dtm->Config(_bstr_t(kUserDocument), &result), result, "Config");
+        RequireTrue(dtm->Config(_bstr_t(UserDocument(L"planningEngineer").c_str()), &result), result, "Config");
     }
 
     static std::wstring Item(CTestFrame& frameApp, long id)
