@@ -118,7 +118,9 @@ CDTMBaseImpl::CDTMBaseImpl(ICommunicationFactory& communication)
       m_systemTag(static_cast<BSTR>(nullptr)), m_informationXml(L""), m_privateDialogEnabled(false),
       m_uiManager(new CUIManager()), m_userInfo(new CUserInfo()), m_busy(false), m_hooks(nullptr),
       m_libraryNotifications(new bool[LibraryNotificationKindCount]()), m_linkedDTMs(communication.CreateLinkedDTMList()),
-      m_schemaPath(L""), m_dataSetState(0), m_communicating(false), m_versionExtender(nullptr),
+      m_schemaPath(L""), m_dataSetState(0), m_communicating(false),
+      m_extender_1_2(new CFdtVersionExtender_1_2(this)), m_extender_1_2_1(new CFdtVersionExtender_1_2_1(this)),
+      m_versionExtender(nullptr),
       m_systemGuiLabel(L""), m_modifiedInDevice(false), m_onlineStateObserver(new COnlineStateObserver()),
       m_language(static_cast<BSTR>(nullptr)), m_decoupler(nullptr)
 {
@@ -130,8 +132,6 @@ CDTMBaseImpl::~CDTMBaseImpl()
     LogReleaseStep(LOG_LEVEL_LIBRARY_TRACE, L"CDTMBaseImpl::~CDTMBaseImpl", __LINE__, L"");
     delete[] m_libraryNotifications;
     m_libraryNotifications = nullptr;
-    delete m_versionExtender;
-    m_versionExtender = nullptr;
     // The collaborators go with the members, in reverse order of declaration. Cookies are given
     // back by Terminate and SetFdtCommunication, not here.
     m_channelDictionary.Release();
@@ -164,8 +164,7 @@ void CDTMBaseImpl::Initialize(IDTMBaseCallback* hooks, HINSTANCE module, CMessag
         uiManagerStarted = true;
         m_onlineStateObserver->Initialize(m_stateMachine->GetStateTracker(), this, this, m_uiManager.get());
         observerRegistered = true;
-        delete m_versionExtender;
-        m_versionExtender = new (std::nothrow) CFdtVersionExtender_1_2(this);
+        m_versionExtender = m_extender_1_2.get();
     } catch (...) {
         // A DTM whose start failed is never used again: give back what was set up so far, so
         // that no notification thread, observer, dictionary or instance count outlives it.
@@ -325,26 +324,26 @@ void CDTMBaseImpl::SetDeviceType(CDeviceType& source)
 
 void CDTMBaseImpl::SetFdtVersion(unsigned long version)
 {
-    if (m_versionExtender && m_versionExtender->GetFdtVersion() == version)
+    CFdtVersionExtenderBase* const current = m_versionExtender;
+    if (current && current->GetFdtVersion() == version)
         return;
-    delete m_versionExtender;
-    m_versionExtender = nullptr;
+    CFdtVersionExtenderBase* next = nullptr;
     switch (version) {
     case FdtVersion::Fdt_1_2:
-        m_versionExtender = new CFdtVersionExtender_1_2(this);
+        next = m_extender_1_2.get();
         break;
     case FdtVersion::Fdt_1_2_1:
-        m_versionExtender = new CFdtVersionExtender_1_2_1(this);
+        next = m_extender_1_2_1.get();
         break;
     default:
         GetLogger()->Log(LOG_LEVEL_WARNING, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SetFdtVersion"),
                          L"Unknown Fdt Version, fall back to 1.2", L"");
-        m_versionExtender = new CFdtVersionExtender_1_2(this);
+        next = m_extender_1_2.get();
         break;
     }
+    m_versionExtender = next;
     GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SetFdtVersion"),
-                     _bstr_t(L"Running in ") + FdtVersionToString(static_cast<long>(m_versionExtender->GetFdtVersion())),
-                     L"");
+                     _bstr_t(L"Running in ") + FdtVersionToString(static_cast<long>(next->GetFdtVersion())), L"");
 }
 
 void CDTMBaseImpl::SetLanguage(const _bstr_t& language)

@@ -267,7 +267,11 @@ private:
     _bstr_t m_schemaPath;
     unsigned long m_dataSetState;
     bool m_communicating;
-    CFdtVersionExtenderBase* m_versionExtender;
+    // Both extenders live as long as the DTM; the version only switches the current one, so that
+    // an extender another thread is reading is never deleted under it. Null until the start.
+    std::unique_ptr<CFdtVersionExtenderBase> m_extender_1_2;
+    std::unique_ptr<CFdtVersionExtenderBase> m_extender_1_2_1;
+    std::atomic<CFdtVersionExtenderBase*> m_versionExtender;
     _bstr_t m_systemGuiLabel;
     bool m_modifiedInDevice;
     std::unique_ptr<COnlineStateObserver> m_onlineStateObserver;

@@ -76,9 +76,10 @@ CDefaultLogger::CDefaultLogger() : m_output(nullptr), m_enabled(false), m_level(
 
 CDefaultLogger::~CDefaultLogger()
 {
-    // Late callers during unloading see logging off and never reach the deleted lock.
+    // Late callers during unloading find logging off. The lock is never deleted: a caller that
+    // passed the first check may still be waiting to enter it; the process gives it back.
+    CAutoLock lock(&m_lock);
     m_enabled = false;
-    DeleteCriticalSection(&m_lock);
     if (m_output)
         fclose(m_output);
     m_output = nullptr;

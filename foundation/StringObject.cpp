@@ -1,5 +1,6 @@
 #include "foundation/StringObject.h"
 
+#include "foundation/AutoLock.h"
 #include "foundation/NullNamespaceManager.h"
 #include "foundation/XMLLoader.h"
 #include "platform/com/ComPtr.h"
@@ -18,19 +19,27 @@ bool SameText(const _bstr_t& a, const _bstr_t& b)
 
 } // namespace
 
-CStringObject::CStringObject() : m_value(L""), m_modified(true) {}
+CStringObject::CStringObject() : m_value(L""), m_modified(true)
+{
+    InitializeCriticalSection(&m_lock);
+}
 
-CStringObject::~CStringObject() = default;
+CStringObject::~CStringObject()
+{
+    DeleteCriticalSection(&m_lock);
+}
 
 _bstr_t CStringObject::GetValue() const
 {
-    // A copy of its own: the value may be read on another thread than the one that sets it.
+    // A copy of its own, taken under the lock that SetValue assigns under.
+    CAutoLock lock(&m_lock);
     BSTR copy = m_value.copy();
     return copy ? _bstr_t(copy, false) : _bstr_t(L"");
 }
 
 void CStringObject::SetValue(const _bstr_t& text)
 {
+    CAutoLock lock(&m_lock);
     if (SameText(text, m_value))
         return;
     m_value = text;
@@ -52,6 +61,7 @@ void CStringObject::LoadFromXML(const _bstr_t& text)
     } catch (...) {
         // Not XML (a plain value such as 12.5): the text itself is the value.
     }
+    CAutoLock lock(&m_lock);
     m_value = value;
     m_modified = false;
 }
@@ -63,10 +73,12 @@ _bstr_t CStringObject::WriteToXML()
 
 bool CStringObject::IsModified()
 {
+    CAutoLock lock(&m_lock);
     return m_modified;
 }
 
 void CStringObject::ClearModified()
 {
+    CAutoLock lock(&m_lock);
     m_modified = false;
 }

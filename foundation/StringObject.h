@@ -2,10 +2,14 @@
 // One persisted, change-tracked text of the data set (a parameter value, the device-type name).
 #include "foundation/IPersistence.h"
 
+#include <windows.h>
+
 class CStringObject : public IPersistence {
 public:
     CStringObject();
     ~CStringObject() override;
+    CStringObject(const CStringObject&) = delete;
+    CStringObject& operator=(const CStringObject&) = delete;
 
     _bstr_t GetValue() const;
     // Only a different text replaces the value and marks the object modified.
@@ -20,6 +24,8 @@ public:
     void ClearModified() override;
 
 private:
+    // The value may be read on another thread than the one that sets it.
+    mutable CRITICAL_SECTION m_lock;
     _bstr_t m_value;
     bool m_modified;
 };

@@ -71,8 +71,8 @@ CXMLLoaderImpl::CXMLLoaderImpl() : m_lastError(L"")
 
 CXMLLoaderImpl::~CXMLLoaderImpl()
 {
-    DeleteCriticalSection(&m_lock);
     Reset();
+    DeleteCriticalSection(&m_lock);
 }
 
 bool CXMLLoaderImpl::IsValid(const _bstr_t& context, const _bstr_t& xml, bool validate)
@@ -172,18 +172,22 @@ _bstr_t CXMLLoaderImpl::GetLastError()
 
 void CXMLLoaderImpl::Reset()
 {
+    // Under the lock, like every use of the cache and the last error: a worker may be loading.
+    CAutoLock lock(&m_lock);
     m_lastError = L"";
     m_schemaCache.Release();
 }
 
 CComPtr<IXMLDOMSchemaCollection> CXMLLoaderImpl::GetSchemaCache()
 {
+    CAutoLock lock(&m_lock);
     return m_schemaCache;
 }
 
 void CXMLLoaderImpl::SetSchemaCache(IXMLDOMSchemaCollection* cache)
 {
     // CComPtr takes the new reference before it releases the old one.
+    CAutoLock lock(&m_lock);
     m_schemaCache = cache;
 }
 
@@ -285,6 +289,7 @@ void CXMLLoaderImpl::FindSchemaFiles(const _bstr_t& folder, std::vector<_bstr_t>
 
 bool CXMLLoaderImpl::LoadSchemas(const _bstr_t& folder)
 {
+    CAutoLock lock(&m_lock);
     m_lastError = L"";
     bool added = false;
     std::vector<_bstr_t> paths;

@@ -775,6 +775,18 @@ TEST_F(DTMBaseImplTest, FdtVersionExtenderIsExchangedOnlyForAnotherVersion)
     EXPECT_THAT(log.Text(), HasSubstr("Running in Fdt 1.2"));
 }
 
+TEST_F(DTMBaseImplTest, AnExtenderTakenByAReaderStaysValidWhileTheVersionChanges)
+{
+    // Other threads read the current extender without a lock while the frame's version is set.
+    CFdtVersionExtenderBase* held = m_impl->GetFdtVersionExtender();
+    ASSERT_NE(nullptr, held);
+    for (unsigned long version : {1ul, 0ul, 1ul})
+        m_impl->SetFdtVersion(version);
+    EXPECT_EQ(0u, held->GetFdtVersion());
+    EXPECT_NE(nullptr, held->GetTagFilter());
+    EXPECT_EQ(1u, m_impl->GetFdtVersionExtender()->GetFdtVersion());
+}
+
 TEST_F(DTMBaseImplTest, TagsVersionAndLanguage)
 {
     EXPECT_EQ(L"TV-TEST", Text(m_impl->GetTag()));

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <new>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -260,6 +262,35 @@ TEST_F(LogFile, EntriesFromManyThreadsNeverInterleave)
     EXPECT_EQ(content, rebuilt);
 }
 
+TEST_F(LogFile, CallersStillLoggingWhileTheLoggerIsDestroyedAreTurnedAway)
+{
+    // As the process's logger at unloading: its storage stays, late threads go on calling.
+    alignas(CDefaultLogger) static unsigned char storage[sizeof(CDefaultLogger)];
+    CDefaultLogger* logger = new (storage) CDefaultLogger;
+    ASSERT_TRUE(ConfigureFile(*logger));
+    std::atomic<bool> stop{false};
+    std::atomic<long> calls{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([&] {
+            while (!stop) {
+                logger->Log(1, L"ctx", L"loc", L"late", L"");
+                ++calls;
+            }
+        });
+    while (calls < 400)
+        SwitchToThread();
+    logger->~CDefaultLogger();
+    const long atDestruction = calls;
+    while (calls < atDestruction + 4000)
+        SwitchToThread();
+    stop = true;
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_FALSE(logger->Log(1, L"ctx", L"loc", L"after", L""));
+    EXPECT_EQ(std::string::npos, ReadFileBytes(path).find("after"));
+}
+
 // Catches the debugger channel's exception on its way to the default handler; the same
 // mechanism a debugger uses, so it works without one.
 class DebuggerOutput {
@@ -308,11 +339,15 @@ TEST(DebuggerChannel, ConfigurationWithoutFileLogsToTheDebugger)
     EXPECT_TRUE(std::regex_match(text, expected)) << std::string(text.begin(), text.end());
 }
 
-TEST(ProcessLogger, IsOneDefaultLoggerThatStartsOff)
+TEST_F(LogFile, TheProcessLoggerIsTheDefaultLoggerAndStartsOff)
 {
-    EXPECT_EQ(static_cast<CLogger*>(GetDefaultLogger()), GetLogger());
     EXPECT_FALSE(GetDefaultLogger()->IsEnabled());
     EXPECT_FALSE(GetLogger()->Log(1, L"", L"loc", L"a", L"b"));
+    // What the process's logger is told, the default logger does.
+    ASSERT_TRUE(GetLogger()->Configure(Configuration(L"outFile='" + path + L"'").c_str()));
+    EXPECT_TRUE(GetDefaultLogger()->IsEnabled());
+    EXPECT_TRUE(GetDefaultLogger()->Log(1, L"", L"loc", L"through the default logger", L""));
+    EXPECT_NE(std::string::npos, ReadFileBytes(path).find("through the default logger"));
 }
 
 } // namespace

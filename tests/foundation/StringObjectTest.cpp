@@ -4,7 +4,10 @@
 #include "foundation/StringObject.h"
 #include "tests/support/TestSupport.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -89,4 +92,28 @@ TEST_F(StringObjectTest, ValueIsACopy)
     _bstr_t value = m_object.GetValue();
     m_object.SetValue(L"second");
     EXPECT_EQ(L"first", Text(value));
+}
+
+TEST_F(StringObjectTest, ReadersOnOtherThreadsSeeOneWholeValueOrTheOther)
+{
+    const std::wstring first(4000, L'a');
+    const std::wstring second(4000, L'b');
+    m_object.SetValue(first.c_str());
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+        readers.emplace_back([&] {
+            while (!stop) {
+                const std::wstring seen = Text(m_object.GetValue());
+                if (seen != first && seen != second)
+                    ++torn;
+            }
+        });
+    for (int i = 0; i < 20000; ++i)
+        m_object.SetValue((i % 2 ? first : second).c_str());
+    stop = true;
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(0, torn.load());
 }

@@ -13,8 +13,10 @@
 
 #include <fstream>
 #include <regex>
+#include <atomic>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -482,10 +484,43 @@ TEST_F(XmlTest, LoadSchemasExtendsTheSameCacheAndLogsFilesItCannotRead)
     EXPECT_FALSE(loader.GetSchemaCache());
 }
 
+TEST_F(XmlTest, SchemasChangeWhileOtherThreadsLoadAndValidate)
+{
+    // Every load either validates against the cache of the moment or, between a reset and the
+    // next schema loading, only parses: a valid document always loads.
+    const std::wstring schemas = testsupport::TestDataPath(L"schemas");
+    ASSERT_TRUE(loader.LoadSchemas(schemas.c_str()));
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 3; ++t)
+        workers.emplace_back([&] {
+            ComApartment worker(COINIT_MULTITHREADED);
+            while (!stop) {
+                if (LoadFailure(kInformation, true) != 0)
+                    ++failures;
+                loader.GetLastError();
+            }
+        });
+    for (int round = 0; round < 40; ++round) {
+        loader.Reset();
+        loader.LoadSchemas(schemas.c_str());
+        CComPtr<IXMLDOMSchemaCollection> cache = loader.GetSchemaCache();
+        loader.SetSchemaCache(nullptr);
+        loader.SetSchemaCache(cache);
+    }
+    stop = true;
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(0, failures.load());
+}
+
 TEST_F(XmlTest, ProcessWideLoaderIsOneObject)
 {
     ASSERT_NE(nullptr, GetXMLLoader());
-    EXPECT_EQ(GetXMLLoader(), GetXMLLoader());
+    CXMLLoader* seenFromAnotherThread = nullptr;
+    std::thread([&] { seenFromAnotherThread = GetXMLLoader(); }).join();
+    EXPECT_EQ(GetXMLLoader(), seenFromAnotherThread);
     CComPtr<IXMLDOMDocument2> document;
     EXPECT_TRUE(GetXMLLoader()->LoadFromString(document, L"<a/>", false, GetNullNamespaceManager()));
 }
