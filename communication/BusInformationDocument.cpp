@@ -1,8 +1,13 @@
 #include "communication/BusInformationDocument.h"
 
+#include "foundation/BaseException.h"
+#include "foundation/DefaultErrorTexts.h"
 #include "foundation/NullNamespaceManager.h"
+#include "foundation/SourceLocation.h"
 #include "foundation/ThrowIfFailed.h"
 #include "foundation/XMLLoader.h"
+
+#include <cwchar>
 
 namespace BusInformationDocument {
 
@@ -110,6 +115,16 @@ _bstr_t AttributeByName(IXMLDOMNode* element, const wchar_t* qualifiedName)
     _variant_t value;
     ThrowIfFailed(attribute->get_nodeValue(&value));
     return value.vt == VT_BSTR ? _bstr_t(value) : _bstr_t(L"");
+}
+
+_bstr_t AccessAttribute(IXMLDOMNode* element, const wchar_t* qualifiedName)
+{
+    const _bstr_t value = AttributeByName(element, qualifiedName);
+    const wchar_t* text = value;
+    if (!text || !*text || std::wcscmp(text, L"0") == 0 || std::wcscmp(text, L"1") == 0)
+        return value;
+    throw CBaseException(SOURCE_LOCATION(L"BusInformationDocument::AccessAttribute"), ErrorCode::InvalidArgument,
+                         _bstr_t(qualifiedName) + L"='" + value + L"'");
 }
 
 CComPtr<IXMLDOMNode> CloneElement(const _bstr_t& xml)

@@ -30,6 +30,10 @@ CComPtr<IXMLDOMDocument2> Load(const _bstr_t& xml);
 CComPtr<IXMLDOMNode> SelectSingle(IXMLDOMNode* node, const wchar_t* xpath);
 // The value of the element's attribute of that qualified name; the empty text when it has none.
 _bstr_t AttributeByName(IXMLDOMNode* element, const wchar_t* qualifiedName);
+// An access flag of the FDT data types (fdt:readAccess, fdt:writeAccess) by its qualified name:
+// empty when absent, else a boolean as the schema writes one ("0" or "1"); any other value raises
+// 551, so that the address is refused as a whole.
+_bstr_t AccessAttribute(IXMLDOMNode* element, const wchar_t* qualifiedName);
 // A deep copy of the first BusInformation element of the text.
 CComPtr<IXMLDOMNode> CloneElement(const _bstr_t& xml);
 

@@ -270,9 +270,9 @@ HRESULT CDTMBase::_OnLockDataSet(BSTR, BSTR)
 
 HRESULT CDTMBase::_OnUnlockDataSet(BSTR, BSTR, VARIANT_BOOL* result)
 {
-    // The answer is VARIANT_FALSE also when the hold was released.
+    // VARIANT_TRUE once the frame's hold is cleared; VARIANT_FALSE only after a failure.
     return RunBoolBody(L"CDTMBase::_OnUnlockDataSet", result, NoCondition, [&] {
         Impl(L"CDTMBase::_OnUnlockDataSet").GetPersistenceManager().SetLockedByFrame(false);
-        return false;
+        return true;
     });
 }

@@ -17,6 +17,13 @@ namespace {
 const unsigned long NoTotalTime = 0xFFFFFFFF;
 const short FullPercent = 100;
 
+bool CallerIsSingleThreadedApartment()
+{
+    APTTYPE type = APTTYPE_CURRENT;
+    APTTYPEQUALIFIER qualifier = APTTYPEQUALIFIER_NONE;
+    return SUCCEEDED(CoGetApartmentType(&type, &qualifier)) && (type == APTTYPE_STA || type == APTTYPE_MAINSTA);
+}
+
 } // namespace
 
 CProgressTicker* CreateProgressTicker()
@@ -27,7 +34,7 @@ CProgressTicker* CreateProgressTicker()
 CProgressTickerImpl::CProgressTickerImpl()
     : m_sink(nullptr), m_callback(nullptr), m_totalMs(NoTotalTime), m_intervalMs(0), m_percentStep(0),
       m_title(L""), m_startEvent(nullptr), m_stopEvent(nullptr), m_terminateEvent(nullptr), m_state(NotInitialized),
-      m_thread(INVALID_HANDLE_VALUE), m_threadId(0), m_show(true)
+      m_idleEvent(CreateEventW(nullptr, TRUE, TRUE, nullptr)), m_thread(INVALID_HANDLE_VALUE), m_threadId(0), m_show(true)
 {
     InitializeCriticalSection(&m_lock);
 }
@@ -35,6 +42,8 @@ CProgressTickerImpl::CProgressTickerImpl()
 CProgressTickerImpl::~CProgressTickerImpl()
 {
     Terminate();
+    if (m_idleEvent)
+        CloseHandle(m_idleEvent);
     DeleteCriticalSection(&m_lock);
 }
 
@@ -43,6 +52,8 @@ bool CProgressTickerImpl::Initialize(IDTMNotification* sink, IProgressTickerCall
     m_sink = sink;
     m_callback = callback;
     m_show = show;
+    if (!m_idleEvent)
+        return false;
     if (GetState() != NotInitialized)
         return true;
 
@@ -116,14 +127,16 @@ long CProgressTickerImpl::StopProgress(bool pumpMessages)
 {
     if (m_stopEvent)
         SetEvent(m_stopEvent);
-    for (;;) {
-        const long state = m_state.load();
-        if (state == Ready || state == NotInitialized)
-            return state;
-        if (pumpMessages)
-            PumpNonInputMessages();
-        Sleep(0);
-    }
+    // A sink or callback that stops the run from the ticker's own thread cannot wait for it.
+    if (GetCurrentThreadId() == m_threadId || !m_idleEvent)
+        return m_state.load();
+    // A tick may be on its way into the caller's apartment: there the wait keeps the messages
+    // flowing, or the run could never end.
+    if (pumpMessages || CallerIsSingleThreadedApartment())
+        WaitForHandleWithMessageLoop(&m_idleEvent, INFINITE);
+    else
+        WaitForSingleObject(m_idleEvent, INFINITE);
+    return m_state.load();
 }
 
 long CProgressTickerImpl::GetState()
@@ -136,6 +149,12 @@ void CProgressTickerImpl::SetState(long state)
 {
     CAutoLock lock(&m_lock);
     m_state.store(state);
+    if (!m_idleEvent)
+        return;
+    if (state == Ready || state == NotInitialized)
+        SetEvent(m_idleEvent);
+    else
+        ResetEvent(m_idleEvent);
 }
 
 void CProgressTickerImpl::ThrowIfNotInitialized()

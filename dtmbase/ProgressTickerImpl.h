@@ -41,6 +41,8 @@ private:
     HANDLE m_terminateEvent;
     // Written under the lock; atomic because StopProgress polls it without the lock.
     std::atomic<long> m_state;
+    // Set while no run is on (Ready or NotInitialized): what StopProgress waits for.
+    HANDLE m_idleEvent;
     CRITICAL_SECTION m_lock;
     HANDLE m_thread;
     DWORD m_threadId;

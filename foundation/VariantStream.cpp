@@ -173,7 +173,19 @@ HRESULT ReadVariantFromStream(IStream* stream, VARIANT* result)
     }
     hr = VariantChangeType(result, &text, 0, type);
     VariantClear(&text);
-    if (FAILED(hr))
+    if (FAILED(hr)) {
         VariantInit(result);
-    return hr;
+        return hr;
+    }
+    // Only what the writer can write again: a value without a text form (VT_NULL) would load,
+    // and then every save of the data set would fail.
+    VARIANT back;
+    VariantInit(&back);
+    hr = VariantChangeType(&back, result, VARIANT_NOVALUEPROP, VT_BSTR);
+    VariantClear(&back);
+    if (FAILED(hr)) {
+        VariantClear(result);
+        return DISP_E_BADVARTYPE;
+    }
+    return S_OK;
 }

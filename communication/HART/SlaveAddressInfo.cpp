@@ -33,8 +33,8 @@ void CSlaveAddressInfo::Parse(const _bstr_t& xml)
         CConversions::string_to_ulong(address, 10);
         // The fdt-prefixed attributes are read from the element itself: a query for them needs
         // selection namespaces, which this text is loaded without.
-        const _bstr_t readAccess = doc::AttributeByName(element, L"fdt:readAccess");
-        const _bstr_t writeAccess = doc::AttributeByName(element, L"fdt:writeAccess");
+        const _bstr_t readAccess = doc::AccessAttribute(element, L"fdt:readAccess");
+        const _bstr_t writeAccess = doc::AccessAttribute(element, L"fdt:writeAccess");
         m_slaveAddress = address;
         m_readAccess = readAccess;
         m_writeAccess = writeAccess;

@@ -34,8 +34,8 @@ void CMasterSlaveBusInfo::Parse(const _bstr_t& xml)
         const _bstr_t part = CXMLUtilities::GetNodeValue(
             document, L"//BusInformation/MasterSlaveBus/@busMasterConfigurationPart", true);
         CComPtr<IXMLDOMNode> element = doc::SelectSingle(document, L"//BusInformation/MasterSlaveBus");
-        const _bstr_t readAccess = doc::AttributeByName(element, L"fdt:readAccess");
-        const _bstr_t writeAccess = doc::AttributeByName(element, L"fdt:writeAccess");
+        const _bstr_t readAccess = doc::AccessAttribute(element, L"fdt:readAccess");
+        const _bstr_t writeAccess = doc::AccessAttribute(element, L"fdt:writeAccess");
         m_busAddress = address;
         m_busMasterConfigurationPart = part;
         m_readAccess = readAccess;

@@ -41,17 +41,24 @@ std::vector<CComPtr<IXMLDOMNode>> XdrChildren(IXMLDOMNode* node)
     return children;
 }
 
-unsigned ReadOccurs(IXMLDOMNode* node, const wchar_t* name, unsigned fallback)
+// XDR counts are 0 or 1, and '*' for maxOccurs, as MSXML takes them: a larger count would make
+// the validator repeat a particle that many times, whatever the document holds.
+unsigned ReadOccurs(IXMLDOMNode* node, const wchar_t* name, unsigned fallback, bool unboundedAllowed)
 {
     bool found = false;
     const std::wstring text = domaccess::Attribute(node, name, &found);
     if (!found)
         return fallback;
-    if (text == L"*")
+    if (text == L"*" && unboundedAllowed)
         return kXdrUnbounded;
     if (text.empty() || text.find_first_not_of(L"0123456789") != std::wstring::npos || text.size() > 9)
-        Fault(L"The value " + Quoted(text) + L" of " + name + L" is not a number or '*'.");
-    return static_cast<unsigned>(std::wcstoul(text.c_str(), nullptr, 10));
+        Fault(L"The value " + Quoted(text) + L" of " + name + L" is not a number" +
+              (unboundedAllowed ? L" or '*'." : L"."));
+    const unsigned count = static_cast<unsigned>(std::wcstoul(text.c_str(), nullptr, 10));
+    if (count > 1)
+        Fault(L"The value " + Quoted(text) + L" of " + name + L" is more than XDR allows (0 or 1" +
+              (unboundedAllowed ? L", or '*')." : L")."));
+    return count;
 }
 
 bool ReadYesNo(IXMLDOMNode* node, const wchar_t* name, bool* found)
@@ -248,8 +255,8 @@ private:
     XdrParticle ReadParticle(IXMLDOMNode* node)
     {
         XdrParticle particle;
-        particle.minOccurs = ReadOccurs(node, L"minOccurs", 1);
-        particle.maxOccurs = ReadOccurs(node, L"maxOccurs", 1);
+        particle.minOccurs = ReadOccurs(node, L"minOccurs", 1, false);
+        particle.maxOccurs = ReadOccurs(node, L"maxOccurs", 1, true);
         if (particle.maxOccurs < particle.minOccurs)
             Fault(L"maxOccurs is smaller than minOccurs.");
         if (domaccess::BaseName(node) == L"element") {

@@ -161,20 +161,20 @@ TEST_F(BusInformationTest, ParsesTheSlaveAddressOfAParameterDocumentOrOfTheEleme
 {
     const std::wstring element =
         L"<BusInformation xmlns='x-schema:DTMParameterSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
-        L"<SlaveAddress slaveAddress='7' fdt:readAccess='r1' fdt:writeAccess='w1'/></BusInformation>";
+        L"<SlaveAddress slaveAddress='7' fdt:readAccess='1' fdt:writeAccess='0'/></BusInformation>";
     const std::wstring inDocument = ParameterDocument(
-        L"<BusInformation><SlaveAddress slaveAddress='12' fdt:readAccess='r2'/></BusInformation>");
+        L"<BusInformation><SlaveAddress slaveAddress='12' fdt:readAccess='0'/></BusInformation>");
 
     CSlaveAddressInfo slave;
     slave.Parse(element.c_str());
     EXPECT_EQ(L"7", Text(slave.GetSlaveAddressText()));
-    EXPECT_EQ(L"r1", Text(slave.GetReadAccess()));
-    EXPECT_EQ(L"w1", Text(slave.GetWriteAccess()));
+    EXPECT_EQ(L"1", Text(slave.GetReadAccess()));
+    EXPECT_EQ(L"0", Text(slave.GetWriteAccess()));
     EXPECT_TRUE(slave.IsModified()) << "Parse alone leaves the mark";
 
     slave.LoadFromXML(inDocument.c_str());
     EXPECT_EQ(L"12", Text(slave.GetSlaveAddressText()));
-    EXPECT_EQ(L"r2", Text(slave.GetReadAccess()));
+    EXPECT_EQ(L"0", Text(slave.GetReadAccess()));
     EXPECT_EQ(L"", Text(slave.GetWriteAccess()));
     EXPECT_FALSE(slave.IsModified());
     EXPECT_EQ(12, slave.GetSlaveAddress());
@@ -183,7 +183,7 @@ TEST_F(BusInformationTest, ParsesTheSlaveAddressOfAParameterDocumentOrOfTheEleme
 TEST_F(BusInformationTest, ADocumentWithoutBusInformationEmptiesTheValues)
 {
     CSlaveAddressInfo slave;
-    slave.Parse(ParameterDocument(L"<BusInformation><SlaveAddress slaveAddress='3' fdt:readAccess='r'/></BusInformation>").c_str());
+    slave.Parse(ParameterDocument(L"<BusInformation><SlaveAddress slaveAddress='3' fdt:readAccess='1'/></BusInformation>").c_str());
 
     slave.Parse(ParameterDocument(L"").c_str());
 
@@ -201,9 +201,9 @@ TEST_F(BusInformationTest, RefusedSlaveAddressesLeaveTheObjectAsItWas)
         const wchar_t* details;
     };
     const Case cases[] = {
-        {L"no slaveAddress", ParameterDocument(L"<BusInformation><SlaveAddress fdt:readAccess='x'/></BusInformation>"),
+        {L"no slaveAddress", ParameterDocument(L"<BusInformation><SlaveAddress fdt:readAccess='0'/></BusInformation>"),
          558, L"//BusInformation/SlaveAddress/@slaveAddress"},
-        {L"not a number", ParameterDocument(L"<BusInformation><SlaveAddress slaveAddress='12a' fdt:readAccess='x'/></BusInformation>"),
+        {L"not a number", ParameterDocument(L"<BusInformation><SlaveAddress slaveAddress='12a' fdt:readAccess='0'/></BusInformation>"),
          550, L"Input format is not valid"},
         {L"negative", ParameterDocument(L"<BusInformation><SlaveAddress slaveAddress='-1'/></BusInformation>"), 550,
          L"Input format is not valid"},
@@ -215,7 +215,7 @@ TEST_F(BusInformationTest, RefusedSlaveAddressesLeaveTheObjectAsItWas)
     };
     for (const Case& c : cases) {
         CSlaveAddressInfo slave;
-        slave.LoadFromXML(ParameterDocument(L"<BusInformation><SlaveAddress slaveAddress='3' fdt:readAccess='r' fdt:writeAccess='w'/></BusInformation>").c_str());
+        slave.LoadFromXML(ParameterDocument(L"<BusInformation><SlaveAddress slaveAddress='3' fdt:readAccess='1' fdt:writeAccess='0'/></BusInformation>").c_str());
 
         const CBaseException e = Caught([&] { slave.Parse(c.xml.c_str()); });
 
@@ -225,8 +225,8 @@ TEST_F(BusInformationTest, RefusedSlaveAddressesLeaveTheObjectAsItWas)
         }
         EXPECT_EQ(0u, Text(e.GetLocation()).find(L"CSlaveAddressInfo::Parse")) << c.name;
         EXPECT_EQ(L"3", Text(slave.GetSlaveAddressText())) << c.name;
-        EXPECT_EQ(L"r", Text(slave.GetReadAccess())) << c.name;
-        EXPECT_EQ(L"w", Text(slave.GetWriteAccess())) << c.name;
+        EXPECT_EQ(L"1", Text(slave.GetReadAccess())) << c.name;
+        EXPECT_EQ(L"0", Text(slave.GetWriteAccess())) << c.name;
         EXPECT_FALSE(slave.IsModified()) << c.name;
     }
 }
@@ -261,7 +261,7 @@ TEST_F(BusInformationTest, AFreshSlaveAddressWritesAnEmptyAddressAndNoAccessRigh
 TEST_F(BusInformationTest, TheElementIsBuiltInItsNamespacesWithTheAccessRights)
 {
     CSlaveAddressInfo slave;
-    slave.Parse(ParameterDocument(L"<BusInformation><SlaveAddress slaveAddress='42' fdt:readAccess='r' fdt:writeAccess='w'/></BusInformation>").c_str());
+    slave.Parse(ParameterDocument(L"<BusInformation><SlaveAddress slaveAddress='42' fdt:readAccess='1' fdt:writeAccess='0'/></BusInformation>").c_str());
 
     CComPtr<IXMLDOMDocument2> written = Load(slave.GetXML());
     CComPtr<IXMLDOMElement> root;
@@ -281,32 +281,38 @@ TEST_F(BusInformationTest, TheElementIsBuiltInItsNamespacesWithTheAccessRights)
 
     const AddressAttributes read = ReadAttributes(slave.GetXML(), L"SlaveAddress", SlaveNames);
     EXPECT_EQ(L"42", read.values[0]);
-    EXPECT_EQ(L"r", read.values[1]);
-    EXPECT_EQ(L"w", read.values[2]);
+    EXPECT_EQ(L"1", read.values[1]);
+    EXPECT_EQ(L"0", read.values[2]);
 }
 
-TEST_F(BusInformationTest, FrameTextsAreWrittenAsValuesNeverAsMarkup)
+TEST_F(BusInformationTest, AccessRightsThatAreNoBooleansRefuseTheAddressWhole)
 {
-    // A frame's access rights holding quotes, angle brackets and ampersands, escaped in its text.
-    const std::wstring hostile = L"x' fdt:writeAccess='evil'/><Injected a='1";
-    CSlaveAddressInfo slave;
-    slave.Parse(ParameterDocument(
-                    L"<BusInformation><SlaveAddress slaveAddress='1' "
-                    L"fdt:readAccess=\"x' fdt:writeAccess='evil'/&gt;&lt;Injected a='1\" "
-                    L"fdt:writeAccess='a&amp;b&quot;c'/></BusInformation>")
-                    .c_str());
-    ASSERT_EQ(hostile, Text(slave.GetReadAccess()));
+    // The schema has them as booleans: any other text, markup included, would be written into
+    // an element that the schema refuses.
+    const std::wstring values[] = {L"yes", L"true", L"2", L" 1", L"x' fdt:writeAccess='evil'/&gt;&lt;Injected a='1"};
+    for (const std::wstring& value : values) {
+        for (const wchar_t* name : {L"fdt:readAccess", L"fdt:writeAccess"}) {
+            CSlaveAddressInfo slave;
+            slave.LoadFromXML(ParameterDocument(L"<BusInformation><SlaveAddress slaveAddress='3' fdt:readAccess='1'/></BusInformation>").c_str());
+            const CBaseException e = Caught([&] {
+                slave.Parse(ParameterDocument(L"<BusInformation><SlaveAddress slaveAddress='9' " + std::wstring(name) +
+                                              L"=\"" + value + L"\"/></BusInformation>")
+                                .c_str());
+            });
+            EXPECT_EQ(551, e.GetErrorCode()) << value;
+            EXPECT_EQ(L"3", Text(slave.GetSlaveAddressText())) << value;
+            EXPECT_EQ(L"1", Text(slave.GetReadAccess())) << value;
 
-    const _bstr_t xml = slave.GetXML();
-    CComPtr<IXMLDOMDocument2> written = Load(xml);
-    EXPECT_EQ(0, Count(written, L"//Injected")) << Text(xml);
-    EXPECT_EQ(1, Count(written, L"/BusInformation/*"));
-
-    CSlaveAddressInfo reread;
-    reread.Parse(xml);
-    EXPECT_EQ(hostile, Text(reread.GetReadAccess()));
-    EXPECT_EQ(L"a&b\"c", Text(reread.GetWriteAccess()));
-    EXPECT_EQ(L"1", Text(reread.GetSlaveAddressText()));
+            CMasterSlaveBusInfo bus;
+            const CBaseException busError = Caught([&] {
+                bus.Parse(ParameterDocument(L"<BusInformation><MasterSlaveBus busAddress='6' busMasterConfigurationPart='p' " +
+                                            std::wstring(name) + L"=\"" + value + L"\"/></BusInformation>")
+                              .c_str());
+            });
+            EXPECT_EQ(551, busError.GetErrorCode()) << value;
+            EXPECT_EQ(L"", Text(bus.GetBusAddress())) << value;
+        }
+    }
 }
 
 TEST_F(BusInformationTest, TheClonedNodeIsADetachedBusInformationElement)
@@ -373,7 +379,7 @@ TEST_F(BusInformationTest, EqualityComparesTheAddressOnlyAndRefusesOtherBuses)
 {
     CSlaveAddressInfo a;
     CSlaveAddressInfo b;
-    a.Parse(ParameterDocument(L"<BusInformation><SlaveAddress slaveAddress='2' fdt:readAccess='r'/></BusInformation>").c_str());
+    a.Parse(ParameterDocument(L"<BusInformation><SlaveAddress slaveAddress='2' fdt:readAccess='1'/></BusInformation>").c_str());
     b.SetSlaveAddress(2);
     CMasterSlaveBusInfo bus;
 
@@ -392,14 +398,14 @@ TEST_F(BusInformationTest, EqualityComparesTheAddressOnlyAndRefusesOtherBuses)
 TEST_F(BusInformationTest, CloneCopiesTheValuesAndIsModified)
 {
     CSlaveAddressInfo slave;
-    slave.LoadFromXML(ParameterDocument(L"<BusInformation><SlaveAddress slaveAddress='8' fdt:readAccess='r' fdt:writeAccess='w'/></BusInformation>").c_str());
+    slave.LoadFromXML(ParameterDocument(L"<BusInformation><SlaveAddress slaveAddress='8' fdt:readAccess='1' fdt:writeAccess='0'/></BusInformation>").c_str());
 
     std::unique_ptr<CBusInformation> copy(slave.Clone());
     CSlaveAddressInfo* cloned = dynamic_cast<CSlaveAddressInfo*>(copy.get());
     ASSERT_NE(nullptr, cloned);
     EXPECT_EQ(L"8", Text(cloned->GetSlaveAddressText()));
-    EXPECT_EQ(L"r", Text(cloned->GetReadAccess()));
-    EXPECT_EQ(L"w", Text(cloned->GetWriteAccess()));
+    EXPECT_EQ(L"1", Text(cloned->GetReadAccess()));
+    EXPECT_EQ(L"0", Text(cloned->GetWriteAccess()));
     EXPECT_TRUE(cloned->IsModified());
     EXPECT_FALSE(slave.IsModified());
 }
@@ -409,11 +415,11 @@ TEST_F(BusInformationTest, CloneCopiesTheValuesAndIsModified)
 TEST_F(BusInformationTest, MasterSlaveBusRoundTripsThroughItsElement)
 {
     CMasterSlaveBusInfo bus;
-    bus.LoadFromXML(ParameterDocument(L"<BusInformation><MasterSlaveBus busAddress='17' busMasterConfigurationPart='AB&lt;01&gt;' fdt:writeAccess='w'/></BusInformation>").c_str());
+    bus.LoadFromXML(ParameterDocument(L"<BusInformation><MasterSlaveBus busAddress='17' busMasterConfigurationPart='AB&lt;01&gt;' fdt:writeAccess='0'/></BusInformation>").c_str());
     EXPECT_EQ(L"17", Text(bus.GetBusAddress()));
     EXPECT_EQ(L"AB<01>", Text(bus.GetBusMasterConfigurationPart()));
     EXPECT_EQ(L"", Text(bus.GetReadAccess()));
-    EXPECT_EQ(L"w", Text(bus.GetWriteAccess()));
+    EXPECT_EQ(L"0", Text(bus.GetWriteAccess()));
     EXPECT_FALSE(bus.IsModified());
 
     const AddressAttributes read = ReadAttributes(bus.GetXML(), L"MasterSlaveBus", MasterSlaveNames);
@@ -421,7 +427,7 @@ TEST_F(BusInformationTest, MasterSlaveBusRoundTripsThroughItsElement)
     EXPECT_EQ(L"17", read.values[0]);
     EXPECT_EQ(L"AB<01>", read.values[1]);
     EXPECT_FALSE(read.has[2]);
-    EXPECT_EQ(L"w", read.values[3]);
+    EXPECT_EQ(L"0", read.values[3]);
 
     CMasterSlaveBusInfo reread;
     reread.Parse(bus.GetXML());
@@ -459,7 +465,7 @@ TEST_F(BusInformationTest, RefusedMasterSlaveDocumentsLeaveTheObjectAsItWas)
     };
     for (const Case& c : cases) {
         CMasterSlaveBusInfo bus;
-        bus.Parse(ParameterDocument(L"<BusInformation><MasterSlaveBus busAddress='6' busMasterConfigurationPart='p6' fdt:readAccess='r'/></BusInformation>").c_str());
+        bus.Parse(ParameterDocument(L"<BusInformation><MasterSlaveBus busAddress='6' busMasterConfigurationPart='p6' fdt:readAccess='1'/></BusInformation>").c_str());
 
         const CBaseException e = Caught([&] { bus.Parse(c.xml.c_str()); });
 
@@ -467,7 +473,7 @@ TEST_F(BusInformationTest, RefusedMasterSlaveDocumentsLeaveTheObjectAsItWas)
         EXPECT_EQ(0u, Text(e.GetLocation()).find(L"CMasterSlaveBusInfo::Parse")) << c.name;
         EXPECT_EQ(L"6", Text(bus.GetBusAddress())) << c.name;
         EXPECT_EQ(L"p6", Text(bus.GetBusMasterConfigurationPart())) << c.name;
-        EXPECT_EQ(L"r", Text(bus.GetReadAccess())) << c.name;
+        EXPECT_EQ(L"1", Text(bus.GetReadAccess())) << c.name;
     }
 }
 

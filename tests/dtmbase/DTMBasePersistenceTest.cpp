@@ -426,7 +426,7 @@ TEST_F(DtmPersistence, FrameEventsReachTheDeviceAndTheDataSetHold)
     EXPECT_EQ(VARIANT_FALSE, done);
     VARIANT_BOOL result = VARIANT_TRUE;
     EXPECT_EQ(S_OK, events->OnUnlockDataSet(B(L"SYS"), B(L"Ann"), &result));
-    EXPECT_EQ(VARIANT_FALSE, result);
+    EXPECT_EQ(VARIANT_TRUE, result) << "the hold is cleared";
     ASSERT_EQ(S_OK, services->LockDataSet(&done));
     EXPECT_EQ(VARIANT_TRUE, done);
     ASSERT_EQ(S_OK, services->UnlockDataSet(&done));

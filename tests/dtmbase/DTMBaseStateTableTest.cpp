@@ -110,6 +110,28 @@ public:
         return outcome;
     }
 
+    // The frame's end of a cell's DTM, from whatever state the call left it in (moved by force
+    // to one that allows PrepareToRelease when needed): PrepareToRelease, the release from the
+    // message loop, and the frame's last reference, after which the object must be gone.
+    void ReleaseCell(int livingBefore, int releaseCondition)
+    {
+        const size_t notified = FrameCalls(L"IDtmEvents::OnPreparedToRelease");
+        frame::CTestFrame::PumpPending();
+        // The cell's own call may have started the release already.
+        if (FrameCalls(L"IDtmEvents::OnPreparedToRelease") == notified) {
+            if (!Conditions()[releaseCondition].allowed[State()])
+                m_device->SetState(DtmState::Configured, true, _bstr_t(L""));
+            VARIANT_BOOL result = VARIANT_FALSE;
+            ASSERT_EQ(S_OK, m_dtm->PrepareToRelease(&result));
+            ASSERT_EQ(VARIANT_TRUE, result);
+            ASSERT_TRUE(PumpUntilFrameCall(L"IDtmEvents::OnPreparedToRelease", notified + 1));
+        }
+        m_dtm.Release();
+        m_device = nullptr;
+        frame::CTestFrame::PumpPending();
+        EXPECT_EQ(livingBefore, testdtm::LiveDevices());
+    }
+
     std::wstring m_parameters;
     CComPtr<IStream> m_saved;
 };
@@ -220,7 +242,7 @@ const MethodCase Methods[] = {
      [](StateTable& t) {
          VARIANT_BOOL r = VARIANT_TRUE;
          const HRESULT hr = t.As<IFdtEvents>()->OnUnlockDataSet(B(L"SYS"), B(L"Ann"), &r);
-         return StateTable::Hr(r == VARIANT_FALSE ? hr : E_UNEXPECTED);
+         return StateTable::Hr(r == VARIANT_TRUE ? hr : E_UNEXPECTED);
      }},
     // IDTMBaseServices: the controls may call in any state
     {"GetDTMInfo", -1, Answer::Unconditional,
@@ -240,41 +262,45 @@ TEST_P(StateTable, EveryMethodAnswersByTheConditionTable)
     const int state = GetParam();
     const std::string stateName = static_cast<const char*>(CDTMStateMachine::GetStateName(state));
     ASSERT_EQ(58u, Conditions().size());
+    int releaseCondition = -1;
+    for (const MethodCase& method : Methods)
+        if (std::string(method.name) == "PrepareToRelease")
+            releaseCondition = method.condition;
+    ASSERT_GE(releaseCondition, 0);
     for (const MethodCase& method : Methods) {
         SCOPED_TRACE(std::string(method.name) + " in " + stateName);
+        const int living = testdtm::LiveDevices();
         Prepare(state);
         if (HasFatalFailure())
             return;
         LogCapture log;
         const Outcome outcome = method.call(*this);
-        if (method.condition < 0) {
-            EXPECT_EQ(S_OK, outcome.hr);
-            continue;
-        }
-        const ConditionRow& condition = Conditions()[method.condition];
-        const bool allowed = condition.allowed[state];
-        switch (method.answer) {
-        case Answer::Flag:
-            EXPECT_EQ(S_OK, outcome.hr);
-            EXPECT_EQ(allowed ? VARIANT_TRUE : VARIANT_FALSE, outcome.flag) << log.Text();
-            break;
-        case Answer::Hresult:
-            EXPECT_EQ(allowed ? S_OK : E_FAIL, outcome.hr) << log.Text();
-            break;
-        case Answer::Text:
-            EXPECT_EQ(S_OK, outcome.hr);
-            EXPECT_EQ(allowed, !outcome.text.empty()) << log.Text();
-            break;
-        case Answer::Unconditional:
-            break;
-        }
-        const std::string refusal = condition.name + " [State:" + stateName + "]";
-        if (allowed) {
-            EXPECT_EQ(std::string::npos, log.Text().find("Operation rejected by the state machine")) << log.Text();
+        const bool rejected = log.Text().find("Operation rejected by the state machine") != std::string::npos;
+        if (method.answer == Answer::Unconditional) {
+            // No state refuses these.
+            EXPECT_EQ(S_OK, outcome.hr) << log.Text();
+            EXPECT_FALSE(rejected) << log.Text();
         } else {
-            EXPECT_NE(std::string::npos, log.Text().find("Operation rejected by the state machine")) << log.Text();
-            EXPECT_NE(std::string::npos, log.Text().find(refusal)) << log.Text();
+            const ConditionRow& condition = Conditions()[method.condition];
+            const bool allowed = condition.allowed[state];
+            if (method.answer == Answer::Flag) {
+                EXPECT_EQ(S_OK, outcome.hr);
+                EXPECT_EQ(allowed ? VARIANT_TRUE : VARIANT_FALSE, outcome.flag) << log.Text();
+            } else if (method.answer == Answer::Hresult) {
+                EXPECT_EQ(allowed ? S_OK : E_FAIL, outcome.hr) << log.Text();
+            } else {
+                EXPECT_EQ(S_OK, outcome.hr);
+                EXPECT_EQ(allowed, !outcome.text.empty()) << log.Text();
+            }
+            EXPECT_EQ(!allowed, rejected) << log.Text();
+            if (!allowed) {
+                const std::string refusal = condition.name + " [State:" + stateName + "]";
+                EXPECT_NE(std::string::npos, log.Text().find(refusal)) << log.Text();
+            }
         }
+        ReleaseCell(living, releaseCondition);
+        if (HasFatalFailure())
+            return;
     }
 }
 

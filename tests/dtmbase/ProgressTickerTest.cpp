@@ -2,6 +2,7 @@
 #include "dtmbase/ProgressTicker.h"
 #include "foundation/BaseException.h"
 #include "tests/support/FrameworkStandIns.h"
+#include "tests/support/TestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -91,6 +92,57 @@ Ticker NewTicker()
 
 const short Step10 = 10;
 const unsigned long FastTick = 20; // ms
+
+// Delivers each tick into the thread that owns the window, as a frame's apartment receives it:
+// the tick waits until that thread dispatches its messages.
+class WindowSink : public testsupport::NullDTMNotification {
+public:
+    explicit WindowSink(HWND window) : m_window(window) {}
+    void SignalProgress(const _bstr_t&, short, bool) override
+    {
+        ++entered;
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutW(m_window, WM_NULL, 0, 0, SMTO_NORMAL, Patience, &answer))
+            ++timedOut;
+    }
+    std::atomic<int> entered{0};
+    std::atomic<int> timedOut{0};
+
+private:
+    HWND m_window;
+};
+
+TEST(ProgressTicker, StopWithoutPumpingReturnsWhileATickWaitsForTheCallersApartment)
+{
+    testsupport::ComApartment apartment;
+    HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, window);
+    WindowSink sink(window);
+    Ticker ticker = NewTicker();
+    ASSERT_TRUE(ticker->Initialize(&sink, nullptr, true));
+    ASSERT_TRUE(ticker->RunProgress(FastTick, Step10, L"title"));
+    // The first tick is on its way into this thread, which does not dispatch before the stop.
+    for (const DWORD start = GetTickCount(); sink.entered == 0 && GetTickCount() - start < Patience;)
+        Sleep(1);
+    ASSERT_EQ(1, sink.entered.load());
+    EXPECT_EQ(CProgressTicker::Ready, ticker->StopProgress(false));
+    EXPECT_EQ(0, sink.timedOut.load());
+    DestroyWindow(window);
+}
+
+TEST(ProgressTicker, StepsComeNoFasterThanTheInterval)
+{
+    RecordingSink sink;
+    Ticker ticker = NewTicker();
+    ASSERT_TRUE(ticker->Initialize(&sink, nullptr, true));
+    const unsigned long interval = 60;
+    const DWORD start = GetTickCount();
+    ASSERT_TRUE(ticker->RunProgress(interval, Step10, L"title"));
+    // The opening 0, then five steps, each after a full interval (less the clock's granularity).
+    ASSERT_TRUE(sink.WaitForCalls(6));
+    EXPECT_GE(GetTickCount() - start, 5 * interval - 30);
+    EXPECT_EQ(CProgressTicker::Ready, ticker->StopProgress(false));
+}
 
 TEST(ProgressTicker, RunningAnUninitialisedTickerRaises528)
 {

@@ -287,6 +287,17 @@ TEST_F(StreamWrapperTest, ValueThatHasNoTextFormFailsTheWrite)
     EXPECT_EQ(522, e.GetErrorCode());
 }
 
+TEST_F(StreamWrapperTest, ValueThatHasNoTextFormIsRefusedWhenRead)
+{
+    // VT_NULL with a text behind it would load, and the data set could then never be saved again.
+    const Bytes bytes{0x01, 0x00, 0x04, 0x00, 0x00, 0x00, 0x31, 0x00, 0x00, 0x00};
+    CComPtr<IStream> stream = MemoryStream();
+    ASSERT_EQ(S_OK, stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr));
+    SeekTo(stream, 0);
+    const CBaseException e = CaughtBaseException([&] { CStreamWrapper(stream).ReadVariant(); });
+    EXPECT_EQ(522, e.GetErrorCode());
+}
+
 TEST_F(StreamWrapperTest, NullObjectIsWrittenAsNullClassId)
 {
     CComPtr<IStream> stream = MemoryStream();

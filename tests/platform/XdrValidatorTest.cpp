@@ -281,6 +281,16 @@ const SchemaFaultCase kSchemaFaults[] = {
     {XDR_SCHEMA(L"<ElementType name='E' content='mixed' order='seq'/>"), L"needs the order 'many'"},
     {XDR_SCHEMA(L"<ElementType name='E' content='eltOnly'><element type='E' maxOccurs='x'/></ElementType>"),
      L"not a number"},
+    // Counts beyond what XDR has would let a schema make one validation run for minutes.
+    {XDR_SCHEMA(L"<ElementType name='L'/><ElementType name='E' content='eltOnly'>"
+                L"<element type='L' minOccurs='999999999' maxOccurs='*'/></ElementType>"),
+     L"'999999999' of minOccurs is more than XDR allows"},
+    {XDR_SCHEMA(L"<ElementType name='L'/><ElementType name='E' content='eltOnly'>"
+                L"<group minOccurs='0' maxOccurs='2'><element type='L'/></group></ElementType>"),
+     L"'2' of maxOccurs is more than XDR allows"},
+    {XDR_SCHEMA(L"<ElementType name='L'/><ElementType name='E' content='eltOnly'>"
+                L"<element type='L' minOccurs='*'/></ElementType>"),
+     L"'*' of minOccurs is not a number"},
 };
 
 TEST(XdrSchemaCollection, SchemasThatWeCannotReadAreRefusedWithTheReason)
