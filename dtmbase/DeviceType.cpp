@@ -7,6 +7,7 @@
 #include "foundation/Conversions.h"
 #include "foundation/DefaultErrorTexts.h"
 #include "foundation/Logger.h"
+#include "foundation/NullNamespaceManager.h"
 #include "foundation/SourceLocation.h"
 #include "foundation/StringUtilities.h"
 #include "foundation/ThrowIfFailed.h"
@@ -189,6 +190,13 @@ void CDeviceType::LoadFromXML(const _bstr_t& xml)
         CComPtr<IXMLDOMNode> element = SelectSingle(document, L"//fdt:DtmDeviceType");
         if (!element)
             throw CBaseException(SOURCE_LOCATION(L"CDeviceType::LoadFromXML"), ErrorCode::InvalidXml, xml);
+        // The DOM writes the values of namespace declarations as they stand (xmlns:y='&amp;'
+        // comes out as xmlns:y="&"): a device type whose saved text would not load again is
+        // refused now, not found out when the project is reopened.
+        CComPtr<IXMLDOMNode> copy;
+        ThrowIfFailed(element->cloneNode(VARIANT_TRUE, copy.put()));
+        CComPtr<IXMLDOMDocument2> again;
+        GetXMLLoader()->LoadFromString(again, XmlOf(copy), false, GetNullNamespaceManager());
         m_document = document;
         m_element = element;
         m_modified = false;

@@ -177,6 +177,34 @@ TEST_F(DeviceTypeTest, ThePersistedTextLoadsAgainOnItsOwn)
     EXPECT_TRUE(reloaded.IsEqual(deviceType));
 }
 
+TEST_F(DeviceTypeTest, ADeviceTypeWithHostileDeclarationsIsRefusedOrSavedSoThatItLoadsAgain)
+{
+    // Escaped in the frame's text; a DOM that writes them back unescaped breaks the saved text.
+    const wchar_t* const values[] = {L"&amp;", L"&lt;", L"a&quot;b", L"&apos;&gt;"};
+    for (const wchar_t* value : values) {
+        const std::wstring text = L"<FDT xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><fdt:DtmDeviceType "
+                                  L"xmlns:y='" + std::wstring(value) + L"' manufacturerId='38'>"
+                                  L"<fdt:VersionInformation name='N' vendor='V' version='1' date='2019-01-01'/>"
+                                  L"</fdt:DtmDeviceType></FDT>";
+        CDeviceType deviceType;
+        CBaseException refused;
+        bool accepted = true;
+        try {
+            deviceType.LoadFromXML(text.c_str());
+        } catch (const CBaseException& e) {
+            accepted = false;
+            refused = e;
+        }
+        if (!accepted) {
+            EXPECT_EQ(526, refused.GetErrorCode()) << value;
+            continue;
+        }
+        const _bstr_t saved = deviceType.WriteToXML();
+        CDeviceType reopened;
+        EXPECT_NO_THROW(reopened.LoadFromXML(saved)) << value << ": " << Text(saved);
+    }
+}
+
 TEST_F(DeviceTypeTest, GetNodeIsADetachedDeepCopy)
 {
     CDeviceType deviceType(Sample().c_str(), nullptr);

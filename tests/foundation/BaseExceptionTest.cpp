@@ -119,7 +119,14 @@ private:
 
 TEST(ErrorTexts, HoldTheSeventyTwoTextsAsWritten)
 {
-    ASSERT_EQ(72u, sizeof(kExpectedTexts) / sizeof(kExpectedTexts[0]));
+    // Every code from 512 to 583 has its text, and no other code has one (see below).
+    for (unsigned short code = 512; code <= 583; ++code) {
+        bool listed = false;
+        for (const ErrorText& expected : kExpectedTexts)
+            listed = listed || expected.code == code;
+        EXPECT_TRUE(listed) << code;
+        EXPECT_NE(L"_not_found_", Text(GetErrorTexts()->GetText(code))) << code;
+    }
     for (const ErrorText& expected : kExpectedTexts) {
         EXPECT_EQ(std::wstring(expected.text), Text(GetErrorTexts()->GetText(expected.code))) << expected.code;
         // 512 describes itself by its message instead.
@@ -142,7 +149,10 @@ TEST(ErrorTexts, CodesOutsideTheTableAreNotFound)
 
 TEST(ErrorTexts, ProcessTableIsTheDefaultInstance)
 {
-    EXPECT_EQ(static_cast<CDefaultErrorTexts*>(GetDefaultErrorTexts()), GetErrorTexts());
+    // A text given to the process's table is what the exceptions describe themselves with.
+    GetErrorTexts()->SetText(0xFFFE, L"process text");
+    EXPECT_EQ(L"process text", Text(GetDefaultErrorTexts()->GetText(0xFFFE)));
+    EXPECT_EQ(L"process text", Text(CBaseException(L"", 0xFFFE, L"").GetDescription()));
     CDefaultErrorTextsImpl own;
     own.SetText(600, L"six hundred");
     own.SetText(516, L"replaced");

@@ -1,6 +1,8 @@
 // CLanguageSupportImpl: fall-backs of the empty table and loading language documents.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "foundation/BaseException.h"
 #include "foundation/FoundationServices.h"
 #include "foundation/LanguageSupportImpl.h"
@@ -188,10 +190,13 @@ TEST_F(LanguageSupportTest, TextFailures)
 
 TEST_F(LanguageSupportTest, ProcessWideInstance)
 {
-    ASSERT_EQ(GetLanguageSupportInstance(), GetLanguageSupport());
     EXPECT_EQ(L"##NOT_THERE", ToText(GetLanguageText(L"NOT_THERE")));
     GetLanguageSupport()->SetText(L"THERE", L"here");
     EXPECT_EQ(L"here", ToText(GetLanguageText(L"THERE")));
+    // One table for the process: another thread reads what this one set.
+    std::wstring seen;
+    std::thread([&] { seen = ToText(GetLanguageSupportInstance()->GetText(L"THERE")); }).join();
+    EXPECT_EQ(L"here", seen);
     GetLanguageSupport()->Clear();
     EXPECT_FALSE(GetLanguageSupport()->HasText(L"THERE"));
 }
