@@ -82,10 +82,15 @@ HRESULT STDMETHODCALLTYPE CDTMCore::CancelAction(FdtUUIDString, VARIANT_BOOL* re
     return S_OK;
 }
 
-// Upload and download run on the device worker through the communication provider; until the
-// device has them they stay unanswered.
-HRESULT STDMETHODCALLTYPE CDTMCore::DownloadRequest(FdtUUIDString, FdtXPath, VARIANT_BOOL*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CDTMCore::UploadRequest(FdtUUIDString, FdtXPath, VARIANT_BOOL*) { return E_NOTIMPL; }
+// Upload and download run on the device worker; the parameter path is not used.
+HRESULT STDMETHODCALLTYPE CDTMCore::DownloadRequest(FdtUUIDString invokeId, FdtXPath, VARIANT_BOOL* result)
+{
+    return m_device.DownloadRequest(_bstr_t(invokeId), result);
+}
+HRESULT STDMETHODCALLTYPE CDTMCore::UploadRequest(FdtUUIDString invokeId, FdtXPath, VARIANT_BOOL* result)
+{
+    return m_device.UploadRequest(_bstr_t(invokeId), result);
+}
 
 // IFdtCommunicationEvents: the frame's callbacks go to the communication provider's own sink.
 HRESULT STDMETHODCALLTYPE CDTMCore::OnAbort(FdtUUIDString) { return E_NOTIMPL; }

@@ -9,6 +9,9 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "communication/CommunicationProvider.h"
 #include "communication/HART/SlaveAddressInfo.h"
@@ -80,10 +83,39 @@ public:
     long PollLiveValues();
     long ReadDynamicValues();
 
+    // --- Device operations of the technician (DTMCoreImplUpload.cpp, ...Download, ...Identity,
+    // ...Procedures, ...ValveTest, ...Diagnostics, ...Manual). Each returns 0 or a negative
+    // result code; the argument is the one the dispatcher's table fixes.
+    long UploadAll();
+    long DownloadAll();
+    long WriteIdentityTexts(long);
+    long RestoreDefaults(long);
+    long RunFindStops(long);
+    long RunAutotune(long);
+    long WritePidParameters(long);
+    long ReadPidParameters(long);
+    long CancelProcedure();
+    long RunValveTest(long kind);
+    long RunPartialStrokeTest(long kind);
+    long WritePstSettings(long);
+    long WritePstSchedule(long);
+    long LoadPstData(long);
+    long LoadUrxData(long);
+    long SetManualSetpoint(long kind);
+    long StrokeValve(long direction);
+    long SendStrokeState(long state);
+    long SetAnalogOutput(long fixed);
+    long ClearFaults(long historical);
+    // The upload and download requests of the frame, and their runs on the worker.
+    HRESULT UploadRequest(const _bstr_t& invokeId, VARIANT_BOOL* result);
+    HRESULT DownloadRequest(const _bstr_t& invokeId, VARIANT_BOOL* result);
+
 private:
     // Request codes of the worker's requests.
     enum RequestCode : long {
         RequestOperation = 0,
+        RequestUpload = 1,
+        RequestDownload = 2,
         RequestGoOnline = 3,
         RequestGoOffline = 4,
         RequestRecover = 6,
@@ -115,6 +147,49 @@ private:
     // The shutdown's steps, on whatever thread runs them.
     void Shutdown();
     void JoinShutdown();
+
+    // --- Support of the device operations ---
+    // A command the device did not answer (not connected, response code above 128).
+    struct CommandRefused {};
+    // Sends one command; a refusal throws CommandRefused, so nothing stale is stored after it.
+    void Send(int command);
+    // The shared frame of an operation: -1 when not connected; the body's result; -1 after a
+    // refused command; -1 after a CBaseException, which the frame is told of. Anything else
+    // passes to the dispatcher.
+    long RunDeviceOperation(const std::function<long()>& body);
+    // The mode gate: 0 when the device is in one of the allowed modes, else the result.
+    long RequireMode(bool manualAllowed);
+    // Waits while the device reports busy: 0, -5 on time out, -4 when cancelled (cancellable).
+    long WaitWhileBusy(DWORD intervalMs, int limit, bool cancellable);
+    // Reads the configuration, lets change alter its flags, and writes it back at once, so that
+    // nothing another command left in the shared fields goes into the configuration.
+    void RewriteConfiguration(const std::function<void(uint8_t* flags)>& change);
+    void StoreCurrentFaults();
+    // Latch trips on again after a stroke switched them off.
+    void RestoreLatchTrips();
+    void StorePidParameters();
+    void StoreFaultLimits(int pressureDecimals);
+    void StoreConfiguration();
+    void StorePstResults();
+    void StorePstHeader();
+    static int PressureDecimals(const _bstr_t& unitCode);
+    static double ReadNumber(const _bstr_t& text);
+    static void CopyTextPadded(size_t width, char* field, const _bstr_t& text);
+    void SignalTransferRefused(const CommandRequest& request);
+    long RunUpload(const _bstr_t& invokeId);
+    long RunDownload(const _bstr_t& invokeId);
+    // Diagnostic data: blocks, samples, curves and their texts.
+    long ReadDataBlock(uint32_t selector, uint32_t kind, uint32_t offset);
+    int16_t NextSample(uint32_t kind);
+    bool LoadPstSamples(uint32_t kind);
+    bool LoadUrxSamples(uint32_t kind);
+    static void SmoothCurve(std::vector<float>& curve);
+    bool LoadCurves(uint32_t kind, uint32_t selector);
+    static _bstr_t CurveText(const std::vector<float>& pressures, const std::vector<float>& positions);
+    void ResetBlockReader();
+    void ShowLoadError();
+    // The PST's curves after a test, with the frame's progress display.
+    bool LoadPstCurves();
 
     // The data set's defaults for a new instance.
     void FillDefaults();
@@ -148,6 +223,18 @@ private:
     // Between the frame's channel and its release (frame's thread only).
     bool m_communicationStarted;
     float m_pressureResolution;
+    // Device operations: the latch trips switched off by a stroke, and the diagnostic block reader with its curves.
+    bool m_latchRestore = false;
+    uint32_t m_blockSelector = 0;
+    uint32_t m_blockOffset = 0;
+    int m_sampleIndex = 0;
+    int m_bufferedSamples = 0;
+    bool m_blockReadFailed = false;
+    bool m_havePreviousBlock = false;
+    std::array<int16_t, 20> m_previousBlock = {};
+    std::array<int16_t, 20> m_header = {};
+    std::vector<float> m_curves[4];
+
     // The persisted objects and the functions are registered with the base once per object: a
     // stored data set loaded after InitNew builds the values again, it does not add them twice.
     bool m_dataSetRegistered;

@@ -8,6 +8,8 @@
 namespace {
 
 // Operation numbers the dispatcher derives from the request codes.
+const long kOperationUpload = 1;
+const long kOperationDownload = 2;
 const long kOperationPoll = 24;
 const long kOperationGoOnline = 25;
 const long kOperationGoOffline = 26;
@@ -31,8 +33,50 @@ const ResultMessage kResultMessages[] = {
 // The device operations by number: the method and its argument.
 const CDTMCoreImpl::Operation CDTMCoreImpl::kOperations[] = {
     {0, &CDTMCoreImpl::ChangeMode, 0},
+    {3, &CDTMCoreImpl::RunValveTest, 8},
+    {4, &CDTMCoreImpl::RunPartialStrokeTest, 5},
+    {5, &CDTMCoreImpl::WriteIdentityTexts, 0},
+    {6, &CDTMCoreImpl::RestoreDefaults, 0},
+    {8, &CDTMCoreImpl::RunFindStops, 0},
+    {9, &CDTMCoreImpl::StrokeValve, 0},
+    {10, &CDTMCoreImpl::StrokeValve, 1},
+    {11, &CDTMCoreImpl::SendStrokeState, 1},
+    {12, &CDTMCoreImpl::RunAutotune, 0},
+    {13, &CDTMCoreImpl::WritePidParameters, 0},
+    {14, &CDTMCoreImpl::SetManualSetpoint, 3},
+    {15, &CDTMCoreImpl::SetManualSetpoint, 2},
+    {16, &CDTMCoreImpl::SetManualSetpoint, 1},
+    {17, &CDTMCoreImpl::SetAnalogOutput, 1},
+    {18, &CDTMCoreImpl::SetAnalogOutput, 0},
+    {19, &CDTMCoreImpl::WritePstSchedule, 0},
+    {20, &CDTMCoreImpl::ClearFaults, 0},
+    {21, &CDTMCoreImpl::ClearFaults, 1},
     {kOperationPoll, &CDTMCoreImpl::PollWhenConnected, 0},
+    {27, &CDTMCoreImpl::LoadPstData, 0},
+    {28, &CDTMCoreImpl::ReadPidParameters, 0},
+    {30, &CDTMCoreImpl::WritePstSettings, 0},
+    {31, &CDTMCoreImpl::SendStrokeState, 2},
+    {33, &CDTMCoreImpl::LoadUrxData, 0},
 };
+
+void CDTMCoreImpl::SignalTransferRefused(const CommandRequest& request)
+{
+    // The frame waits for the end of its upload or download, whatever stopped it.
+    if (request.m_code == RequestUpload)
+        SignalUploadFinished(request.m_argument, false);
+    else if (request.m_code == RequestDownload)
+        SignalDownloadFinished(request.m_argument, false);
+}
+
+long CDTMCoreImpl::RunPartialStrokeTest(long kind)
+{
+    // The test's results and curves go into the data set: nobody else may change it meanwhile.
+    if (!LockDataSet())
+        return -1;
+    const long result = RunValveTest(kind);
+    UnlockDataSet();
+    return result;
+}
 
 long CDTMCoreImpl::PollWhenConnected(long)
 {
@@ -58,6 +102,10 @@ long CDTMCoreImpl::OperationOf(const CommandRequest& request)
     switch (request.m_code) {
     case RequestOperation:
         return ReadDecimal(request.m_argument);
+    case RequestUpload:
+        return kOperationUpload;
+    case RequestDownload:
+        return kOperationDownload;
     case RequestGoOnline:
         return kOperationGoOnline;
     case RequestGoOffline:
@@ -93,6 +141,10 @@ void CDTMCoreImpl::ReportResult(long result, long operation)
 long CDTMCoreImpl::RunOperation(const CommandRequest& request, long operation)
 {
     switch (request.m_code) {
+    case RequestUpload:
+        return RunUpload(request.m_argument);
+    case RequestDownload:
+        return RunDownload(request.m_argument);
     case RequestGoOnline:
         return GoOnline();
     case RequestGoOffline:
@@ -126,6 +178,7 @@ void CDTMCoreImpl::ProcessRequest(CommandRequest* request)
         if (operation != kOperationPoll && operation != kOperationGoOnline && operation != kOperationGoOffline) {
             if (CheckDeviceBusy() == -2) {
                 ReportResult(-2, operation);
+                SignalTransferRefused(*request);
                 pollGate = false;
                 return;
             }
@@ -139,6 +192,7 @@ void CDTMCoreImpl::ProcessRequest(CommandRequest* request)
         CatchAndLog(GetTag(), SOURCE_LOCATION(L"CDTMCoreImpl::ProcessRequest"), [&] {
             if (operation != kOperationPoll)
                 SignalError(_bstr_t(L"Error: ") + failure.GetDescription());
+            SignalTransferRefused(*request);
             RequestRecovery();
         });
     }

@@ -1,0 +1,143 @@
+// Autotune, find stops, the procedure cancel and the control parameters.
+#include "device/DTMCoreImpl.h"
+
+#include "dtmbase/UIManager.h"
+
+namespace {
+
+const DWORD kFindStopsIntervalMs = 2000;
+const DWORD kAutotuneIntervalMs = 3000;
+const int kProcedurePassLimit = 100;
+
+// The supply value autotune sends, by the pressure unit code.
+float AutotuneSupply(uint32_t unit)
+{
+    switch (unit) {
+    case 7: // bar
+        return 2.0f;
+    case 12: // kPa
+        return 200.0f;
+    default: // psi and any other
+        return 30.0f;
+    }
+}
+
+} // namespace
+
+long CDTMCoreImpl::WritePidParameters(long)
+{
+    return RunDeviceOperation([&]() -> long {
+        CUrxDevice& d = m_hart;
+        d.pidP = static_cast<uint32_t>(ReadDecimal(GetValue(8000)));
+        d.pidI = static_cast<uint32_t>(ReadDecimal(GetValue(8001)));
+        d.pidD = static_cast<uint32_t>(ReadDecimal(GetValue(8002)));
+        d.pAdj = ReadDecimal(GetValue(8003));
+        d.beta = ReadDecimal(GetValue(8005));
+        d.boost = static_cast<uint32_t>(ReadDecimal(GetValue(8007)));
+        d.positionCompensation = static_cast<uint32_t>(ReadDecimal(GetValue(8006)));
+        d.deadZone = static_cast<uint32_t>(static_cast<float>(ReadNumber(GetValue(8004))) * 163.84f);
+        Send(173);
+        Send(216);
+        StorePidParameters();
+        return 0;
+    });
+}
+
+long CDTMCoreImpl::ReadPidParameters(long)
+{
+    return RunDeviceOperation([&]() -> long {
+        Send(216);
+        StorePidParameters();
+        return 0;
+    });
+}
+
+long CDTMCoreImpl::CancelProcedure()
+{
+    m_cancel = 0;
+    Send(253);
+    if (m_hart.lastResponseCode != 0) {
+        GetUIManager()->NotifyAll(-1, _bstr_t(L"23"));
+        return -1;
+    }
+    GetUIManager()->NotifyAll(523, _bstr_t(L""));
+    return 0;
+}
+
+long CDTMCoreImpl::RunAutotune(long)
+{
+    return RunDeviceOperation([&]() -> long {
+        if (const long gate = RequireMode(false))
+            return gate;
+        CUrxDevice& d = m_hart;
+        d.autotune2 = 0;
+        d.autotune3 = 0;
+        d.autotune4 = 0;
+        d.autotune5 = 1.0f;
+        d.autotune6 = 1.0f;
+        Send(3);
+        SetValue(4007, FormatText(L"%u", d.pressureUnit));
+        d.autotune1 = AutotuneSupply(d.pressureUnit);
+        if (GetValue(8008).length() != 0)
+            d.autotune2 = ReadDecimal(GetValue(8008));
+        Send(189);
+        const long waited = WaitWhileBusy(kAutotuneIntervalMs, kProcedurePassLimit, true);
+        if (m_cancel)
+            return CancelProcedure() < 0 ? -1 : -4;
+        if (waited == -5)
+            return -5;
+        Send(136);
+        StoreCurrentFaults();
+        if (d.currentFaults[1] & 0x04) {
+            SignalError(_bstr_t(L"Autotune Failed!"));
+            return -6;
+        }
+        Send(216);
+        StorePidParameters();
+        return 0;
+    });
+}
+
+long CDTMCoreImpl::RunFindStops(long)
+{
+    bool restore = false;
+    const long result = RunDeviceOperation([&]() -> long {
+        if (const long gate = RequireMode(false))
+            return gate;
+        CUrxDevice& d = m_hart;
+        Send(210);
+        if (d.configFlags[0] & 0x04) {
+            d.configFlags[0] &= static_cast<uint8_t>(~0x04);
+            Send(165);
+            restore = true;
+        } else {
+            SetValue(4005, _bstr_t(L"0"));
+            GetUIManager()->NotifyAll(4005, _bstr_t(L""));
+        }
+        Send(180);
+        const long waited = WaitWhileBusy(kFindStopsIntervalMs, kProcedurePassLimit, true);
+        if (restore) {
+            restore = false;
+            RewriteConfiguration([](uint8_t* flags) { flags[0] |= 0x04; });
+        }
+        if (m_cancel)
+            return CancelProcedure() < 0 ? -1 : -4;
+        if (waited == -5)
+            return -5;
+        Send(136);
+        StoreCurrentFaults();
+        if (d.currentFaults[1] & 0x02) {
+            SignalError(_bstr_t(L"Find Stops Failed!"));
+            return -6;
+        }
+        return 0;
+    });
+    if (restore) {
+        // The failure came after latch trips were switched off: switch them on again.
+        RunDeviceOperation([&]() -> long {
+            RewriteConfiguration([](uint8_t* flags) { flags[0] |= 0x04; });
+            return 0;
+        });
+    }
+    return result;
+}
