@@ -132,7 +132,7 @@ protected:
     void SetValues(const std::map<long, std::wstring>& values)
     {
         for (const auto& value : values)
-            ASSERT_EQ(VARIANT_TRUE, SetItem(value.first, _variant_t(value.second.c_str())));
+            EXPECT_EQ(VARIANT_TRUE, SetItem(value.first, _variant_t(value.second.c_str()))) << "id " << value.first;
     }
     std::vector<std::wstring> Progress()
     {

@@ -1,0 +1,153 @@
+// The frame's upload and download of the whole data set through the simulated positioner.
+#include "DeviceOperationTestSupport.h"
+
+namespace {
+
+using namespace devicetest;
+using Commands = std::vector<uint8_t>;
+
+const Commands kUploadCommands = {13, 0, 16, 3, 201, 12, 210, 200, 212, 137, 216, 207, 246, 246, 141, 142, 218, 219};
+
+class DeviceTransfer : public DeviceOperationFixture {
+protected:
+    // An upload or download request of the frame; its end is the finished notice.
+    std::wstring Transfer(bool upload)
+    {
+        CComPtr<IDtmOnlineParameter> online;
+        EXPECT_EQ(S_OK, m_dtm->QueryInterface(IID_IDtmOnlineParameter, reinterpret_cast<void**>(&online)));
+        if (!online)
+            return L"";
+        m_updatesBefore = m_recording->Updates().size();
+        m_device->ClearRecord();
+        m_frame.Container().Log().Clear();
+        VARIANT_BOOL accepted = VARIANT_FALSE;
+        const wchar_t* finished = upload ? L"IDtmEvents::OnUploadFinished" : L"IDtmEvents::OnDownloadFinished";
+        EXPECT_EQ(S_OK, upload ? online->UploadRequest(B(L"invoke-1"), B(L""), &accepted)
+                               : online->DownloadRequest(B(L"invoke-1"), B(L""), &accepted));
+        EXPECT_EQ(VARIANT_TRUE, accepted);
+        if (!PumpUntilFrameCall(finished))
+            return L"";
+        const std::vector<frame::FrameCall> calls = m_frame.Container().Log().CallsOf(finished);
+        // The report to the user interfaces follows the notice to the frame.
+        WaitForReport(upload ? 1 : 2);
+        return calls[0].args.size() > 1 ? calls[0].args[0] + L":" + calls[0].args[1] : L"";
+    }
+    // The progress of the transfer: what the frame was told from the first of its steps on.
+    std::vector<std::wstring> TransferProgress(const wchar_t* first)
+    {
+        const std::vector<std::wstring> all = Progress();
+        const auto start = std::find(all.begin(), all.end(), first);
+        std::vector<std::wstring> steps;
+        for (auto it = start; it != all.end() && steps.size() < 5; ++it)
+            steps.push_back(*it);
+        return steps;
+    }
+};
+
+TEST_F(DeviceTransfer, UploadReadsTheWholeDeviceInto18Commands)
+{
+    m_device->Edit([](sim::DeviceImage& d) {
+        d.hardwareSignaling = 0xF9;
+        d.deviceInfo[4] = 3;
+        d.pid[7] = 16384;
+        d.status[6] = -250;
+        d.positionErrorFlag = 0;
+    });
+    ASSERT_NO_FATAL_FAILURE(GoOnline());
+    const std::wstring errorTimeBefore = Item(5002);
+    EXPECT_EQ(L"invoke-1:-1", Transfer(true));
+    EXPECT_EQ(kUploadCommands, SentCommands(kUploadCommands.size()));
+    EXPECT_TRUE(HasReport(501));
+    EXPECT_EQ(std::vector<std::wstring>({L"10", L"30", L"50", L"90", L"100"}), TransferProgress(L"10"));
+    const std::pair<long, const wchar_t*> expected[] = {
+        {1001, L"URX-001 "}, {1007, L"ESD VALVE       "}, {4000, L"125-6-24"}, {1003, L"41394"},
+        {7001, L"5"}, {14000, L"Pelgar Trelun"}, {14001, L"Tav II URX"}, {7002, L"Bell 202 Voltage"},
+        {14004, L"31"}, {14006, L"3"}, {1004, L"4711"}, {1008, L"4711"}, {4003, L"6"},
+        {2009, L"12.50"}, {3001, L"SIMULATED DEVICE                "}, {3000, L"1"}, {4005, L"1"},
+        {4006, L"0"}, {16019, L"1"}, {16018, L"1"}, {16020, L"0"}, {16021, L"0"}, {4001, L"1"},
+        {2004, L"4.00"}, {2005, L"20.00"}, {4004, L"1"}, {14002, L"ADSD"}, {5000, L"5.00"},
+        {5001, L"0"}, {5005, L"20.0"}, {5006, L"120.0"}, {6001, L"2"}, {6002, L"95.00"},
+        {8003, L"-10"}, {8004, L"100.00"}, {10000, L"100.00"}, {12002, L"1"}, {12003, L"0"},
+        {13003, L"-2.50"}, {13013, L"1.23"}, {13009, L"4"}, {16012, L"30"}, {16013, L"12"},
+        {16014, L"-3"}, {16000, L"10.00"}, {16001, L"25.0"}, {16008, L"6.0"}, {16011, L"1"},
+    };
+    for (const auto& value : expected)
+        EXPECT_EQ(value.second, Item(value.first)) << "id " << value.first;
+    // Without the position error check its time is not the device's to give.
+    EXPECT_EQ(errorTimeBefore, Item(5002));
+}
+
+TEST_F(DeviceTransfer, UploadThatLosesACommandFailsAndStoresNothingOfIt)
+{
+    ASSERT_NO_FATAL_FAILURE(GoOnline());
+    const std::wstring before = Item(8000);
+    m_device->InjectForCommand(216, sim::HartFault::WithCode(132));
+    EXPECT_EQ(L"invoke-1:0", Transfer(true));
+    EXPECT_EQ(before, Item(8000));
+    EXPECT_TRUE(HasReport(-1, L"1"));
+    const std::vector<std::wstring> errors = ErrorMessages();
+    EXPECT_NE(errors.end(), std::find(errors.begin(), errors.end(), L"Upload Failed!"));
+}
+
+TEST_F(DeviceTransfer, DownloadWritesTheDataSetAndAnUploadReadsItBack)
+{
+    m_device->Edit([](sim::DeviceImage& d) { d.mode = sim::kModeSetup; });
+    ASSERT_NO_FATAL_FAILURE(GoOnline());
+    SetValues({{1006, L"NEW"}, {1007, L"A DESCRIPTOR OF 20 CH"}, {4000, L"110-6-11"}, {3001, L"MSG"},
+               {1008, L"1234"}, {4006, L"2"}, {3000, L"0"}, {8004, L"1.5"}, {8000, L"77"}, {5001, L"1"},
+               {5002, L"33"}, {16000, L"12.5"}, {10000, L"90"}, {7004, L"0"}, {6002, L"80"}, {12003, L"1"}});
+    EXPECT_EQ(L"invoke-1:-1", Transfer(false));
+    EXPECT_EQ(Commands({249, 210, 165, 18, 17, 19, 195, 173, 175, 242, 109, 134, 247, 247}), SentCommands(14));
+    EXPECT_EQ(std::vector<std::wstring>({L"0", L"30", L"50", L"70", L"100"}), TransferProgress(L"0"));
+    const sim::DeviceImage image = m_device->Image();
+    EXPECT_EQ("NEW     ", std::string(image.tag, 8));
+    EXPECT_EQ("A DESCRIPTOR OF ", std::string(image.descriptor, 16));
+    EXPECT_EQ(11, image.date[0]);
+    EXPECT_EQ(6, image.date[1]);
+    EXPECT_EQ(110, image.date[2]);
+    EXPECT_EQ(1234u, image.finalAssemblyNumber);
+    EXPECT_EQ(0x04, image.configFlags[0]);
+    EXPECT_EQ(0x02, image.configFlags[2] & 0x03);
+    EXPECT_EQ(245, image.pid[7]);
+    EXPECT_EQ(33.0f, image.positionErrorTime);
+    EXPECT_EQ(12.5f, image.pstTravel);
+    EXPECT_EQ(0, image.burstModeControl);
+    EXPECT_EQ(1, image.settings.at(7));
+    EXPECT_EQ(L"NEW", Item(1001));
+    EXPECT_EQ(L"0", Item(7004));
+
+    // The round trip: what went out comes back.
+    EXPECT_EQ(L"invoke-1:-1", Transfer(true));
+    const std::pair<long, const wchar_t*> back[] = {
+        {1006, L"NEW     "}, {4000, L"110-6-11"}, {1008, L"1234"}, {4006, L"2"}, {3000, L"0"}, {8004, L"1.50"},
+        {8000, L"77"}, {5002, L"33.00"}, {16000, L"12.50"}, {10000, L"90.00"}, {6002, L"80.00"}, {12003, L"1"},
+    };
+    for (const auto& value : back)
+        EXPECT_EQ(value.second, Item(value.first)) << "id " << value.first;
+}
+
+TEST_F(DeviceTransfer, DownloadRefusals)
+{
+    ASSERT_NO_FATAL_FAILURE(GoOnline());
+    // Not in Setup mode: only the mode read.
+    EXPECT_EQ(L"invoke-1:0", Transfer(false));
+    EXPECT_EQ(Commands({249}), SentCommands(1));
+    EXPECT_EQ(std::vector<std::wstring>({L"Please Set to Setup Mode."}), ErrorMessages());
+    EXPECT_TRUE(HasReport(-3, L"2"));
+
+    // A date that does not parse leaves tag, descriptor and date as they are, and says so.
+    m_device->Edit([](sim::DeviceImage& d) { d.mode = sim::kModeSetup; });
+    SetValues({{1006, L"SKIPPED"}, {4000, L"2024-13"}});
+    EXPECT_EQ(L"invoke-1:-1", Transfer(false));
+    EXPECT_EQ(Commands({249, 210, 165, 17, 19}), SentCommands(5, false));
+    EXPECT_EQ("URX-001 ", std::string(m_device->Image().tag, 8));
+    EXPECT_EQ(L"URX-001 ", Item(1001));
+    EXPECT_EQ(1u, ErrorMessages().size());
+
+    // Invalid input in a view: nothing is sent.
+    ASSERT_EQ(VARIANT_TRUE, SetItem(15001, _variant_t(L"1")));
+    EXPECT_EQ(L"invoke-1:0", Transfer(false));
+    EXPECT_TRUE(SentCommands(0).empty());
+}
+
+} // namespace
