@@ -260,15 +260,13 @@ TEST_F(DeviceOperations, EndlesslyRepeatedBlockFailsTheLoad)
 TEST_F(DeviceOperations, AllZeroFirstBlockIsData)
 {
     ASSERT_NO_FATAL_FAILURE(GoOnline());
-    // 20 header values of which value 11 (the pair count) is 1 and value 9 (the first phase) 0.
-    std::vector<int16_t> data(20, 0);
-    data[10] = 1;
-    data.push_back(16384);
-    data.push_back(2000);
-    m_device->Edit([&](sim::DeviceImage& d) { d.pstData = data; });
-    m_device->ScriptBlocks({{0, 40, std::vector<int16_t>(20, 0)}});
+    // A header of zeros (no pairs) is an answer, not a repetition of the block before it.
+    m_device->Edit([&](sim::DeviceImage& d) { d.pstData.assign(20, 0); });
     EXPECT_EQ(527, Run(27));
-    EXPECT_EQ(L"", Item(16038));
+    const std::vector<uint8_t> sent = m_device->ReceivedCommandNumbers();
+    EXPECT_EQ(1, std::count(sent.begin(), sent.end(), uint8_t(198)));
+    EXPECT_EQ(L"0", Item(16049));
+    EXPECT_TRUE(ErrorMessages().empty());
 }
 
 TEST_F(DeviceOperations, MissingBlockAmongThePairsFailsTheLoad)

@@ -73,6 +73,18 @@ TEST_F(DeviceProcedures, CancelDuringFindStopsRestoresLatchTripsThenAbortsThePro
     EXPECT_EQ(Commands({251, 210, 165, 253}), Commands(abort - 3, abort + 1));
     EXPECT_EQ(0x06, m_device->Image().configFlags[0]);
     EXPECT_FALSE(m_device->IsBusy());
+
+    // An abort the device refuses fails the operation, after telling the user interfaces.
+    m_device->SetCancelResponseCode(16);
+    Start(8);
+    ASSERT_TRUE(m_frame.PumpUntil(30000, [&] {
+        const std::vector<uint8_t> sent = m_device->ReceivedCommandNumbers();
+        return std::find(sent.begin(), sent.end(), uint8_t(180)) != sent.end();
+    }));
+    ASSERT_EQ(VARIANT_TRUE, SetItem(23, _variant_t(L"1")));
+    EXPECT_EQ(-1, WaitForReport(8));
+    EXPECT_TRUE(HasReport(-1, L"23"));
+    m_device->SetCancelResponseCode(0);
 }
 
 TEST_F(DeviceProcedures, AutotuneSendsItsRequestAndReadsTheParametersBack)
