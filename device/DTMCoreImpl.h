@@ -161,6 +161,12 @@ private:
     long RequireMode(bool manualAllowed);
     // Waits while the device reports busy: 0, -5 on time out, -4 when cancelled (cancellable).
     long WaitWhileBusy(DWORD intervalMs, int limit, bool cancellable);
+    // After the wait of a procedure: the cancel, the time out, or the failure the faults tell.
+    long EndProcedure(long waited, uint8_t failedBit, const wchar_t* failedText);
+    // The test settings of command 195 from the data set.
+    void TakePstSettings();
+    // The frame's upload or download request queued for the worker.
+    HRESULT QueueTransfer(long code, const _bstr_t& invokeId, VARIANT_BOOL* result);
     // Reads the configuration, lets change alter its flags, and writes it back at once, so that
     // nothing another command left in the shared fields goes into the configuration.
     void RewriteConfiguration(const std::function<void(uint8_t* flags)>& change);

@@ -100,18 +100,7 @@ long CDTMCoreImpl::DownloadAll()
         Send(19);
         SetValue(1004, GetValue(1008));
 
-        d.pstTravel = real(16000);
-        d.minimumPressure = real(16001);
-        d.maximumTime = static_cast<uint32_t>(number(16002));
-        d.pstSpeed = real(16003);
-        d.dwellTime = static_cast<uint32_t>(number(16004));
-        d.droopLimit = real(16008);
-        d.breakoutLimit = real(16007);
-        d.pstSetting11 = static_cast<uint32_t>(number(16010));
-        d.pstSetting10 = static_cast<uint32_t>(number(16009));
-        d.pstSetting12 = static_cast<uint32_t>(number(16011));
-        d.frictionLowLimit = real(16005);
-        d.frictionHighLimit = real(16006);
+        TakePstSettings();
         Send(195);
         SignalProgress(_bstr_t(L""), 50, false);
 

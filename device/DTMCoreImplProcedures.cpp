@@ -64,6 +64,22 @@ long CDTMCoreImpl::CancelProcedure()
     return 0;
 }
 
+long CDTMCoreImpl::EndProcedure(long waited, uint8_t failedBit, const wchar_t* failedText)
+{
+    if (m_cancel)
+        return CancelProcedure() < 0 ? -1 : -4;
+    if (waited == -5)
+        return -5;
+    Send(136);
+    StoreCurrentFaults();
+    // The device tells a failed procedure by a bit of current fault byte 1.
+    if (m_hart.currentFaults[1] & failedBit) {
+        SignalError(_bstr_t(failedText));
+        return -6;
+    }
+    return 0;
+}
+
 long CDTMCoreImpl::RunAutotune(long)
 {
     return RunDeviceOperation([&]() -> long {
@@ -82,16 +98,8 @@ long CDTMCoreImpl::RunAutotune(long)
             d.autotune2 = ReadDecimal(GetValue(8008));
         Send(189);
         const long waited = WaitWhileBusy(kAutotuneIntervalMs, kProcedurePassLimit, true);
-        if (m_cancel)
-            return CancelProcedure() < 0 ? -1 : -4;
-        if (waited == -5)
-            return -5;
-        Send(136);
-        StoreCurrentFaults();
-        if (d.currentFaults[1] & 0x04) {
-            SignalError(_bstr_t(L"Autotune Failed!"));
-            return -6;
-        }
+        if (const long ended = EndProcedure(waited, 0x04, L"Autotune Failed!"))
+            return ended;
         Send(216);
         StorePidParameters();
         return 0;
@@ -120,17 +128,7 @@ long CDTMCoreImpl::RunFindStops(long)
             restore = false;
             RewriteConfiguration([](uint8_t* flags) { flags[0] |= 0x04; });
         }
-        if (m_cancel)
-            return CancelProcedure() < 0 ? -1 : -4;
-        if (waited == -5)
-            return -5;
-        Send(136);
-        StoreCurrentFaults();
-        if (d.currentFaults[1] & 0x02) {
-            SignalError(_bstr_t(L"Find Stops Failed!"));
-            return -6;
-        }
-        return 0;
+        return EndProcedure(waited, 0x02, L"Find Stops Failed!");
     });
     if (restore) {
         // The failure came after latch trips were switched off: switch them on again.

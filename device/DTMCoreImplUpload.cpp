@@ -6,6 +6,8 @@
 #include <cwchar>
 
 #include "device/DeviceIdentity.h"
+#include "dtmbase/DTMStateMachine.h"
+#include "dtmbase/FdtEnumerationTypes.h"
 #include "dtmbase/PersistenceManager.h"
 #include "dtmbase/UIManager.h"
 #include "foundation/CatchConvention.h"
@@ -13,9 +15,6 @@
 
 namespace {
 
-// The data-set states and the DTM condition of the online-parameter requests.
-const unsigned long kAllDataLoaded = 3;
-const long kConditionOnlineParameter = 23;
 
 // The decimals of the pressure texts by the device's HART unit code (id 4007).
 struct PressureDecimalsRow {
@@ -293,31 +292,28 @@ long CDTMCoreImpl::UploadAll()
     });
 }
 
-HRESULT CDTMCoreImpl::UploadRequest(const _bstr_t& invokeId, VARIANT_BOOL* result)
+HRESULT CDTMCoreImpl::QueueTransfer(long code, const _bstr_t& invokeId, VARIANT_BOOL* result)
 {
     if (result)
         *result = VARIANT_FALSE;
     CatchAndLog(GetTag(), SOURCE_LOCATION(L"DTMCoreImpl"), [&] {
-        VerifyCondition(kConditionOnlineParameter);
+        VerifyCondition(DtmCondition::OnlineParameter);
         // A copy of its own: the frame's text is not ours beyond this call.
-        QueueRequest(RequestUpload, _bstr_t(static_cast<const wchar_t*>(invokeId)));
+        QueueRequest(code, _bstr_t(static_cast<const wchar_t*>(invokeId)));
         if (result)
             *result = VARIANT_TRUE;
     });
     return S_OK;
 }
 
+HRESULT CDTMCoreImpl::UploadRequest(const _bstr_t& invokeId, VARIANT_BOOL* result)
+{
+    return QueueTransfer(RequestUpload, invokeId, result);
+}
+
 HRESULT CDTMCoreImpl::DownloadRequest(const _bstr_t& invokeId, VARIANT_BOOL* result)
 {
-    if (result)
-        *result = VARIANT_FALSE;
-    CatchAndLog(GetTag(), SOURCE_LOCATION(L"DTMCoreImpl"), [&] {
-        VerifyCondition(kConditionOnlineParameter);
-        QueueRequest(RequestDownload, _bstr_t(static_cast<const wchar_t*>(invokeId)));
-        if (result)
-            *result = VARIANT_TRUE;
-    });
-    return S_OK;
+    return QueueTransfer(RequestDownload, invokeId, result);
 }
 
 long CDTMCoreImpl::RunUpload(const _bstr_t& invokeId)
@@ -339,7 +335,7 @@ long CDTMCoreImpl::RunUpload(const _bstr_t& invokeId)
     const bool success = locked && result == 0;
     if (success) {
         m_invalidInputCount = 0;
-        SetDataSetState(kAllDataLoaded);
+        SetDataSetState(DataSetAllDataLoaded);
         SetIsModifiedInDevice(true);
     } else {
         SignalError(_bstr_t(L"Upload Failed!"));
@@ -366,7 +362,7 @@ long CDTMCoreImpl::RunDownload(const _bstr_t& invokeId)
     if (connectedHere)
         m_hart.Disconnect();
     if (result == 0)
-        SetDataSetState(kAllDataLoaded);
+        SetDataSetState(DataSetAllDataLoaded);
     SignalDownloadFinished(invokeId, result == 0);
     SetIsCommunicating(false);
     return result;

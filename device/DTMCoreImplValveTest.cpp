@@ -108,14 +108,8 @@ long CDTMCoreImpl::RunValveTest(long kind)
     });
 }
 
-long CDTMCoreImpl::WritePstSettings(long)
+void CDTMCoreImpl::TakePstSettings()
 {
-    if (!m_hart.IsConnected())
-        return -1;
-    if (m_invalidInputCount != 0)
-        return -7;
-    if (ReadDeviceMode() < 0)
-        return -1;
     CUrxDevice& d = m_hart;
     auto real = [&](long id) { return static_cast<float>(ReadNumber(GetValue(id))); };
     auto number = [&](long id) { return static_cast<uint32_t>(ReadDecimal(GetValue(id))); };
@@ -131,6 +125,17 @@ long CDTMCoreImpl::WritePstSettings(long)
     d.pstSetting10 = number(16009);
     d.pstSetting11 = number(16010);
     d.pstSetting12 = number(16011);
+}
+
+long CDTMCoreImpl::WritePstSettings(long)
+{
+    if (!m_hart.IsConnected())
+        return -1;
+    if (m_invalidInputCount != 0)
+        return -7;
+    if (ReadDeviceMode() < 0)
+        return -1;
+    TakePstSettings();
     return m_hart.SendCmd(195) ? 0 : -1;
 }
 
