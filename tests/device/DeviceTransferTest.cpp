@@ -32,11 +32,14 @@ protected:
         WaitForReport(upload ? 1 : 2);
         return calls[0].args.size() > 1 ? calls[0].args[0] + L":" + calls[0].args[1] : L"";
     }
-    // The progress of the transfer: what the frame was told from the first of its steps on.
-    std::vector<std::wstring> TransferProgress(const wchar_t* first)
+    // The progress of the transfer: five steps from the one before its 30 (a poll before the
+    // transfer reports 0, 50 and 100 too).
+    std::vector<std::wstring> TransferProgress()
     {
         const std::vector<std::wstring> all = Progress();
-        const auto start = std::find(all.begin(), all.end(), first);
+        auto start = std::find(all.begin(), all.end(), L"30");
+        if (start != all.begin() && start != all.end())
+            --start;
         std::vector<std::wstring> steps;
         for (auto it = start; it != all.end() && steps.size() < 5; ++it)
             steps.push_back(*it);
@@ -58,7 +61,7 @@ TEST_F(DeviceTransfer, UploadReadsTheWholeDeviceInto18Commands)
     EXPECT_EQ(L"invoke-1:-1", Transfer(true));
     EXPECT_EQ(kUploadCommands, SentCommands(kUploadCommands.size()));
     EXPECT_TRUE(HasReport(501));
-    EXPECT_EQ(std::vector<std::wstring>({L"10", L"30", L"50", L"90", L"100"}), TransferProgress(L"10"));
+    EXPECT_EQ(std::vector<std::wstring>({L"10", L"30", L"50", L"90", L"100"}), TransferProgress());
     const std::pair<long, const wchar_t*> expected[] = {
         {1001, L"URX-001 "}, {1007, L"ESD VALVE       "}, {4000, L"125-6-24"}, {1003, L"41394"},
         {7001, L"5"}, {14000, L"Pelgar Trelun"}, {14001, L"Tav II URX"}, {7002, L"Bell 202 Voltage"},
@@ -98,7 +101,7 @@ TEST_F(DeviceTransfer, DownloadWritesTheDataSetAndAnUploadReadsItBack)
                {5002, L"33"}, {16000, L"12.5"}, {10000, L"90"}, {7004, L"0"}, {6002, L"80"}, {12003, L"1"}});
     EXPECT_EQ(L"invoke-1:-1", Transfer(false));
     EXPECT_EQ(Commands({249, 210, 165, 18, 17, 19, 195, 173, 175, 242, 109, 134, 247, 247}), SentCommands(14));
-    EXPECT_EQ(std::vector<std::wstring>({L"0", L"30", L"50", L"70", L"100"}), TransferProgress(L"0"));
+    EXPECT_EQ(std::vector<std::wstring>({L"0", L"30", L"50", L"70", L"100"}), TransferProgress());
     const sim::DeviceImage image = m_device->Image();
     EXPECT_EQ("NEW     ", std::string(image.tag, 8));
     EXPECT_EQ("A DESCRIPTOR OF ", std::string(image.descriptor, 16));
@@ -148,6 +151,24 @@ TEST_F(DeviceTransfer, DownloadRefusals)
     ASSERT_EQ(VARIANT_TRUE, SetItem(15001, _variant_t(L"1")));
     EXPECT_EQ(L"invoke-1:0", Transfer(false));
     EXPECT_TRUE(SentCommands(0).empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DeviceTransfer, RefusedDataSetLockFailsTheUploadAndThePartialStrokeTest)
+{
+    ASSERT_NO_FATAL_FAILURE(GoOnline());
+    m_frame.Container().Answers().lock = VARIANT_FALSE;
+    EXPECT_EQ(L"invoke-1:0", Transfer(true));
+    EXPECT_TRUE(HasReport(-1, L"1"));
+    EXPECT_EQ(Commands(), SentCommands(0));
+    const std::vector<std::wstring> errors = ErrorMessages();
+    EXPECT_NE(errors.end(), std::find(errors.begin(), errors.end(), L"Upload Failed!"));
+    EXPECT_EQ(-1, Run(4));
+    const std::vector<uint8_t> sent = m_device->ReceivedCommandNumbers();
+    EXPECT_EQ(sent.end(), std::find(sent.begin(), sent.end(), uint8_t(190)));
 }
 
 } // namespace
