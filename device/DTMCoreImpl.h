@@ -174,6 +174,8 @@ private:
     // Latch trips on again after a stroke switched them off.
     void RestoreLatchTrips();
     void StorePidParameters();
+    // The ten status values of command 141.
+    void StoreStatusValues();
     void StoreFaultLimits(int pressureDecimals);
     void StoreConfiguration();
     void StorePstResults();

@@ -74,17 +74,7 @@ long CDTMCoreImpl::PollLiveValues()
     }
 
     m_hart.SendCmd(141);
-    SetValue(13006, FormatText(L"%d", m_hart.status1));
-    SetValue(13007, FormatText(L"%d", m_hart.status2));
-    SetValue(13008, FormatText(L"%d", m_hart.status3));
-    SetValue(13012, FormatText(L"%u", m_hart.status4));
-    SetValue(13010, FormatText(L"%d", m_hart.status5));
-    SetValue(13011, FormatText(L"%d", m_hart.status6));
-    // Temperatures in hundredths of a degree, the I/P current in ten-thousandths.
-    SetValue(13003, FormatText(L"%.2f", m_hart.status7 / 100.0));
-    SetValue(13004, FormatText(L"%.2f", m_hart.status8 / 100.0));
-    SetValue(13005, FormatText(L"%.2f", m_hart.status9 / 100.0));
-    SetValue(13013, FormatText(L"%.2f", m_hart.status10 / 10000.0));
+    StoreStatusValues();
 
     m_hart.SendCmd(131);
     SetValue(13014, FormatText(L"%d", m_hart.live5));

@@ -143,6 +143,22 @@ void CDTMCoreImpl::StoreFaultLimits(int pressureDecimals)
     SetValue(5007, FormatText(L"%.2f", m_hart.linkageLimit));
 }
 
+void CDTMCoreImpl::StoreStatusValues()
+{
+    const CUrxDevice& d = m_hart;
+    SetValue(13006, FormatText(L"%d", d.status1));
+    SetValue(13007, FormatText(L"%d", d.status2));
+    SetValue(13008, FormatText(L"%d", d.status3));
+    SetValue(13012, FormatText(L"%u", d.status4));
+    SetValue(13010, FormatText(L"%d", d.status5));
+    SetValue(13011, FormatText(L"%d", d.status6));
+    // Temperatures in hundredths of a degree, the I/P current in ten-thousandths.
+    SetValue(13003, FormatText(L"%.2f", d.status7 / 100.0));
+    SetValue(13004, FormatText(L"%.2f", d.status8 / 100.0));
+    SetValue(13005, FormatText(L"%.2f", d.status9 / 100.0));
+    SetValue(13013, FormatText(L"%.2f", d.status10 / 10000.0));
+}
+
 void CDTMCoreImpl::StorePidParameters()
 {
     SetValue(8000, FormatText(L"%u", m_hart.pidP));
@@ -252,16 +268,7 @@ long CDTMCoreImpl::UploadAll()
         SetValue(12003, FormatText(L"%u", d.settingValue));
 
         Send(141);
-        SetValue(13006, FormatText(L"%d", d.status1));
-        SetValue(13007, FormatText(L"%d", d.status2));
-        SetValue(13008, FormatText(L"%d", d.status3));
-        SetValue(13012, FormatText(L"%u", d.status4));
-        SetValue(13010, FormatText(L"%d", d.status5));
-        SetValue(13011, FormatText(L"%d", d.status6));
-        SetValue(13003, FormatText(L"%.2f", d.status7 / 100.0));
-        SetValue(13004, FormatText(L"%.2f", d.status8 / 100.0));
-        SetValue(13005, FormatText(L"%.2f", d.status9 / 100.0));
-        SetValue(13013, FormatText(L"%.2f", d.status10 / 10000.0));
+        StoreStatusValues();
 
         Send(142);
         SetValue(13009, FormatText(L"%u", d.statusByte4));
