@@ -1,63 +1,17 @@
 // The real DTM online: the test frame's HART channel with the simulated positioner behind it,
 // a recording control for the reports, and the frame's notices.
-#include "DeviceDtmTestSupport.h"
+#include "DeviceOperationTestSupport.h"
 
 #include <algorithm>
-#include <memory>
 
-#include "HartChannel.h"
-#include "RecordingControl.h"
 #include "device/DeviceIdentity.h"
-#include "simulator/SimulatedDevice.h"
 
 namespace {
 
 using namespace devicetest;
 
-constexpr const wchar_t* kMainView = L"Tav2UrxBasicDTMGUI.Tav2UrxDTMGUIView";
-
-class Online : public DeviceDtmFixture {
+class Online : public DeviceOperationFixture {
 protected:
-    void SetUp() override
-    {
-        DeviceDtmFixture::SetUp();
-        MakeConfigured();
-        m_device = std::make_shared<sim::CSimulatedDevice>();
-        m_channelObject = frame::CHartChannel::Create(&m_channel);
-        ASSERT_TRUE(m_channel);
-        m_channel->SetResponder(m_device);
-        m_control = frame::CRecordingControl::Create(kMainView, false, &m_recording);
-        VARIANT_BOOL result = VARIANT_FALSE;
-        ASSERT_EQ(S_OK, m_control->Init(B(L"view-1"), B(dtmbasetest::FunctionCall(1)), m_dtm, &result));
-        ASSERT_EQ(VARIANT_TRUE, result);
-    }
-    void TearDown() override
-    {
-        if (m_communicationSet) {
-            VARIANT_BOOL result = VARIANT_FALSE;
-            const size_t told = FrameCalls(L"IDtmEvents::OnPreparedToReleaseCommunication");
-            if (SUCCEEDED(m_dtm->PrepareToReleaseCommunication(&result)) && result == VARIANT_TRUE)
-                PumpUntilFrameCall(L"IDtmEvents::OnPreparedToReleaseCommunication", told + 1);
-            m_dtm->ReleaseCommunication(&result);
-        }
-        if (m_control) {
-            VARIANT_BOOL released = VARIANT_FALSE;
-            m_control->PrepareToRelease(&released);
-            frame::CTestFrame::PumpPending();
-            m_control.Release();
-        }
-        m_channel = nullptr;
-        m_channelObject.Release();
-        DeviceDtmFixture::TearDown();
-    }
-
-    void SetCommunication()
-    {
-        VARIANT_BOOL result = VARIANT_FALSE;
-        ASSERT_EQ(S_OK, m_dtm->SetCommunication(m_channelObject, &result));
-        ASSERT_EQ(VARIANT_TRUE, result);
-        m_communicationSet = true;
-    }
     // The online notices with their state ("-1" online, "0" offline).
     std::vector<std::wstring> OnlineNotices()
     {
@@ -73,30 +27,11 @@ protected:
             return std::find(states.begin(), states.end(), L"-1") != states.end();
         });
     }
-    bool HasReport(LONG code, const std::wstring& text = L"")
-    {
-        for (const frame::ControlUpdate& update : m_recording->Updates()) {
-            if (update.code == code && update.text == text)
-                return true;
-        }
-        return false;
-    }
-    bool PumpUntilReport(LONG code, const std::wstring& text = L"")
-    {
-        return m_frame.PumpUntil(30000, [&] { return HasReport(code, text); });
-    }
     size_t Received(uint8_t command)
     {
         const std::vector<uint8_t> numbers = m_device->ReceivedCommandNumbers();
         return static_cast<size_t>(std::count(numbers.begin(), numbers.end(), command));
     }
-
-    std::shared_ptr<sim::CSimulatedDevice> m_device;
-    frame::CHartChannel* m_channel = nullptr;
-    CComPtr<IFdtCommunication> m_channelObject;
-    CComPtr<IDtmActiveXControl> m_control;
-    frame::CRecordingControl* m_recording = nullptr;
-    bool m_communicationSet = false;
 };
 
 TEST_F(Online, IdentifiesTheDeviceAndFillsItsIdentity)

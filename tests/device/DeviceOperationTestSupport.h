@@ -35,8 +35,9 @@ protected:
     {
         if (m_communicationSet) {
             VARIANT_BOOL result = VARIANT_FALSE;
+            const size_t told = FrameCalls(L"IDtmEvents::OnPreparedToReleaseCommunication");
             if (SUCCEEDED(m_dtm->PrepareToReleaseCommunication(&result)) && result == VARIANT_TRUE)
-                PumpUntilFrameCall(L"IDtmEvents::OnPreparedToReleaseCommunication");
+                PumpUntilFrameCall(L"IDtmEvents::OnPreparedToReleaseCommunication", told + 1);
             m_dtm->ReleaseCommunication(&result);
         }
         if (m_control) {
@@ -50,13 +51,18 @@ protected:
         DeviceDtmFixture::TearDown();
     }
 
-    // Gives the DTM the channel and waits until the device is identified.
-    void GoOnline()
+    // Gives the DTM the channel; it goes online on its own.
+    void SetCommunication()
     {
         VARIANT_BOOL result = VARIANT_FALSE;
         ASSERT_EQ(S_OK, m_dtm->SetCommunication(m_channelObject, &result));
         ASSERT_EQ(VARIANT_TRUE, result);
         m_communicationSet = true;
+    }
+    // Gives the DTM the channel and waits until the device is identified.
+    void GoOnline()
+    {
+        ASSERT_NO_FATAL_FAILURE(SetCommunication());
         ASSERT_TRUE(PumpUntilReport(525));
     }
     bool HasReport(LONG code, const std::wstring& text = L"")
