@@ -208,7 +208,7 @@ def library_icons():
     icons[32] = wrench()
     icons[33] = gear(BLUE)
     icons[34] = status(GREEN, check)                  # normal
-    icons[35] = status(YELLOW, bang)                  # off specification
+    icons[35] = status(YELLOW, bang)                  # status: outside its limits
     icons[36] = status(GREEN, check)                  # OK
     return icons
 

@@ -163,7 +163,7 @@ void HART::AddField(HartEncoding encoding, HartDirection direction, HartVariable
     GetFieldMap().emplace(currentCommand, field);
 }
 
-void HART::FileCommand(int command, std::initializer_list<HartFieldSpec> fields)
+void HART::FileCommand(int command, std::initializer_list<HartFieldEntry> fields)
 {
     currentCommand = command;
     if (fields.size() == 0) {
@@ -173,8 +173,8 @@ void HART::FileCommand(int command, std::initializer_list<HartFieldSpec> fields)
         GetFieldMap().emplace(command, none);
         return;
     }
-    for (const HartFieldSpec& spec : fields)
-        AddField(spec.encoding, spec.direction, spec.variable, spec.count < 0 ? spec.variable.elements : spec.count);
+    for (const HartFieldEntry& entry : fields)
+        AddField(entry.encoding, entry.direction, entry.variable, entry.count < 0 ? entry.variable.elements : entry.count);
 }
 
 int HART::Pack(int command, uint8_t* buffer, int capacity) const

@@ -57,7 +57,7 @@ struct HartField {
 using FieldMap = std::multimap<int, HartField>;
 
 // One field as a command's list names it: Request(U16, pidP), Response(Bytes, scratch, 7).
-struct HartFieldSpec {
+struct HartFieldEntry {
     HartEncoding encoding;
     HartDirection direction;
     HartVariable variable;
@@ -83,11 +83,11 @@ public:
     int ResponseLength(int command) const;
     bool HasCommand(int command) const { return GetFieldMap().count(command) != 0; }
 
-    static HartFieldSpec Request(HartEncoding encoding, HartVariable variable, int count = -1)
+    static HartFieldEntry Request(HartEncoding encoding, HartVariable variable, int count = -1)
     {
         return {encoding, HartDirection::Request, variable, count};
     }
-    static HartFieldSpec Response(HartEncoding encoding, HartVariable variable, int count = -1)
+    static HartFieldEntry Response(HartEncoding encoding, HartVariable variable, int count = -1)
     {
         return {encoding, HartDirection::Response, variable, count};
     }
@@ -104,7 +104,7 @@ protected:
     void AddField(HartEncoding encoding, HartDirection direction, HartVariable variable, int count);
     // Sets currentCommand and files the fields in wire order; an empty list files the no-data
     // entry of a command whose request and response are both empty.
-    void FileCommand(int command, std::initializer_list<HartFieldSpec> fields);
+    void FileCommand(int command, std::initializer_list<HartFieldEntry> fields);
 
     int currentCommand = 0; // -1 once the table is complete
 

@@ -20,7 +20,7 @@ class TestRecord : public HART {
 public:
     const FieldMap& GetFieldMap() const override { return m_map; }
     FieldMap& GetFieldMap() override { return m_map; }
-    void File(int command, std::initializer_list<HartFieldSpec> fields) { FileCommand(command, fields); }
+    void File(int command, std::initializer_list<HartFieldEntry> fields) { FileCommand(command, fields); }
     using HART::AddField;
 
     Bytes PackBytes(int command, int capacity = 100) const
