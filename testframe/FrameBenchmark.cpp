@@ -13,14 +13,6 @@ namespace frame {
 
 namespace {
 
-double NowMs()
-{
-    LARGE_INTEGER counter, frequency;
-    QueryPerformanceCounter(&counter);
-    QueryPerformanceFrequency(&frequency);
-    return counter.QuadPart * 1000.0 / frequency.QuadPart;
-}
-
 double Median(std::vector<double> values)
 {
     if (values.empty())
@@ -34,7 +26,7 @@ double Median(std::vector<double> values)
 std::wstring CFrameBenchmark::Session(double* createMs, double* releaseMs)
 {
     CTestFrame frameApp;
-    const double start = NowMs();
+    const double start = CProcessMeter::ClockMs();
     if (FAILED(frameApp.CreateDtm()))
         return L"create";
     IDtm* dtm = frameApp.Dtm();
@@ -49,14 +41,14 @@ std::wstring CFrameBenchmark::Session(double* createMs, double* releaseMs)
         return L"InitNew";
     if (dtm->Config(_bstr_t(UserDocument(L"planningEngineer").c_str()), &result) != S_OK || !result)
         return L"Config";
-    const double configured = NowMs();
+    const double configured = CProcessMeter::ClockMs();
     CComPtr<IStream> stream;
     CreateStreamOnHGlobal(nullptr, TRUE, stream.put());
     if (persist->Save(stream, TRUE) != S_OK)
         return L"Save";
     persist.Release();
 
-    const double releasing = NowMs();
+    const double releasing = CProcessMeter::ClockMs();
     if (dtm->PrepareToRelease(&result) != S_OK || !result)
         return L"PrepareToRelease";
     CFrameCallLog& log = frameApp.Container().Log();
@@ -67,7 +59,7 @@ std::wstring CFrameBenchmark::Session(double* createMs, double* releaseMs)
     if (createMs)
         *createMs = configured - start;
     if (releaseMs)
-        *releaseMs = NowMs() - releasing;
+        *releaseMs = CProcessMeter::ClockMs() - releasing;
     return L"";
 }
 

@@ -24,4 +24,12 @@ inline std::wstring UserDocument(const wchar_t* level)
            level + L"'/></FDT>";
 }
 
+// The function call of a function id, as a frame hands it to InvokeFunctionRequest and to a control.
+inline std::wstring FunctionCallDocument(const wchar_t* id)
+{
+    return std::wstring(L"<FDT xmlns='x-schema:DTMFunctionCallSchema.xml' xmlns:func='x-schema:DTMFunctionsSchema.xml'>"
+                        L"<FDTFunctionCall func:functionId='") +
+           id + L"'/></FDT>";
+}
+
 } // namespace frame

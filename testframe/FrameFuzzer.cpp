@@ -12,13 +12,6 @@ namespace frame {
 
 namespace {
 
-std::wstring FunctionCallDocument(const wchar_t* id)
-{
-    return std::wstring(L"<FDT xmlns='x-schema:DTMFunctionCallSchema.xml' xmlns:func='x-schema:DTMFunctionsSchema.xml'>"
-                        L"<FDTFunctionCall func:functionId='") +
-           id + L"'/></FDT>";
-}
-
 std::wstring FrameVersionDocument(const wchar_t* version)
 {
     return std::wstring(L"<FDT><FdtVersion ") + version + L"/></FDT>";

@@ -3,6 +3,7 @@
 #include <comdef.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <memory>
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "FrameDocuments.h"
-#include "HartChannel.h"
+#include "OnlineSession.h"
 #include "TestFrame.h"
 #include "simulator/SimulatedDevice.h"
 
@@ -19,28 +20,57 @@ namespace frame {
 
 namespace {
 
-// The main parameters, as the table shows them.
 struct Shown {
     long id;
     const char* label;
 };
+// The main parameters, as the table shows them.
 const Shown kMainParameters[] = {
     {1001, "tag"}, {1002, "descriptor"}, {3001, "message"}, {4000, "date"}, {1004, "final assembly number"},
-    {1000, "mode"}, {3000, "air action (1: air to open)"}, {4003, "pressure unit"}, {8000, "PID P"},
-    {8001, "PID I"}, {8002, "PID D"}, {16000, "PST travel"}, {16001, "PST minimum pressure"}, {16002, "PST time"},
+    {1000, "mode (0 setup, 3 normal)"}, {3000, "air action (1: air to open)"}, {4003, "pressure unit"},
+    {8000, "PID P"}, {8001, "PID I"}, {8002, "PID D"}, {16000, "PST travel"}, {16001, "PST minimum pressure"},
+    {16002, "PST time"}, {12000, "current faults"},
+};
+// What going online tells of the device.
+const Shown kIdentity[] = {{1001, "tag"}, {1002, "descriptor"}, {1003, "device id"}, {1004, "final assembly number"}};
+// What the partial stroke test brings.
+const Shown kPstResults[] = {
+    {16022, "result (0: passed)"}, {16023, "friction"}, {16024, "lower spring range"},
+    {16025, "upper spring range"}, {16026, "breakaway pressure"}, {16027, "droop"},
+    {16028, "exhaust rate (per s)"}, {16029, "fill rate (per s)"},
 };
 
+constexpr long kDescriptorToWrite = 1007;
 constexpr long kDescriptor = 1002;
 constexpr long kPidP = 8000;
+constexpr long kRequestedMode = 1005;
+constexpr long kFillCurve = 16037;
+constexpr long kExhaustCurve = 16038;
+const wchar_t kNewDescriptor[] = L"MAIN JOB";
+const wchar_t kNewPidP[] = L"120";
 
 struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+std::string Narrow(const std::wstring& text)
+{
+    std::string narrow;
+    for (wchar_t c : text)
+        narrow += c < 0x80 ? static_cast<char>(c) : '?';
+    return narrow;
+}
+
 void Require(bool ok, const std::string& step)
 {
     if (!ok)
         throw Failure(step);
+}
+
+void RequireDone(const std::wstring& failure, const char* step)
+{
+    if (!failure.empty())
+        throw Failure(std::string(step) + ": " + Narrow(failure));
 }
 
 // By reference: the result is read after the call, whatever the order of evaluation.
@@ -51,55 +81,174 @@ void RequireTrue(HRESULT hr, const VARIANT_BOOL& result, const std::string& step
     Require(hr == S_OK && result == VARIANT_TRUE, step + (hr == S_OK ? " answered false" : text));
 }
 
+// The positioner at the other end of the line: PST enabled by HART, a passed test's results, and
+// the diagnostic data of a stroke from 100 % down to 90 % and back (header, then position and
+// pressure pairs).
+void PreparePositioner(sim::CSimulatedDevice& device)
+{
+    const int firstPhase = 20, pairs = 40;
+    std::vector<int16_t> data(20, 0);
+    data[0] = 1;
+    data[8] = firstPhase;
+    data[10] = pairs;
+    for (int i = 0; i < pairs; ++i) {
+        const int step = i < firstPhase ? i : pairs - 1 - i;
+        data.push_back(static_cast<int16_t>(16384 - step * 82)); // 163.84 a percent
+        data.push_back(static_cast<int16_t>(6000 - step * 40));
+    }
+    device.Edit([&](sim::DeviceImage& image) {
+        image.configFlags[2] |= 0x80;
+        image.pstResultCount = 0;
+        image.pstData = data;
+    });
+    // The test keeps the device busy for two polls of its monitored wait.
+    device.SetBusyPolls(190, 2);
+}
+
+size_t CurvePoints(const std::wstring& curve)
+{
+    return static_cast<size_t>(std::count(curve.begin(), curve.end(), L'@')) / 2;
+}
+
 class CJob {
 public:
     bool fdt12 = false;
     bool wireTiming = false;
     std::wstring project = L"project.dtm";
 
-    void Run()
+    void Run();
+
+    // The job's steps; each prints what it did and throws on a failure.
+
+    void StartFirstDtm()
     {
-        const DWORD start = GetTickCount();
-        std::shared_ptr<sim::CSimulatedDevice> device = std::make_shared<sim::CSimulatedDevice>();
-        device->SetWireTiming(wireTiming);
-        std::vector<std::wstring> shown;
-        {
-            CTestFrame frameApp;
-            Start(frameApp, L"TAV-1");
-            IDtm* dtm = frameApp.Dtm();
-            CHartChannel* channel = nullptr;
-            CComPtr<IFdtCommunication> communication = CHartChannel::Create(&channel);
-            channel->SetResponder(device);
-            VARIANT_BOOL result = VARIANT_FALSE;
-            RequireTrue(dtm->SetCommunication(communication, &result), result, "SetCommunication");
-            std::printf("SetCommunication: the frame's HART channel to the simulated device\n");
-            std::printf("not built yet in the DTM: going online, upload, partial stroke test, download\n");
+        m_frame.reset(new CTestFrame);
+        Start(*m_frame, L"TAV-1");
+        m_session.reset(new COnlineSession(*m_frame, m_device));
+        RequireDone(m_session->OpenControl(), "opening the DTM's control");
+    }
 
-            Require(SetItem(frameApp, kDescriptor, L"Main job"), "changing the descriptor");
-            Require(SetItem(frameApp, kPidP, L"120"), "changing PID P");
-            std::printf("changed offline: descriptor \"Main job\", PID P 120\n");
-            shown = PrintParameters(frameApp, "parameters");
+    void GoOnline()
+    {
+        RequireDone(m_session->GoOnline(), "going online");
+        std::printf("SetCommunication: the frame's HART channel; online, device identified:\n");
+        for (const Shown& row : kIdentity)
+            std::printf("  %-28s %ls\n", row.label, m_session->Item(row.id).c_str());
+    }
 
-            Save(frameApp);
-            VARIANT_BOOL ended = VARIANT_FALSE;
-            RequireTrue(dtm->PrepareToReleaseCommunication(&ended), ended, "PrepareToReleaseCommunication");
-            CTestFrame::PumpPending();
-            RequireTrue(dtm->ReleaseCommunication(&ended), ended, "ReleaseCommunication");
-            Release(frameApp);
-        }
-        {
-            CTestFrame frameApp;
-            Start(frameApp, L"TAV-1", true);
-            const std::vector<std::wstring> loaded = PrintParameters(frameApp, "loaded offline from the project");
-            Require(loaded == shown, "the loaded project holds other values than were saved");
-            std::printf("the loaded project holds the saved values\n");
-            Release(frameApp);
-        }
-        std::printf("summary: %zu HART transactions, %.1f s wire time, %.1f s in all\n", device->Received().size(),
-                    device->TotalWireTimeMs() / 1000.0, (GetTickCount() - start) / 1000.0);
+    void Upload()
+    {
+        RequireDone(m_session->Transfer(true, Timeout(), ProgressBar("upload")), "the upload");
+        EndProgressBar();
+        std::printf("uploaded: %ls %ls, software revision %ls\n", m_session->Item(14000).c_str(),
+                    m_session->Item(14001).c_str(), m_session->Item(14006).c_str());
+        m_uploaded = PrintParameters("parameters");
+    }
+
+    void PartialStrokeTest()
+    {
+        std::printf("partial stroke test: running\n");
+        const LONG report = m_session->Operation(kOperationPartialStrokeTest, Timeout());
+        Require(report == kReportBase + kOperationPartialStrokeTest,
+                "the partial stroke test ended with " + std::to_string(report) + " " +
+                    Narrow(LastError()));
+        std::printf("partial stroke test: passed\n");
+        for (const Shown& row : kPstResults)
+            std::printf("  %-28s %ls\n", row.label, m_session->Item(row.id).c_str());
+        std::printf("  curves: %zu samples in the exhaust curve, %zu in the fill curve (pressure and position each)\n",
+                    CurvePoints(m_session->Item(kExhaustCurve)), CurvePoints(m_session->Item(kFillCurve)));
+    }
+
+    void ChangeAndDownload()
+    {
+        Require(m_session->SetItem(kDescriptorToWrite, kNewDescriptor), "changing the descriptor");
+        Require(m_session->SetItem(kPidP, kNewPidP), "changing PID P");
+        std::printf("changed: descriptor \"%ls\", PID P %ls\n", kNewDescriptor, kNewPidP);
+        ChangeMode(sim::kModeSetup, "setup");
+        RequireDone(m_session->Transfer(false, Timeout(), ProgressBar("download")), "the download");
+        EndProgressBar();
+        ChangeMode(sim::kModeNormal, "normal");
+        RequireDone(m_session->Transfer(true, Timeout(), ProgressBar("upload again")), "the upload after the download");
+        EndProgressBar();
+        m_uploaded = PrintParameters("uploaded again");
+        std::wstring descriptor = m_session->Item(kDescriptor);
+        descriptor.erase(descriptor.find_last_not_of(L' ') + 1);
+        Require(descriptor == kNewDescriptor && m_session->Item(kPidP) == kNewPidP,
+                "the device does not hold the downloaded values");
+        std::printf("the device holds the downloaded descriptor and PID P\n");
+    }
+
+    void SaveProject()
+    {
+        CComPtr<IPersistStreamInit> persist;
+        persist.QueryFrom(m_frame->Dtm());
+        CComPtr<IStream> stream;
+        Require(SUCCEEDED(SHCreateStreamOnFileEx(project.c_str(), STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE,
+                                                 FILE_ATTRIBUTE_NORMAL, TRUE, nullptr, stream.put())),
+                "creating the project file");
+        Require(persist->Save(stream, TRUE) == S_OK, "IPersistStreamInit::Save");
+        std::printf("IPersistStreamInit::Save: %ls\n", project.c_str());
+    }
+
+    void GoOfflineAndRelease()
+    {
+        RequireDone(m_session->GoOffline(), "going offline");
+        std::printf("offline: the communication released\n");
+        m_session.reset();
+        Release(*m_frame);
+        m_frame.reset();
+    }
+
+    void LoadProject()
+    {
+        CTestFrame frameApp;
+        Start(frameApp, L"TAV-1", true);
+        const std::vector<std::wstring> loaded = PrintParameters(frameApp, "loaded offline from the project");
+        Require(loaded == m_uploaded, "the loaded project holds other values than were saved");
+        std::printf("the loaded project holds the saved values\n");
+        Release(frameApp);
     }
 
 private:
+    DWORD Timeout() const { return wireTiming ? 300000 : 60000; }
+
+    std::wstring LastError() const
+    {
+        const std::vector<std::wstring> errors = m_session->ErrorMessages();
+        return errors.empty() ? L"" : L"(\"" + errors.back() + L"\")";
+    }
+
+    void ChangeMode(unsigned mode, const char* name)
+    {
+        Require(m_session->SetItem(kRequestedMode, std::to_wstring(mode)), "requesting the mode");
+        const LONG report = m_session->Operation(kOperationChangeMode, Timeout());
+        Require(report == kReportBase + kOperationChangeMode, std::string("changing to ") + name + " mode");
+        std::printf("mode: %s\n", name);
+    }
+
+    // A console bar fed by the DTM's progress notices; a lower percent starts it again (the poll
+    // before a transfer tells its own).
+    std::function<void(short)> ProgressBar(const char* title)
+    {
+        m_steps.clear();
+        return [this, title](short percent) {
+            if (!m_steps.empty() && percent < m_steps.back())
+                m_steps.clear();
+            m_steps.push_back(percent);
+            const int filled = std::max(0, std::min(20, percent / 5));
+            std::printf("\r%-14s [%s%s] %3d %%", title, std::string(filled, '#').c_str(),
+                        std::string(20 - filled, ' ').c_str(), percent);
+            std::fflush(stdout);
+        };
+    }
+    void EndProgressBar()
+    {
+        std::printf("\n  progress:");
+        for (short percent : m_steps)
+            std::printf(" %d", percent);
+        std::printf("\n");
+    }
+
     void Start(CTestFrame& frameApp, const wchar_t* tag, bool load = false)
     {
         const HRESULT hr = frameApp.CreateDtm();
@@ -155,15 +304,7 @@ private:
         return V_VT(&value) == VT_BSTR ? std::wstring(V_BSTR(&value), SysStringLen(V_BSTR(&value))) : L"";
     }
 
-    static bool SetItem(CTestFrame& frameApp, long id, const wchar_t* text)
-    {
-        CComPtr<IDTMBaseServices> services;
-        services.QueryFrom(frameApp.Dtm());
-        VARIANT_BOOL accepted = VARIANT_FALSE;
-        return services && services->SetItem(_bstr_t(std::to_wstring(id).c_str()), _variant_t(text), &accepted) == S_OK &&
-               accepted == VARIANT_TRUE;
-    }
-
+    std::vector<std::wstring> PrintParameters(const char* title) { return PrintParameters(*m_frame, title); }
     static std::vector<std::wstring> PrintParameters(CTestFrame& frameApp, const char* title)
     {
         std::vector<std::wstring> values;
@@ -173,18 +314,6 @@ private:
             std::printf("  %-28s %ls\n", row.label, values.back().c_str());
         }
         return values;
-    }
-
-    void Save(CTestFrame& frameApp)
-    {
-        CComPtr<IPersistStreamInit> persist;
-        persist.QueryFrom(frameApp.Dtm());
-        CComPtr<IStream> stream;
-        Require(SUCCEEDED(SHCreateStreamOnFileEx(project.c_str(), STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE,
-                                                 FILE_ATTRIBUTE_NORMAL, TRUE, nullptr, stream.put())),
-                "creating the project file");
-        Require(persist->Save(stream, TRUE) == S_OK, "IPersistStreamInit::Save");
-        std::printf("IPersistStreamInit::Save: %ls\n", project.c_str());
     }
 
     static void Release(CTestFrame& frameApp)
@@ -198,7 +327,37 @@ private:
         CTestFrame::PumpPending();
         std::printf("released\n");
     }
+
+    std::shared_ptr<sim::CSimulatedDevice> m_device;
+    std::unique_ptr<CTestFrame> m_frame;
+    std::unique_ptr<COnlineSession> m_session;
+    std::vector<std::wstring> m_uploaded;
+    std::vector<short> m_steps;
 };
+
+// The steps in order, one line each (the controls' screenshots after the upload would be one more).
+void (CJob::*const kSteps[])() = {
+    &CJob::StartFirstDtm,
+    &CJob::GoOnline,
+    &CJob::Upload,
+    &CJob::PartialStrokeTest,
+    &CJob::ChangeAndDownload,
+    &CJob::SaveProject,
+    &CJob::GoOfflineAndRelease,
+    &CJob::LoadProject,
+};
+
+void CJob::Run()
+{
+    const DWORD start = GetTickCount();
+    m_device = std::make_shared<sim::CSimulatedDevice>();
+    m_device->SetWireTiming(wireTiming);
+    PreparePositioner(*m_device);
+    for (auto step : kSteps)
+        (this->*step)();
+    std::printf("summary: %zu HART transactions, %.1f s wire time, %.1f s in all\n", m_device->Received().size(),
+                m_device->TotalWireTimeMs() / 1000.0, (GetTickCount() - start) / 1000.0);
+}
 
 } // namespace
 

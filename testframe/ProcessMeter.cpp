@@ -60,4 +60,12 @@ double CProcessMeter::CpuMs()
     return ms(kernel) + ms(user);
 }
 
+double CProcessMeter::ClockMs()
+{
+    LARGE_INTEGER counter, frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return counter.QuadPart * 1000.0 / frequency.QuadPart;
+}
+
 } // namespace frame

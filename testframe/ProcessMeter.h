@@ -16,6 +16,8 @@ public:
     static ProcessFigures Now();
     // Process CPU time (kernel and user) in milliseconds.
     static double CpuMs();
+    // The performance counter in milliseconds: the clock of every time the frame measures.
+    static double ClockMs();
 };
 
 } // namespace frame

@@ -1,6 +1,7 @@
 #include "RecordingControl.h"
 
 #include "FrameCallLog.h"
+#include "ProcessMeter.h"
 
 namespace frame {
 
@@ -59,6 +60,7 @@ HRESULT STDMETHODCALLTYPE CRecordingControl::Update(LONG code, VARIANT value)
     VARIANT text;
     VariantInit(&text);
     ControlUpdate update;
+    update.timeMs = CProcessMeter::ClockMs();
     update.code = code;
     update.thread = GetCurrentThreadId();
     if (SUCCEEDED(VariantChangeType(&text, &value, 0, VT_BSTR)))

@@ -19,6 +19,7 @@ struct ControlUpdate {
     LONG code = 0;
     std::wstring text;
     DWORD thread = 0;
+    double timeMs = 0; // CProcessMeter::ClockMs() when it arrived
 };
 
 class CRecordingControl

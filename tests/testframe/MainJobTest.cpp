@@ -1,7 +1,8 @@
-// The main job as a user runs it: the test frame's "run" command in a process of its own, its
-// exit code and what it prints.
+// The main job as a user runs it: the test frame's "run" command in a process of its own against
+// the simulated positioner, its exit code and what it prints.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "FrameRegistration.h"
@@ -55,20 +56,39 @@ std::wstring TempFile(const wchar_t* name)
     return std::wstring(temp) + name;
 }
 
-TEST(MainJob, RunsThroughAndShowsTheSavedValuesLoadedAgain)
+TEST(MainJob, RunsOnlineThroughTheDeviceAndShowsTheSavedValuesLoadedAgain)
 {
     for (const wchar_t* fdt : {L"", L"--fdt 1.2 "}) {
         const std::wstring project = TempFile(L"mainjob-project.dtm");
         DeleteFileW(project.c_str());
         const Outcome outcome = RunMainJob(std::wstring(fdt) + L"--project \"" + project + L"\"");
         EXPECT_EQ(0u, outcome.exitCode) << outcome.output;
-        for (const char* line : {"created Tav2UrxBasicDTM.DTMCore", "InitNew: device type Tav II URX HART",
-                                 "descriptor                   Main job", "PID P                        120",
-                                 "IPersistStreamInit::Load", "the loaded project holds the saved values",
-                                 "summary: ", "main job done"})
-            EXPECT_NE(std::string::npos, outcome.output.find(line)) << line << "\n" << outcome.output;
+        // In the order the job runs: online with the identity, the upload's progress and values,
+        // the test with its curves, the download that stuck, the project loaded offline.
+        size_t at = 0;
+        for (const char* line :
+             {"created Tav2UrxBasicDTM.DTMCore", "InitNew: device type Tav II URX HART", "device identified",
+              "device id                    41394", "progress: 10 30 50 90 100", "uploaded: Pelgar Trelun Tav II URX",
+              "PID P                        100", "partial stroke test: passed", "result (0: passed)           0",
+              "curves: 20 samples in the exhaust curve, 20 in the fill curve", "mode: setup", "progress: 0 30 50 70 100",
+              "descriptor                   MAIN JOB", "PID P                        120",
+              "the device holds the downloaded descriptor and PID P", "offline: the communication released",
+              "IPersistStreamInit::Load", "descriptor                   MAIN JOB", "PID P                        120",
+              "the loaded project holds the saved values", "summary: ", "main job done"}) {
+            const size_t found = outcome.output.find(line, at);
+            EXPECT_NE(std::string::npos, found) << line << "\n" << outcome.output;
+            if (found != std::string::npos)
+                at = found + 1;
+        }
         const char* environment = fdt[0] ? "Environment (FDT 1.2): TAV-1" : "Environment2 (FDT 1.2.1): TAV-1";
         EXPECT_NE(std::string::npos, outcome.output.find(environment)) << outcome.output;
+        // The summary counts the device's transactions: identification, two uploads of 18, the
+        // test, the download and the polls between.
+        unsigned transactions = 0;
+        const size_t summary = outcome.output.find("summary: ");
+        if (summary != std::string::npos)
+            transactions = static_cast<unsigned>(std::strtoul(outcome.output.c_str() + summary + 9, nullptr, 10));
+        EXPECT_GT(transactions, 70u) << outcome.output;
         EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(project.c_str()));
         DeleteFileW(project.c_str());
     }
