@@ -6,7 +6,7 @@ const CATID CATID_FdtDtmDevice = {0x036D1491, 0x387B, 0x11D4, {0x86, 0xE1, 0x00,
 
 HRESULT CDTMCore::FinalConstruct()
 {
-    // The base keeps the object's own IDtm as its self-reference until the asynchronous release.
+    // The base holds the object's own IDtm from the frame's start of the DTM to its asynchronous release.
     CComPtr<IDtm> self;
     const HRESULT hr = QueryInterface(IID_IDtm, self.put_void());
     if (FAILED(hr) && hr != E_NOINTERFACE)
@@ -14,7 +14,7 @@ HRESULT CDTMCore::FinalConstruct()
     return m_device.Initialize(CDTMCoreImpl::GetDtmModule(), self) ? S_OK : E_FAIL;
 }
 
-void CDTMCore::FinalRelease() {}
+void CDTMCore::FinalRelease() { m_device.ReleaseUnstarted(); }
 
 // IDtm
 HRESULT STDMETHODCALLTYPE CDTMCore::Environment(BSTR systemTag, IFdtContainer* container, VARIANT_BOOL* result) { return m_device._Environment(systemTag, container, result); }

@@ -18,7 +18,7 @@ const wchar_t kNoTag[] = L"_tag_not_available";
 } // namespace
 
 CDTMBase::CDTMBase(ICommunicationFactory& communication)
-    : m_communication(communication), m_impl(nullptr), m_decoupler(nullptr)
+    : m_communication(communication), m_impl(nullptr), m_selfInterface(nullptr), m_decoupler(nullptr)
 {
 }
 
@@ -27,8 +27,7 @@ CDTMBase::~CDTMBase()
     // The tag hook belongs to the device class, which is already gone.
     GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, _bstr_t(L""), _bstr_t(L"CDTMBase::~CDTMBase"), _bstr_t(L""),
                      _bstr_t(L""));
-    // Held only when the creation failed after Initialize took it; the COM object is already
-    // being destroyed and its count no longer reaches zero, so this release does not destroy it again.
+    // Never held here: a held reference keeps the COM object from its destruction.
     m_self.Release();
 }
 
@@ -75,7 +74,7 @@ CDTMBaseImpl& CDTMBase::Impl(const wchar_t* function)
 
 bool CDTMBase::Initialize(HINSTANCE module, CComPtr<IDtm> self)
 {
-    m_self = self;
+    m_selfInterface = self;
     m_decoupler = new CMessageDecoupler();
     bool ready = false;
     if (m_decoupler->Create(this)) {
@@ -111,6 +110,13 @@ void CDTMBase::AbandonInitialization()
     // the window, which must not start a release of a DTM that never started.
     delete m_impl;
     m_impl = nullptr;
+    DestroyDecoupler();
+    m_self.Release();
+    m_selfInterface = nullptr;
+}
+
+void CDTMBase::DestroyDecoupler()
+{
     CMessageDecoupler* decoupler = m_decoupler;
     m_decoupler = nullptr;
     if (decoupler) {
@@ -119,7 +125,23 @@ void CDTMBase::AbandonInitialization()
         else
             delete decoupler;
     }
-    m_self.Release();
+}
+
+void CDTMBase::HoldSelf()
+{
+    if (!m_self && m_impl)
+        m_self = m_selfInterface;
+}
+
+void CDTMBase::ReleaseUnstarted()
+{
+    TraceEntry(L"CDTMBase::ReleaseUnstarted", __FILE__, __LINE__);
+    // After the asynchronous release, or a failed start, nothing is left to end.
+    if (!m_impl)
+        return;
+    Terminate();
+    DestroyDecoupler();
+    m_selfInterface = nullptr;
 }
 
 void CDTMBase::Terminate()

@@ -46,11 +46,16 @@ public:
     CDTMBase(const CDTMBase&) = delete;
     CDTMBase& operator=(const CDTMBase&) = delete;
 
-    // Final construction of the COM object: keeps self (the object's own IDtm) until the
-    // asynchronous release, creates the decoupler window and the implementation. False when the
-    // DTM cannot work; whatever was set up is then undone again.
+    // Final construction of the COM object: knows self (the object's own IDtm), creates the
+    // decoupler window and the implementation. False when the DTM cannot work; whatever was set
+    // up is then undone again.
     virtual bool Initialize(HINSTANCE module, CComPtr<IDtm> self);
     virtual void Terminate();
+    // The COM object's final release. A DTM that a frame started (IPersistStreamInit::InitNew or
+    // Load succeeded) holds itself until its asynchronous release and never gets here with its
+    // implementation; one that no frame started (a new one, or one whose Load failed, where
+    // PrepareToRelease is refused) ends here when the frame lets go of it.
+    void ReleaseUnstarted();
     // 0 FDT 1.2, 1 FDT 1.2.1.
     virtual void SetFdtVersion(unsigned long version);
 
@@ -279,6 +284,9 @@ protected:
 private:
     // Undoes what Initialize set up before it failed.
     void AbandonInitialization();
+    void DestroyDecoupler();
+    // From the first start on, the DTM keeps itself alive until its asynchronous release.
+    void HoldSelf();
     // Environment and Environment2 alike, after their condition.
     void TakeEnvironment(CDTMBaseImpl& impl, BSTR systemTag, CComPtr<IFdtContainer> container);
     // The frame's FDT version from its version document (0 FDT 1.2, 1 FDT 1.2.1); 571 otherwise.
@@ -295,6 +303,8 @@ private:
     ICommunicationFactory& m_communication;
     CDTMBaseImpl* m_impl;
     CComPtr<IDtm> m_self;
+    // The object's own IDtm, not counted: m_self takes it when a frame starts the DTM.
+    IDtm* m_selfInterface;
     CMessageDecoupler* m_decoupler;
 };
 

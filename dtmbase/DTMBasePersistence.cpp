@@ -71,6 +71,7 @@ HRESULT CDTMBase::_Load(IStream* stream)
         CDTMBaseImpl& impl = Impl(L"CDTMBase::_Load");
         impl.GetPersistenceManager().Load(stream);
         impl.SetState(DtmState::ExistingCreated, false, _bstr_t(L""));
+        HoldSelf();
     });
 }
 
@@ -93,7 +94,10 @@ HRESULT CDTMBase::_PersistInitNew()
 {
     // The new data set is prepared later, when IDtm::InitNew brings the device type.
     return RunHresultBody(L"CDTMBase::_InitNew (IPersistInit)", DtmCondition::PersistInitNew,
-                          [&] { SetState(DtmState::NewCreated, false, _bstr_t(L"")); });
+                          [&] {
+                              SetState(DtmState::NewCreated, false, _bstr_t(L""));
+                              HoldSelf();
+                          });
 }
 
 // --- IDtmParameter ---

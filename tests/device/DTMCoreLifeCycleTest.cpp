@@ -5,6 +5,8 @@
 
 #include "Tav2UrxBasicDTM.h"
 
+#include <tlhelp32.h>
+
 namespace {
 
 using namespace devicetest;
@@ -68,6 +70,61 @@ TEST_F(LifeCycle, NewDtmFromCreationToRelease)
     EXPECT_EQ(VARIANT_TRUE, Call(m_dtm->PrepareToRelease(&result), result));
     EXPECT_TRUE(PumpUntilFrameCall(L"IDtmEvents::OnPreparedToRelease"));
     m_dtm.Release();
+}
+
+// The threads of this process.
+size_t ThreadCount()
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    size_t count = 0;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId())
+            ++count;
+    }
+    CloseHandle(snapshot);
+    return count;
+}
+
+TEST_F(LifeCycle, DtmWhoseLoadFailedEndsWhenTheFrameLetsGo)
+{
+    // Each DTM runs a notification thread of its own from its creation on: a DTM that outlived
+    // its frame would keep it.
+    const size_t before = ThreadCount();
+    const int kDtms = 6;
+    for (int i = 0; i < kDtms; ++i) {
+        CComPtr<IPersistStreamInit> persist;
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_DTMCore, nullptr, CLSCTX_INPROC_SERVER, IID_IPersistStreamInit,
+                                         persist.put_void()));
+        CComPtr<IStream> stream = MemoryStream();
+        const char garbage[] = "not a saved data set";
+        ASSERT_EQ(S_OK, stream->Write(garbage, sizeof garbage, nullptr));
+        Rewind(stream);
+        EXPECT_TRUE(FAILED(persist->Load(stream)));
+        // Still unstarted, the DTM refuses PrepareToRelease, as in a new one.
+        CComPtr<IDtm> dtm;
+        ASSERT_EQ(S_OK, persist->QueryInterface(IID_IDtm, dtm.put_void()));
+        VARIANT_BOOL result = VARIANT_TRUE;
+        EXPECT_EQ(S_OK, dtm->PrepareToRelease(&result));
+        EXPECT_EQ(VARIANT_FALSE, result);
+    }
+    EXPECT_TRUE(m_frame.PumpUntil(10000, [&] { return ThreadCount() < before + kDtms / 2; }))
+        << before << " threads before, " << ThreadCount() << " after";
+
+    // A DTM that a frame started after a failed Load still lives to its asynchronous release.
+    CComPtr<IStream> stream = MemoryStream();
+    ASSERT_EQ(S_OK, stream->Write("x", 1, nullptr));
+    Rewind(stream);
+    EXPECT_TRUE(FAILED(As<IPersistStreamInit>()->Load(stream)));
+    MakeConfigured();
+    VARIANT_BOOL result = VARIANT_FALSE;
+    EXPECT_EQ(VARIANT_TRUE, Call(m_dtm->PrepareToRelease(&result), result));
+    m_frame.ReleaseDtm();
+    m_dtm.Release();
+    EXPECT_TRUE(PumpUntilFrameCall(L"IDtmEvents::OnPreparedToRelease"));
 }
 
 TEST_F(LifeCycle, AnotherDeviceTypeIsRefused)

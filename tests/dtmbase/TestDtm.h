@@ -272,6 +272,7 @@ public:
         QueryInterface(IID_IDtm, self.put_void());
         return m_device.Initialize(GetModuleHandleW(nullptr), self) ? S_OK : E_FAIL;
     }
+    void FinalRelease() { m_device.ReleaseUnstarted(); }
 
     CTestDevice& Device() { return m_device; }
 
