@@ -64,9 +64,11 @@ HRESULT RegisterAll(bool doRegister, std::wstring& failure)
     const std::wstring root = BuildRoot();
     const std::vector<std::wstring> typeLibraries = {root + L"\\idl\\Fdt100.tlb", root + L"\\idl\\Fdt100_v14.tlb"};
     // The satellites are installed registered, as a frame's set-up leaves them; the DTM's own
-    // registration of them is for machines where that did not happen.
+    // registration of them is for machines where that did not happen. The chart control the
+    // screens host is an outside control, installed registered too.
     const std::vector<std::wstring> servers = {DtmDllPath(), GuiDllPath(), root + L"\\device\\YorlanSatellite_01.dll",
-                                               root + L"\\device\\YorlanSatellite_02.dll"};
+                                               root + L"\\device\\YorlanSatellite_02.dll",
+                                               root + L"\\standins\\ChartControl.dll"};
     for (const auto& path : typeLibraries) {
         const HRESULT hr = RegisterTypeLibraryFile(path, doRegister);
         if (FAILED(hr)) {

@@ -104,7 +104,13 @@ void ExpectSameCurve(const std::vector<float>& written, const std::vector<_bstr_
 
 class DataFile : public ::testing::Test {
 protected:
-    std::wstring Path(const std::wstring& name) { return m_folder + L"\\" + name; }
+    // The folder's name can repeat from an earlier run: each file starts out missing.
+    std::wstring Path(const std::wstring& name)
+    {
+        const std::wstring path = m_folder + L"\\" + name;
+        DeleteFileW(path.c_str());
+        return path;
+    }
     std::wstring m_folder = testsupport::MakeTempFolder(L"DataFile");
 };
 
@@ -320,9 +326,10 @@ TEST_F(DataFile, AFileCallThatFailsRaisesWithTheWindowsError)
         EXPECT_EQ(ERROR_PATH_NOT_FOUND, e.GetCause());
     }
     // Writing through a handle opened for reading only.
-    WriteAll(Path(L"ro.dgn"), "x");
-    file.Open(Path(L"ro.dgn").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    EXPECT_EQ(Path(L"ro.dgn"), Text(file.GetFilePath()));
+    const std::wstring path = Path(L"ro.dgn");
+    WriteAll(path, "x");
+    file.Open(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(path, Text(file.GetFilePath()));
     EXPECT_THROW(file.Write("y", 1), CXFileException);
     file.Close();
     EXPECT_EQ(0u, file.GetFilePath().length());

@@ -1,0 +1,3 @@
+#pragma once
+#define IDD_CHART 100
+#define IDR_CHART 101
