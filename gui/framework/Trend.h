@@ -3,10 +3,20 @@
 #include "gui/Tav2UrxBasicDTMGUIResource.h"
 #include "gui/framework/CHostedControl.h"
 #include "gui/framework/ControlRegistration.h"
+#include "gui/screens/CEditModelTrend.h"
 
 class CTrend : public CHostedControl<CTrend, ITrend, &IID_ITrend, &CLSID_Trend, IDD_TREND> {
 public:
     DECLARE_CONTROL_REGISTRY_RESOURCEID(IDR_TREND)
 
+    HRESULT FinalConstruct()
+    {
+        CHostedControl::FinalConstruct();
+        SetEditModel(&m_deviceModel);
+        return S_OK;
+    }
+
     static const wchar_t* ProgId() { return L"Tav2UrxBasicDTMGUI.Trend"; }
+
+    CEditModelTrend m_deviceModel;
 };

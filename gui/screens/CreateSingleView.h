@@ -1,0 +1,12 @@
+#pragma once
+// The one view of the Offline and Trend controls: created, registered and shown as view 0.
+#include "gui/screens/CreateView.h"
+
+template <class T>
+void CreateSingleView(IUIController* controller, ITextResource* texts)
+{
+    if (!controller)
+        return;
+    CreateView<T>(controller, texts, 0);
+    controller->ActivateView(0);
+}

@@ -1,0 +1,76 @@
+// HOW TO ADD A VIEW
+// 1. The class CFooDlg in gui/screens/CFooDlg.h/.cpp, derived from
+//    CApplicationViewBase<CFooDlg, IDD_FOODLG>; its template in resources/CFooDlg.rc with its ids
+//    in resources/CFooDlgResource.h (the dialog and XML ids are those of the view's row below); its
+//    ViewSetting in resources/CFooDlg.xml, named in the .rc relative to gui/
+//    ("screens/resources/CFooDlg.xml"); one line for the .rc in resources/Screens.rc.
+// 2. Here: include its header and put CFooDlg in place of CPlaceholderView on its row.
+// 3. Its test opens it by view id through tests/screens/ScreenFixture.h.
+#include "gui/screens/ViewTable.h"
+
+#include "gui/screens/CPlaceholderView.h"
+
+namespace {
+
+// One row per view (view id, factory), under a line with its label, class, dialog and XML ids.
+const ViewTableEntry kViewTable[] = {
+    // 0 "Tav II URX HART": CTavIIUrxHARTDlg, dialog 201, XML 220
+    {0, &CreateView<CPlaceholderView>},
+    // 1 "URX and PST": CUrxPSTDlg, dialog 246, XML 221
+    {1, &CreateView<CPlaceholderView>},
+    // 2 "Device Setup": CDeviceSetupDlg, dialog 266, XML 245
+    {2, &CreateView<CPlaceholderView>},
+    // 3 "Setup Wizard": CSetupWizardDlg, dialog 247, XML 222
+    {3, &CreateView<CPlaceholderView>},
+    // 4 "Configuration": CConfigurationDlg, dialog 248, XML 223
+    {4, &CreateView<CPlaceholderView>},
+    // 5 "General": CConfigGeneralDlg, dialog 249, XML 224
+    {5, &CreateView<CPlaceholderView>},
+    // 6 "URX Setup": CUrxSetupDlg, dialog 250, XML 225
+    {6, &CreateView<CPlaceholderView>},
+    // 7 "Alarm Setup": CAlarmSetupDlg, dialog 251, XML 226
+    {7, &CreateView<CPlaceholderView>},
+    // 8 "Switches": CSwitchesDlg, dialog 252, XML 227
+    {8, &CreateView<CPlaceholderView>},
+    // 9 "HART": CHARTDlg, dialog 253, XML 228
+    {9, &CreateView<CPlaceholderView>},
+    // 10 "Calibration": CCalibrationDlg, dialog 254, XML 229
+    {10, &CreateView<CPlaceholderView>},
+    // 11 "Find Stops": CFindStopsDlg, dialog 255, XML 230
+    {11, &CreateView<CPlaceholderView>},
+    // 12 "Autotune": CAutotuneDlg, dialog 256, XML 231
+    {12, &CreateView<CPlaceholderView>},
+    // 13 "Tuning Data": CTuningDataDlg, dialog 257, XML 232
+    {13, &CreateView<CPlaceholderView>},
+    // 14 "Commission Service": CCommissionDlg, dialog 258, XML 233
+    {14, &CreateView<CPlaceholderView>},
+    // 15 "Configuration": CCommConfigDlg, dialog 267, XML 268
+    {15, &CreateView<CPlaceholderView>},
+    // 16 "Manual Setpoint": CSetpointDlg, dialog 259, XML 234
+    {16, &CreateView<CPlaceholderView>},
+    // 17 "Position Retransmit": CRetransmitDlg, dialog 260, XML 235
+    {17, &CreateView<CPlaceholderView>},
+    // 18 "Diagnostics": CCommissionDiagDlg, dialog 261, XML 236
+    {18, &CreateView<CPlaceholderView>},
+    // 19 "Switches": CSwitchesDlg, dialog 252, XML 227 (a second view)
+    {19, &CreateView<CPlaceholderView>},
+    // 20 "Status/Diagnostic": CStatusDiagDlg, dialog 262, XML 237
+    {20, &CreateView<CPlaceholderView>},
+    // 21 "View/Clear Faults": CClearFaultsDlg, dialog 263, XML 238
+    {21, &CreateView<CPlaceholderView>},
+    // 22 "Sensor Measurement": CSensorDlg, dialog 264, XML 241
+    {22, &CreateView<CPlaceholderView>},
+    // 23 "Device Info": CDeviceInfoDlg, dialog 265, XML 242
+    {23, &CreateView<CPlaceholderView>},
+};
+static_assert(sizeof(kViewTable) / sizeof(kViewTable[0]) == kViewCount, "one row per view id");
+
+} // namespace
+
+ViewFactory FindViewFactory(long viewId)
+{
+    for (const ViewTableEntry& entry : kViewTable)
+        if (entry.viewId == viewId)
+            return entry.factory;
+    return nullptr;
+}

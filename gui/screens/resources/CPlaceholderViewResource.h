@@ -1,0 +1,3 @@
+#pragma once
+#define IDD_PLACEHOLDERVIEW 199
+#define IDC_PLACEHOLDER_TEXT 1000
