@@ -76,6 +76,16 @@ public:
     int makerRegistrations = 0;
     int extendedTextCalls = 0;
 
+    // The recorded writes of one tag, in order.
+    std::vector<SetItemCall> WritesOf(const wchar_t* tag) const
+    {
+        std::vector<SetItemCall> writes;
+        for (const SetItemCall& call : setItems)
+            if (call.tag == tag)
+                writes.push_back(call);
+        return writes;
+    }
+
     // Update on the calling thread, to every registered control.
     void SendUpdate(LONG code, const VARIANT& value);
     // Update from a new STA through the global interface table; the calling thread pumps its

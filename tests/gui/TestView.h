@@ -316,14 +316,7 @@ struct CContainedViewControl {
                 count += call.text == L"1" ? 1 : -1;
         return count;
     }
-    std::vector<fake::SetItemCall> WritesOf(const wchar_t* tag) const
-    {
-        std::vector<fake::SetItemCall> writes;
-        for (const fake::SetItemCall& call : dtm->setItems)
-            if (call.tag == tag)
-                writes.push_back(call);
-        return writes;
-    }
+    std::vector<fake::SetItemCall> WritesOf(const wchar_t* tag) const { return dtm->WritesOf(tag); }
     void Close()
     {
         if (closed)

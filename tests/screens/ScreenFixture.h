@@ -83,14 +83,7 @@ struct CScreenFixture {
         Pump();
         return container.SaveScreenshot(testsupport::BuildPath(name + L".png"));
     }
-    std::vector<fake::SetItemCall> WritesOf(const wchar_t* tag) const
-    {
-        std::vector<fake::SetItemCall> writes;
-        for (const fake::SetItemCall& call : dtm->setItems)
-            if (call.tag == tag)
-                writes.push_back(call);
-        return writes;
-    }
+    std::vector<fake::SetItemCall> WritesOf(const wchar_t* tag) const { return dtm->WritesOf(tag); }
     void Close()
     {
         if (closed)
