@@ -67,12 +67,6 @@ _bstr_t XmlOf(IXMLDOMDocument2* document)
     return _bstr_t(text, false);
 }
 
-// An out text set to a copy of the value (null stays null).
-void Hand(BSTR* out, const _bstr_t& value)
-{
-    *out = value.copy();
-}
-
 _bstr_t Empty()
 {
     return _bstr_t(L"");
@@ -98,7 +92,7 @@ CChannel::~CChannel() = default;
 
 HRESULT CChannel::FinalConstruct()
 {
-    const bool built = CatchAndLog(Empty(), SOURCE_LOCATION(L"CChannel::FinalConstruct"), [&] {
+    const bool built = GuardBody(L"CChannel::FinalConstruct", __FILE__, __LINE__, [&] {
         m_parameterDocument = CreateParameterTemplate();
         GetXMLLoader()->LoadFromString(m_protocolsDocument, _bstr_t(ProtocolsTemplate), false, QueryPrefixes());
     });
@@ -147,53 +141,19 @@ HRESULT CChannel::QueryChannelInterface(void* self, REFIID iid, void** ppv, DWOR
 
 // --- the common frame ---
 
-_bstr_t CChannel::LogContext() const noexcept
+_bstr_t CChannel::BodyTag()
 {
-    try {
-        return m_owner ? m_owner->GetStatus()->GetTag() : Empty();
-    } catch (...) {
-        return Empty();
-    }
+    return m_owner ? m_owner->GetStatus()->GetTag() : Empty();
 }
 
-void CChannel::TraceEntry(const wchar_t* name, const char* file, int line) const noexcept
+void CChannel::VerifyBodyCondition(unsigned long condition)
 {
-    try {
-        GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, LogContext(),
-                         FormatSourceLocation(_bstr_t(name), _bstr_t(file), line), Empty(), Empty());
-    } catch (...) {
-        // Tracing never fails a call.
-    }
+    Owner(L"CChannel::VerifyCondition").GetStatus()->VerifyCondition(condition);
 }
 
-void CChannel::Warn(const _bstr_t& location, const _bstr_t& text, const _bstr_t& value) const noexcept
+void CChannel::Warn(const _bstr_t& location, const _bstr_t& text, const _bstr_t& value) noexcept
 {
-    GetLogger()->Log(LOG_LEVEL_WARNING, LogContext(), location, text, value);
-}
-
-template <class Work>
-HRESULT CChannel::RunFlagMethod(const wchar_t* name, VARIANT_BOOL* flag, unsigned long condition, Work&& work)
-{
-    TraceEntry(name, __FILE__, __LINE__);
-    if (!flag)
-        return E_POINTER;
-    *flag = VARIANT_FALSE;
-    CatchAndLog(LogContext(), FormatSourceLocation(_bstr_t(name), _bstr_t(__FILE__), __LINE__), [&] {
-        VerifyCondition(condition);
-        work();
-    });
-    return S_OK;
-}
-
-template <class Work>
-HRESULT CChannel::RunMethod(const wchar_t* name, unsigned long condition, Work&& work)
-{
-    TraceEntry(name, __FILE__, __LINE__);
-    CatchAndLog(LogContext(), FormatSourceLocation(_bstr_t(name), _bstr_t(__FILE__), __LINE__), [&] {
-        VerifyCondition(condition);
-        work();
-    });
-    return S_OK;
+    GetLogger()->Log(LOG_LEVEL_WARNING, TagForLog(), location, text, value);
 }
 
 IChannelOwner& CChannel::Owner(const wchar_t* function) const
@@ -208,11 +168,6 @@ IChannelRequestHandler& CChannel::RequestHandler(const wchar_t* function) const
     if (!m_requestHandler)
         throw CBaseException(SOURCE_LOCATION(function), ErrorCode::NotInitialized, _bstr_t(L"request handler"));
     return *m_requestHandler;
-}
-
-void CChannel::VerifyCondition(unsigned long condition) const
-{
-    Owner(L"CChannel::VerifyCondition").GetStatus()->VerifyCondition(condition);
 }
 
 bool CChannel::IsProcessValueChannel() const
@@ -239,7 +194,7 @@ _bstr_t CChannel::SupportedProtocolsXML()
 {
     const _bstr_t text = XmlOf(m_protocolsDocument);
     // A document the frame's schemas refuse is logged and still answered: it is what the channel carries.
-    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::SupportedProtocolsXML"), [&] {
+    GuardBody(L"CChannel::SupportedProtocolsXML", __FILE__, __LINE__, [&] {
         GetXMLLoader()->Validate(_bstr_t(L"CChannel::GetSupportedProtocolsXML"), text, true);
     });
     return text;
@@ -247,25 +202,17 @@ _bstr_t CChannel::SupportedProtocolsXML()
 
 HRESULT STDMETHODCALLTYPE CChannel::GetSupportedProtocolsXML(BSTR* protocolsXml)
 {
-    TraceEntry(L"CChannel::GetSupportedProtocolsXML", __FILE__, __LINE__);
-    if (!protocolsXml)
-        return E_POINTER;
-    *protocolsXml = nullptr;
-    HRESULT answer = S_OK;
-    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::GetSupportedProtocolsXML"), [&] {
-        if (!HasSupportedProtocol()) {
-            answer = ErrorCodeResult(ErrorCode::NotInitialized);
-            return;
-        }
-        Hand(protocolsXml, SupportedProtocolsXML());
+    return RunCompletedTextBody(L"CChannel::GetSupportedProtocolsXML", protocolsXml, NoCondition, [&](_bstr_t& text) {
+        if (!HasSupportedProtocol())
+            return ErrorCodeResult(ErrorCode::NotInitialized);
+        text = SupportedProtocolsXML();
+        return S_OK;
     });
-    return answer;
 }
 
 HRESULT STDMETHODCALLTYPE CChannel::AddSupportedProtocol(BSTR protocolId, BSTR protocolName)
 {
-    TraceEntry(L"CChannel::AddSupportedProtocol", __FILE__, __LINE__);
-    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::AddSupportedProtocol"), [&] {
+    return RunActionBody(L"CChannel::AddSupportedProtocol", NoCondition, [&] {
         CComPtr<IXMLDOMNode> categories;
         ThrowIfFailed(m_protocolsDocument->selectSingleNode(_bstr_t(L"/FDT/fdt:BusCategories"), categories.put()));
         CComPtr<IXMLDOMElement> parent;
@@ -280,7 +227,6 @@ HRESULT STDMETHODCALLTYPE CChannel::AddSupportedProtocol(BSTR protocolId, BSTR p
         builder.SetAttribute(_bstr_t(L"communicationType"),
                              _variant_t(CommunicationTypeToString(CommunicationSupported)));
     });
-    return S_OK;
 }
 
 bool CChannel::IsProtocolSupported(const _bstr_t& protocolId)
@@ -315,25 +261,18 @@ HRESULT STDMETHODCALLTYPE CChannel::GetChannelProperty(BSTR, BSTR*)
 
 HRESULT STDMETHODCALLTYPE CChannel::GetChannelPath(BSTR* path)
 {
-    TraceEntry(L"CChannel::GetChannelPath", __FILE__, __LINE__);
-    if (!path)
-        return E_POINTER;
-    _bstr_t answer(L"");
-    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::GetChannelPath"), [&] {
-        VerifyCondition(DtmCondition::Channel);
-        answer = AppendPathSegment(Owner(L"CChannel::GetChannelPath").GetStatus()->GetSystemTag(),
-                                   m_channelId);
+    return RunTextBody(L"CChannel::GetChannelPath", path, DtmCondition::Channel, [&](_bstr_t& text) {
+        text = AppendPathSegment(Owner(L"CChannel::GetChannelPath").GetStatus()->GetSystemTag(), m_channelId);
     });
-    Hand(path, answer);
-    return S_OK;
 }
 
 // --- IFdtChannelSubTopology ---
 
 HRESULT STDMETHODCALLTYPE CChannel::ScanRequest(BSTR invokeId, VARIANT_BOOL* accepted)
 {
-    return RunFlagMethod(L"CChannel::ScanRequest", accepted, DtmCondition::SubTopologyScanRequest, [&] {
+    return RunBoolBody(L"CChannel::ScanRequest", accepted, DtmCondition::SubTopologyScanRequest, [&] {
         RequestHandler(L"CChannel::ScanRequest").SubTopologyScanRequest(invokeId, *accepted, m_requestContext);
+        return *accepted == VARIANT_TRUE;
     });
 }
 
@@ -361,7 +300,7 @@ void CChannel::RequireSupportedChildProtocol(IXMLDOMDocument2* childParameters)
 
 HRESULT STDMETHODCALLTYPE CChannel::ValidateAddChild(BSTR childSystemTag, VARIANT_BOOL* allowed)
 {
-    return RunFlagMethod(L"CChannel::ValidateAddChild", allowed, DtmCondition::ValidateAddChild, [&] {
+    return RunBoolBody(L"CChannel::ValidateAddChild", allowed, DtmCondition::ValidateAddChild, [&] {
         CDTMProxy child(Owner(L"CChannel::ValidateAddChild").GetContainerServices(), childSystemTag);
         child.LoadDTM();
         CDTMParameterDocumentImpl parameters;
@@ -370,21 +309,23 @@ HRESULT STDMETHODCALLTYPE CChannel::ValidateAddChild(BSTR childSystemTag, VARIAN
         if (m_channelHandler)
             *allowed = m_channelHandler->ValidateChild(m_channelId, child, true) ? VARIANT_TRUE : VARIANT_FALSE;
         child.ReleaseDTM();
+        return *allowed == VARIANT_TRUE;
     });
 }
 
 HRESULT STDMETHODCALLTYPE CChannel::ValidateRemoveChild(BSTR childSystemTag, VARIANT_BOOL* allowed)
 {
-    return RunFlagMethod(L"CChannel::ValidateRemoveChild", allowed, DtmCondition::ValidateRemoveChild, [&] {
+    return RunBoolBody(L"CChannel::ValidateRemoveChild", allowed, DtmCondition::ValidateRemoveChild, [&] {
         CDTMProxy child(Owner(L"CChannel::ValidateRemoveChild").GetContainerServices(), childSystemTag);
         if (m_channelHandler)
             *allowed = m_channelHandler->ValidateChild(m_channelId, child, false) ? VARIANT_TRUE : VARIANT_FALSE;
+        return *allowed == VARIANT_TRUE;
     });
 }
 
 HRESULT STDMETHODCALLTYPE CChannel::OnAddChild(BSTR childSystemTag)
 {
-    return RunMethod(L"CChannel::OnAddChild", DtmCondition::OnAddChild, [&] {
+    return RunActionBody(L"CChannel::OnAddChild", DtmCondition::OnAddChild, [&] {
         CDTMProxy child(Owner(L"CChannel::OnAddChild").GetContainerServices(), childSystemTag);
         if (m_channelHandler)
             m_channelHandler->OnChildChanged(m_channelId, child, true);
@@ -393,7 +334,7 @@ HRESULT STDMETHODCALLTYPE CChannel::OnAddChild(BSTR childSystemTag)
 
 HRESULT STDMETHODCALLTYPE CChannel::OnRemoveChild(BSTR childSystemTag)
 {
-    return RunMethod(L"CChannel::OnRemoveChild", DtmCondition::OnRemoveChild, [&] {
+    return RunActionBody(L"CChannel::OnRemoveChild", DtmCondition::OnRemoveChild, [&] {
         CDTMProxy child(Owner(L"CChannel::OnRemoveChild").GetContainerServices(), childSystemTag);
         if (m_channelHandler)
             m_channelHandler->OnChildChanged(m_channelId, child, false);
@@ -404,35 +345,25 @@ HRESULT STDMETHODCALLTYPE CChannel::OnRemoveChild(BSTR childSystemTag)
 
 HRESULT STDMETHODCALLTYPE CChannel::SetChildrenAdresses(BSTR deviceList, BSTR* result)
 {
-    TraceEntry(L"CChannel::SetChildrenAdresses", __FILE__, __LINE__);
-    if (!result)
-        return E_POINTER;
-    *result = SysAllocString(L"");
-    const _bstr_t request(deviceList);
-    _bstr_t answer;
-    const bool done = CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::SetChildrenAdresses"), [&] {
-        VerifyCondition(DtmCondition::SetChildrenAddresses);
+    return RunTextBody(L"CChannel::SetChildrenAdresses", result, DtmCondition::SetChildrenAddresses, [&](_bstr_t& text) {
         if (!m_channelHandler)
             throw CBaseException(SOURCE_LOCATION(L"CChannel::SetChildrenAdresses"), ErrorCode::NotInitialized,
                                  _bstr_t(L"channel handler"));
         CDtmDeviceList devices;
-        devices.Load(request);
+        devices.Load(_bstr_t(deviceList));
         m_channelHandler->SetChildrenAddresses(m_channelId, devices);
-        answer = devices.GetXML();
+        const _bstr_t answer = devices.GetXML();
+        // Only a list that validates goes out; otherwise the frame sees an empty answer.
         GetXMLLoader()->Validate(_bstr_t(L"CChannel::SetChildrenAdresses"), answer, true);
+        text = answer;
     });
-    if (done) {
-        SysFreeString(*result);
-        Hand(result, answer);
-    }
-    return S_OK;
 }
 
 // --- IFdtCommunication ---
 
 HRESULT STDMETHODCALLTYPE CChannel::Abort(BSTR abortDocument)
 {
-    return RunMethod(L"CChannel::Abort", DtmCondition::CommunicationAbort, [&] {
+    return RunActionBody(L"CChannel::Abort", DtmCondition::CommunicationAbort, [&] {
         RequestHandler(L"CChannel::Abort").Abort(abortDocument, m_requestContext);
     });
 }
@@ -440,46 +371,41 @@ HRESULT STDMETHODCALLTYPE CChannel::Abort(BSTR abortDocument)
 HRESULT STDMETHODCALLTYPE CChannel::ConnectRequest(IFdtCommunicationEvents* callback, BSTR invokeId, BSTR protocolId,
                                                    BSTR request, VARIANT_BOOL* accepted)
 {
-    return RunFlagMethod(L"CChannel::ConnectRequest", accepted, DtmCondition::ConnectRequest, [&] {
+    return RunBoolBody(L"CChannel::ConnectRequest", accepted, DtmCondition::ConnectRequest, [&] {
         IChannelRequestHandler& handler = RequestHandler(L"CChannel::ConnectRequest");
         const _bstr_t protocol(protocolId);
         if (!IsProtocolSupported(protocol))
             throw CBaseException(SOURCE_LOCATION(L"CChannel::ConnectRequest"), ErrorCode::ProtocolNotSupported, protocol);
         handler.ConnectRequest(callback, invokeId, protocol, request, *accepted, m_requestContext);
+        return *accepted == VARIANT_TRUE;
     });
 }
 
 HRESULT STDMETHODCALLTYPE CChannel::DisconnectRequest(BSTR invokeId, BSTR request, VARIANT_BOOL* accepted)
 {
-    return RunFlagMethod(L"CChannel::DisconnectRequest", accepted, DtmCondition::DisconnectRequest, [&] {
+    return RunBoolBody(L"CChannel::DisconnectRequest", accepted, DtmCondition::DisconnectRequest, [&] {
         RequestHandler(L"CChannel::DisconnectRequest")
             .DisconnectRequest(invokeId, request, *accepted, m_requestContext);
+        return *accepted == VARIANT_TRUE;
     });
 }
 
 HRESULT STDMETHODCALLTYPE CChannel::TransactionRequest(BSTR invokeId, BSTR request, VARIANT_BOOL* accepted)
 {
-    return RunFlagMethod(L"CChannel::TransactionRequest", accepted, DtmCondition::TransactionRequest, [&] {
+    return RunBoolBody(L"CChannel::TransactionRequest", accepted, DtmCondition::TransactionRequest, [&] {
         RequestHandler(L"CChannel::TransactionRequest")
             .TransactionRequest(invokeId, request, *accepted, m_requestContext);
+        return *accepted == VARIANT_TRUE;
     });
 }
 
 HRESULT STDMETHODCALLTYPE CChannel::GetSupportedProtocols(BSTR* protocols)
 {
-    TraceEntry(L"CChannel::GetSupportedProtocols", __FILE__, __LINE__);
-    if (!protocols)
-        return E_POINTER;
-    *protocols = SysAllocString(L"");
-    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::GetSupportedProtocols"), [&] {
-        VerifyCondition(DtmCondition::GetSupportedProtocols);
-        if (!HasSupportedProtocol())
-            return;
-        const _bstr_t text = SupportedProtocolsXML();
-        SysFreeString(*protocols);
-        Hand(protocols, text);
-    });
-    return S_OK;
+    return RunTextBody(L"CChannel::GetSupportedProtocols", protocols, DtmCondition::GetSupportedProtocols,
+                       [&](_bstr_t& text) {
+                           if (HasSupportedProtocol())
+                               text = SupportedProtocolsXML();
+                       });
 }
 
 HRESULT STDMETHODCALLTYPE CChannel::SequenceBegin(BSTR, VARIANT_BOOL* result)
@@ -510,34 +436,32 @@ HRESULT STDMETHODCALLTYPE CChannel::SequenceEnd(BSTR, VARIANT_BOOL* result)
 
 HRESULT STDMETHODCALLTYPE CChannel::SelectFBInstance(BSTR, VARIANT_BOOL* result)
 {
-    return RunFlagMethod(L"CChannel::SelectFBInstance", result, DtmCondition::FunctionBlockData, [] {});
+    return RunBoolBody(L"CChannel::SelectFBInstance", result, DtmCondition::FunctionBlockData, [] { return false; });
 }
 
 HRESULT STDMETHODCALLTYPE CChannel::GetFBInstanceData(BSTR, BSTR* result)
 {
-    TraceEntry(L"CChannel::GetFBInstanceData", __FILE__, __LINE__);
-    if (!result)
-        return E_POINTER;
-    *result = nullptr;
-    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::GetFBInstanceData"), [&] {
-        VerifyCondition(DtmCondition::FunctionBlockData);
-        Hand(result, _bstr_t(FailSafeDataDocument));
-    });
-    return S_OK;
+    return RunCompletedTextBody(L"CChannel::GetFBInstanceData", result, DtmCondition::FunctionBlockData,
+                                [&](_bstr_t& text) {
+                                    text = FailSafeDataDocument;
+                                    return S_OK;
+                                });
 }
 
 // --- IFdtChannelScan ---
 
 HRESULT STDMETHODCALLTYPE CChannel::ScanRequest(BSTR invokeId, BSTR request, VARIANT_BOOL* accepted)
 {
-    return RunFlagMethod(L"CChannel::ScanRequest", accepted, DtmCondition::ChannelScanRequest, [&] {
+    return RunBoolBody(L"CChannel::ScanRequest", accepted, DtmCondition::ChannelScanRequest, [&] {
         RequestHandler(L"CChannel::ScanRequest").ChannelScanRequest(invokeId, request, *accepted, m_requestContext);
+        return *accepted == VARIANT_TRUE;
     });
 }
 
 HRESULT STDMETHODCALLTYPE CChannel::CancelAction(BSTR invokeId, VARIANT_BOOL* result)
 {
-    return RunFlagMethod(L"CChannel::CancelAction", result, DtmCondition::ChannelScanCancelAction, [&] {
+    return RunBoolBody(L"CChannel::CancelAction", result, DtmCondition::ChannelScanCancelAction, [&] {
         RequestHandler(L"CChannel::CancelAction").CancelAction(invokeId, *result, m_requestContext);
+        return *result == VARIANT_TRUE;
     });
 }

@@ -13,6 +13,7 @@
 
 #include "Fdt100.h"
 #include "YorlanSatellite01.h"
+#include "dtmbase/MethodBody.h"
 #include "platform/com/ComCoClass.h"
 #include "platform/com/DispatchImpl.h"
 #include "platform/com/ComPtr.h"
@@ -44,7 +45,8 @@ class CChannel : public CComObjectRootEx<CComSingleThreadModel>,
                  public IDispatchImpl<IFdtChannelSubTopology2, &IID_IFdtChannelSubTopology2, &LIBID_Fdt100, 1, 20100>,
                  public IDispatchImpl<IFdtCommunication, &IID_IFdtCommunication, &LIBID_Fdt100, 1, 20100>,
                  public IDispatchImpl<IFdtFunctionBlockData, &IID_IFdtFunctionBlockData, &LIBID_Fdt100, 1, 20100>,
-                 public IDispatchImpl<IFdtChannelScan, &IID_IFdtChannelScan, &LIBID_Fdt100, 1, 20100> {
+                 public IDispatchImpl<IFdtChannelScan, &IID_IFdtChannelScan, &LIBID_Fdt100, 1, 20100>,
+                 public CMethodBody {
 public:
     BEGIN_COM_MAP(CChannel)
         COM_INTERFACE_ENTRY(IChannelConfiguration)
@@ -124,21 +126,13 @@ private:
     // The interfaces the channel modes decide on, in the order they are tested.
     static HRESULT QueryChannelInterface(void* self, REFIID iid, void** ppv, DWORD_PTR data);
 
-    // The common frame of an FDT method with an out flag: E_POINTER for a null flag, the flag
-    // VARIANT_FALSE, then the condition and the work in one exception scope; S_OK otherwise.
-    template <class Work>
-    HRESULT RunFlagMethod(const wchar_t* name, VARIANT_BOOL* flag, unsigned long condition, Work&& work);
-    // The same without an out value.
-    template <class Work>
-    HRESULT RunMethod(const wchar_t* name, unsigned long condition, Work&& work);
-    // The owning DTM's tag for log entries; empty without an owner or when the tag cannot be read.
-    _bstr_t LogContext() const noexcept;
-    void TraceEntry(const wchar_t* name, const char* file, int line) const noexcept;
-    void Warn(const _bstr_t& location, const _bstr_t& text, const _bstr_t& value) const noexcept;
+    // --- CMethodBody: the owning DTM's tag (empty without an owner) and its state machine ---
+    _bstr_t BodyTag() override;
+    void VerifyBodyCondition(unsigned long condition) override;
+    void Warn(const _bstr_t& location, const _bstr_t& text, const _bstr_t& value) noexcept;
     // 528 before Initialize.
     IChannelOwner& Owner(const wchar_t* function) const;
     IChannelRequestHandler& RequestHandler(const wchar_t* function) const;
-    void VerifyCondition(unsigned long condition) const;
     CRepository& Repository() const;
 
     bool IsProcessValueChannel() const;
@@ -152,7 +146,7 @@ private:
     // --- identity, properties and parameters ---
     CComPtr<IXMLDOMDocument2> CreateParameterTemplate() const;
     // Loads a parameter text (526 with the text when it does not load; 559 for a "/" in the tag).
-    CComPtr<IXMLDOMDocument2> ValidateChannelParameters(const _bstr_t& parameters, bool validate) const;
+    CComPtr<IXMLDOMDocument2> ValidateChannelParameters(const _bstr_t& parameters, bool validate);
     // The values a parameter document gives the channel properties; a protection value that is
     // no boolean text raises the conversion's error.
     struct ChannelProperties;

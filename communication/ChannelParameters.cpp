@@ -15,6 +15,7 @@
 #include "foundation/FdtCommonNamespaceManager.h"
 #include "foundation/Logger.h"
 #include "foundation/Repository.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/SourceLocation.h"
 #include "foundation/StringUtilities.h"
 #include "foundation/ThrowIfFailed.h"
@@ -176,7 +177,7 @@ _bstr_t CChannel::ParameterXML()
     return XmlOf(m_parameterDocument);
 }
 
-CComPtr<IXMLDOMDocument2> CChannel::ValidateChannelParameters(const _bstr_t& parameters, bool validate) const
+CComPtr<IXMLDOMDocument2> CChannel::ValidateChannelParameters(const _bstr_t& parameters, bool validate)
 {
     CComPtr<IXMLDOMDocument2> document;
     CBaseException cause;
@@ -186,7 +187,7 @@ CComPtr<IXMLDOMDocument2> CChannel::ValidateChannelParameters(const _bstr_t& par
     if (!loaded || !document) {
         // The loader's reason goes to the log; the caller sees the refused text.
         if (cause.HasError())
-            LogException(LogContext(), cause);
+            LogException(TagForLog(), cause);
         throw CBaseException(SOURCE_LOCATION(L"CChannel::ValidateChannelParameters"), ErrorCode::InvalidXml,
                              TextOrEmpty(parameters));
     }
@@ -200,8 +201,7 @@ CComPtr<IXMLDOMDocument2> CChannel::ValidateChannelParameters(const _bstr_t& par
 
 HRESULT STDMETHODCALLTYPE CChannel::SetChannelId(BSTR channelId)
 {
-    TraceEntry(L"CChannel::SetChannelId", __FILE__, __LINE__);
-    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::SetChannelId"), [&] {
+    return RunActionBody(L"CChannel::SetChannelId", NoCondition, [&] {
         const _bstr_t identifier(TextOrEmpty(_bstr_t(channelId)));
         if (CStringUtilities::Equals(identifier, m_channelId, false))
             return;
@@ -213,53 +213,35 @@ HRESULT STDMETHODCALLTYPE CChannel::SetChannelId(BSTR channelId)
         m_channelId = CXMLUtilities::GetNodeValue(m_parameterDocument, m_idXPath, false);
         StoreChannelProperties(m_parameterDocument);
     });
-    return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CChannel::GetChannelId(BSTR* channelId)
 {
     if (!channelId)
         return E_POINTER;
-    *channelId = TextOrEmpty(m_channelId).copy();
-    return S_OK;
+    return CopyOutText(m_channelId, channelId);
 }
 
 HRESULT STDMETHODCALLTYPE CChannel::SetChannelTag(BSTR tag)
 {
-    TraceEntry(L"CChannel::SetChannelTag", __FILE__, __LINE__);
-    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::SetChannelTag"),
-                [&] { SetProperty(PropertyTag, _bstr_t(tag)); });
-    return S_OK;
+    return RunActionBody(L"CChannel::SetChannelTag", NoCondition, [&] { SetProperty(PropertyTag, _bstr_t(tag)); });
 }
 
 HRESULT STDMETHODCALLTYPE CChannel::GetChannelTag(BSTR* tag)
 {
-    TraceEntry(L"CChannel::GetChannelTag", __FILE__, __LINE__);
-    if (!tag)
-        return E_POINTER;
-    _bstr_t answer(L"");
-    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::GetChannelTag"), [&] {
+    return RunTextBody(L"CChannel::GetChannelTag", tag, NoCondition, [&](_bstr_t& text) {
         _bstr_t stored;
         if (TryGetProperty(PropertyTag, stored))
-            answer = TextOrEmpty(stored);
+            text = stored;
     });
-    *tag = answer.copy();
-    return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CChannel::IsChannelProtected(VARIANT_BOOL* isProtected)
 {
-    TraceEntry(L"CChannel::IsChannelProtected", __FILE__, __LINE__);
-    if (!isProtected)
-        return E_POINTER;
-    *isProtected = VARIANT_FALSE;
-    if (!IsProcessValueChannel())
-        return S_OK;
-    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::IsChannelProtected"), [&] {
-        if (CConversions::string_to_bool(GetProperty(PropertyProtection)))
-            *isProtected = VARIANT_TRUE;
+    // Only a process-value channel keeps a protection.
+    return RunBoolBody(L"CChannel::IsChannelProtected", isProtected, NoCondition, [&] {
+        return IsProcessValueChannel() && CConversions::string_to_bool(GetProperty(PropertyProtection));
     });
-    return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CChannel::SetParameterXML(BSTR parameterXml)
@@ -271,43 +253,32 @@ HRESULT STDMETHODCALLTYPE CChannel::SetParameterXML(BSTR parameterXml)
     IsChannelProtected(&isProtected);
     if (isProtected == VARIANT_TRUE)
         return ResultProtected;
-    HRESULT answer = ResultInvalidXml;
-    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::SetParameterXML"), [&] {
+    const bool taken = GuardBody(L"CChannel::SetParameterXML", __FILE__, __LINE__, [&] {
         CComPtr<IXMLDOMDocument2> document = ValidateChannelParameters(_bstr_t(parameterXml), false);
         // Checked before anything changes: a refused document leaves document and properties alone.
         const ChannelProperties properties = ReadChannelProperties(document);
         m_parameterDocument = document;
         WriteChannelProperties(properties);
-        answer = S_OK;
     });
-    return answer;
+    return taken ? S_OK : ResultInvalidXml;
 }
 
 HRESULT STDMETHODCALLTYPE CChannel::GetParameterXML(BSTR* parameterXml)
 {
-    TraceEntry(L"CChannel::GetParameterXML", __FILE__, __LINE__);
-    if (!parameterXml)
-        return E_POINTER;
-    *parameterXml = nullptr;
-    if (m_channelId.length() == 0)
-        return ResultNotInitialized;
-    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::GetParameterXML"),
-                [&] { *parameterXml = ParameterXML().copy(); });
-    return S_OK;
+    return RunCompletedTextBody(L"CChannel::GetParameterXML", parameterXml, NoCondition, [&](_bstr_t& text) {
+        if (m_channelId.length() == 0)
+            return ResultNotInitialized;
+        text = ParameterXML();
+        return S_OK;
+    });
 }
 
 // --- IFdtChannel: channel parameters ---
 
 HRESULT STDMETHODCALLTYPE CChannel::GetChannelParameters(BSTR, BSTR protocolId, BSTR* parameters)
 {
-    TraceEntry(L"CChannel::GetChannelParameters", __FILE__, __LINE__);
-    if (!parameters)
-        return E_POINTER;
-    *parameters = nullptr;
     const _bstr_t protocol(protocolId);
-    _bstr_t answer(L"");
-    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::GetChannelParameters"), [&] {
-        VerifyCondition(DtmCondition::Channel);
+    return RunTextBody(L"CChannel::GetChannelParameters", parameters, DtmCondition::Channel, [&](_bstr_t& answer) {
         if (m_channelHandler)
             answer = m_channelHandler->GetChannelParameters(m_channelId, protocol);
         if (CStringUtilities::Equals(answer, _bstr_t(Unsupported), true)) {
@@ -329,29 +300,22 @@ HRESULT STDMETHODCALLTYPE CChannel::GetChannelParameters(BSTR, BSTR protocolId, 
              _bstr_t(L"Protocol is not supported. Did you forget to call AddSupportedProtocol()?"), protocol);
         answer = XmlOf(document);
     });
-    *parameters = answer.copy();
-    return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CChannel::SetChannelParameters(BSTR, BSTR protocolId, BSTR parameters,
                                                          VARIANT_BOOL* accepted)
 {
-    TraceEntry(L"CChannel::SetChannelParameters", __FILE__, __LINE__);
-    if (!accepted)
-        return E_POINTER;
-    *accepted = VARIANT_FALSE;
     const _bstr_t protocol(protocolId);
     const _bstr_t text(parameters);
-    CPersistenceManager* persistence = nullptr;
-    bool locked = false;
-    CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::SetChannelParameters"), [&] {
-        VerifyCondition(DtmCondition::Channel);
+    const HRESULT answer = RunBoolBody(L"CChannel::SetChannelParameters", accepted, DtmCondition::Channel, [&] {
         IChannelOwner& owner = Owner(L"CChannel::SetChannelParameters");
-        persistence = owner.GetPersistenceManager();
+        CPersistenceManager* persistence = owner.GetPersistenceManager();
         if (!persistence || !persistence->LockDataSet())
             throw CBaseException(SOURCE_LOCATION(L"CChannel::SetChannelParameters"), ErrorCode::DataSetCannotBeLocked,
                                  _bstr_t(L""));
-        locked = true;
+        CScopeGuard unlock([&] {
+            GuardBody(L"CChannel::SetChannelParameters", __FILE__, __LINE__, [&] { persistence->UnlockDataSet(); });
+        });
 
         CComPtr<IXMLDOMDocument2> document = ValidateChannelParameters(text, true);
         const _bstr_t identifier = CXMLUtilities::GetNodeValue(document, m_idXPath, false);
@@ -366,14 +330,10 @@ HRESULT STDMETHODCALLTYPE CChannel::SetChannelParameters(BSTR, BSTR protocolId, 
                                  TextOrEmpty(protocol));
         StoreChannelProperties(document);
         owner.GetNotification()->SignalSaveRequest();
-        *accepted = VARIANT_TRUE;
+        return true;
     });
-    if (locked)
-        CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::SetChannelParameters"),
-                    [&] { persistence->UnlockDataSet(); });
-    if (*accepted != VARIANT_TRUE && m_owner)
-        CatchAndLog(LogContext(), SOURCE_LOCATION(L"CChannel::SetChannelParameters"), [&] {
-            m_owner->GetNotification()->SignalError(_bstr_t(L"SetChannelParameters failed!"));
-        });
-    return S_OK;
+    if (answer == S_OK && *accepted != VARIANT_TRUE && m_owner)
+        GuardBody(L"CChannel::SetChannelParameters", __FILE__, __LINE__,
+                  [&] { m_owner->GetNotification()->SignalError(_bstr_t(L"SetChannelParameters failed!")); });
+    return answer;
 }

@@ -31,40 +31,6 @@ CDTMBase::~CDTMBase()
     m_self.Release();
 }
 
-void CDTMBase::TraceEntry(const wchar_t* name, const char* file, int line, const wchar_t* text) noexcept
-{
-    // A trace that cannot be built (no memory, a failing tag hook) is dropped: it runs before the
-    // body's catch clauses, at the COM boundary.
-    try {
-        GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), FormatSourceLocation(_bstr_t(name), _bstr_t(file), line),
-                         _bstr_t(text ? text : L""), _bstr_t(L""));
-    } catch (...) {
-    }
-}
-
-void CDTMBase::LogBodyFailure(const char* file, int line) noexcept
-{
-    _bstr_t location;
-    try {
-        location = FormatSourceLocation(_bstr_t(L""), _bstr_t(file), line);
-    } catch (...) {
-    }
-    LogCaughtException(TagForLog(), location);
-}
-
-_bstr_t CDTMBase::TagForLog() noexcept
-{
-    try {
-        return GetTag();
-    } catch (...) {
-    }
-    try {
-        return _bstr_t(kNoTag);
-    } catch (...) {
-    }
-    return _bstr_t();
-}
-
 CDTMBaseImpl& CDTMBase::Impl(const wchar_t* function)
 {
     if (!m_impl)
@@ -78,24 +44,24 @@ bool CDTMBase::Initialize(HINSTANCE module, CComPtr<IDtm> self)
     m_decoupler = new CMessageDecoupler();
     bool ready = false;
     if (m_decoupler->Create(this)) {
-        ready = GuardBody(__FILE__, __LINE__, [&] {
+        ready = GuardBody(L"CDTMBase::Initialize", __FILE__, __LINE__, [&] {
             GetLoggerConfiguration();
             m_impl = new CDTMBaseImpl(m_communication);
             m_impl->Initialize(this, module, m_decoupler);
         });
         if (ready) {
-            GuardBody(__FILE__, __LINE__, [&] {
+            GuardBody(L"CDTMBase::Initialize", __FILE__, __LINE__, [&] {
                 OnLanguageChanged(_bstr_t(L"1033"));
                 m_impl->SetLanguage(_bstr_t(L"1033"));
             });
         }
     } else {
-        GuardBody(__FILE__, __LINE__, [&] {
+        GuardBody(L"CDTMBase::Initialize", __FILE__, __LINE__, [&] {
             GetLogger()->Log(LOG_LEVEL_ERROR, TagForLog(), SOURCE_LOCATION(L"CDTMBase::Initialize"),
                              _bstr_t(L"The message window could not be created"), _bstr_t(L""));
         });
     }
-    GuardBody(__FILE__, __LINE__, [&] {
+    GuardBody(L"CDTMBase::Initialize", __FILE__, __LINE__, [&] {
         GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, TagForLog(), _bstr_t(L"CDTMBase::Initialize"), _bstr_t(L""),
                          _bstr_t(L""));
     });
@@ -147,7 +113,7 @@ void CDTMBase::ReleaseUnstarted()
 void CDTMBase::Terminate()
 {
     TraceEntry(L"CDTMBase::Terminate", __FILE__, __LINE__);
-    GuardBody(__FILE__, __LINE__, [&] {
+    GuardBody(L"CDTMBase::Terminate", __FILE__, __LINE__, [&] {
         if (m_impl) {
             m_impl->Terminate();
             delete m_impl;
@@ -175,13 +141,6 @@ CDeviceType* CDTMBase::GetDeviceType() { return &Impl(L"CDTMBase::GetDeviceType"
 void CDTMBase::RegisterLibraryNotification(long kind, bool enable)
 {
     Impl(L"CDTMBase::RegisterLibraryNotification").RegisterLibraryNotification(kind, enable);
-}
-
-HRESULT CDTMBase::CopyOutText(const _bstr_t& text, BSTR* out) noexcept
-{
-    const wchar_t* chars = text;
-    *out = SysAllocStringLen(chars ? chars : L"", text.length());
-    return *out ? S_OK : E_OUTOFMEMORY;
 }
 
 _bstr_t CDTMBase::GetInformationDocument()

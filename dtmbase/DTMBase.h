@@ -16,6 +16,7 @@
 #include "dtmbase/IDecoupledMessages.h"
 #include "dtmbase/IFdtInterfaceAccess.h"
 #include "dtmbase/IParameterDocumentOwner.h"
+#include "dtmbase/MethodBody.h"
 #include "YorlanSatellite01.h"
 #include "platform/com/ComPtr.h"
 #include "platform/xmlschema/MsxmlUuids.h"
@@ -38,7 +39,8 @@ class CDTMBase : public IDTMNotification,
                  public IChannelAdministration,
                  public IDecoupledMessages,
                  public IParameterDocumentOwner,
-                 public IChannelOwner {
+                 public IChannelOwner,
+                 public CMethodBody {
 public:
     // The factory creates the DTM's channels and linked-DTM list; it outlives the object.
     explicit CDTMBase(ICommunicationFactory& communication);
@@ -233,51 +235,9 @@ public:
     IDTMNotification* GetNotification() override { return this; }
 
 protected:
-    // A body that the state machine is not asked about.
-    static constexpr unsigned long NoCondition = ~0ul;
-
-    // The common shape of an FDT body with a VARIANT_BOOL result: entry trace, out-pointer check,
-    // VARIANT_FALSE preset, the condition, then work; whatever work throws is logged at level 1
-    // and answered with VARIANT_FALSE. work answers whether the result becomes VARIANT_TRUE.
-    // traceText, when given, is the entry trace's first text. file and line, the caller's, are
-    // where the trace and a failure's entry point to.
-    template <class Work>
-    HRESULT RunBoolBody(const wchar_t* name, VARIANT_BOOL* result, unsigned long condition, Work&& work,
-                        const wchar_t* traceText = nullptr, const char* file = __builtin_FILE(),
-                        int line = __builtin_LINE());
-    // The same for a body that answers only with an HRESULT: E_FAIL until work has completed.
-    template <class Work>
-    HRESULT RunHresultBody(const wchar_t* name, unsigned long condition, Work&& work,
-                           const char* file = __builtin_FILE(), int line = __builtin_LINE());
-    // The same with an out pointer that must not be null (E_POINTER after the entry trace).
-    template <class Out, class Work>
-    HRESULT RunHresultBody(const wchar_t* name, Out* out, unsigned long condition, Work&& work,
-                           const char* file = __builtin_FILE(), int line = __builtin_LINE());
-    // A body with a text result: work(text) builds it; whatever it reached, also after a caught
-    // failure, is copied out with S_OK. returnedText, when given, logs the text at level 5 first.
-    template <class Work>
-    HRESULT RunTextBody(const wchar_t* name, BSTR* out, unsigned long condition, Work&& work,
-                        const wchar_t* returnedText = nullptr, const char* file = __builtin_FILE(),
-                        int line = __builtin_LINE());
-    // The storing shape of the services that answer a COM error: a failure of work is logged at
-    // level 1 with name in front of its location and answered as 0x80040000 plus its code.
-    template <class Work>
-    HRESULT RunStoringBody(const wchar_t* name, Work&& work, const char* file = __builtin_FILE(),
-                           int line = __builtin_LINE());
-    // For the bodies without the catch set: a failure (an allocation) becomes the HRESULT.
-    template <class Work>
-    static HRESULT RunWithoutCatchSet(Work&& work) noexcept;
-    // A new BSTR of the text in *out; E_OUTOFMEMORY (and null) when it cannot be allocated.
-    static HRESULT CopyOutText(const _bstr_t& text, BSTR* out) noexcept;
-    void TraceEntry(const wchar_t* name, const char* file, int line, const wchar_t* text = nullptr) noexcept;
-    // Runs body under the catch convention. The log context (the device's tag hook) and the
-    // location are computed after a failure, inside the guard: a failing hook lets nothing out.
-    template <class Body>
-    bool GuardBody(const char* file, int line, Body&& body) noexcept;
-    // Only inside a catch handler: logs the failure in flight with the tag and file:line.
-    void LogBodyFailure(const char* file, int line) noexcept;
-    // The tag hook's answer for a log entry; "_tag_not_available" (or nothing) when it fails.
-    _bstr_t TagForLog() noexcept;
+    // --- CMethodBody: the log entries carry the device's tag; the conditions are the state machine's ---
+    _bstr_t BodyTag() override { return GetTag(); }
+    void VerifyBodyCondition(unsigned long condition) override { VerifyCondition(condition); }
     // The implementation; 528 once it is gone, so that a late call is refused, not a crash.
     CDTMBaseImpl& Impl(const wchar_t* function);
 
@@ -307,5 +267,3 @@ private:
     IDtm* m_selfInterface;
     CMessageDecoupler* m_decoupler;
 };
-
-#include "dtmbase/DTMBaseBody.h"

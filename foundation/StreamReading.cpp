@@ -1,8 +1,9 @@
 #include "foundation/StreamReading.h"
 
+#include "platform/com/HResultFromException.h"
+
 #include <oleauto.h>
 #include <algorithm>
-#include <new>
 #include <vector>
 
 namespace {
@@ -67,7 +68,7 @@ HRESULT ReadStreamBSTR(IStream* stream, ULONG byteLength, BSTR* result)
             return E_OUTOFMEMORY;
         *result = text;
         return S_OK;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
+    } catch (...) {
+        return HResultFromCaughtException();
     }
 }

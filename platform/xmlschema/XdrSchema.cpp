@@ -1,6 +1,7 @@
 #include "platform/xmlschema/XdrSchema.h"
 
 #include "platform/com/ComPtr.h"
+#include "platform/com/HResultFromException.h"
 #include "platform/xmlschema/DomAccess.h"
 
 #include <cwchar>
@@ -329,8 +330,8 @@ std::shared_ptr<const CXdrSchema> CXdrSchema::Read(IXMLDOMNode* root, const std:
         return schema;
     } catch (const SchemaFault& fault) {
         reason = fault.reason;
-    } catch (const std::bad_alloc&) {
-        reason = L"Out of memory.";
+    } catch (...) {
+        reason = HResultFromCaughtException() == E_OUTOFMEMORY ? L"Out of memory." : L"The schema could not be read.";
     }
     return nullptr;
 }

@@ -1,5 +1,6 @@
 #include "platform/xmlschema/XdrSchemaCollection.h"
 
+#include "platform/com/HResultFromException.h"
 #include "platform/xmlschema/DomAccess.h"
 
 #include <comdef.h>
@@ -137,8 +138,8 @@ HRESULT CXdrSchemaCollection::add(BSTR namespaceURI, VARIANT var)
             return Fail(E_FAIL, L"The schema " + source + L" for " + ns + L" is not valid: " + reason);
         Store(ns, std::move(schema));
         return S_OK;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
+    } catch (...) {
+        return HResultFromCaughtException();
     }
 }
 

@@ -212,7 +212,7 @@ TEST_F(DTMBaseLifeCycle, ABodysFailureNamesTheCallersFileByItsRepositoryPathAndI
             ++count;
         return count;
     }()) << log;
-    EXPECT_EQ(std::wstring::npos, log.find(L"DTMBaseBody.h")) << log;
+    EXPECT_EQ(std::wstring::npos, log.find(L"MethodBody.h")) << log;
     EXPECT_EQ(std::wstring::npos, log.find(L"/tests/dtmbase/")) << log;
 }
 

@@ -1,0 +1,43 @@
+#include "dtmbase/MethodBody.h"
+
+#include "foundation/SourceLocation.h"
+
+namespace {
+
+const wchar_t NoTag[] = L"_tag_not_available";
+
+} // namespace
+
+void CMethodBody::TraceEntry(const wchar_t* name, const char* file, int line, const wchar_t* text) noexcept
+{
+    // A trace that cannot be built (no memory, a failing tag) is dropped: it runs before the
+    // body's guard, at the COM boundary.
+    try {
+        GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, BodyTag(), FormatSourceLocation(_bstr_t(name), _bstr_t(file), line),
+                         _bstr_t(text ? text : L""), _bstr_t(L""));
+    } catch (...) {
+    }
+}
+
+void CMethodBody::LogBodyFailure(const wchar_t* name, const char* file, int line) noexcept
+{
+    _bstr_t location;
+    try {
+        location = FormatSourceLocation(_bstr_t(name ? name : L""), _bstr_t(file), line);
+    } catch (...) {
+    }
+    LogCaughtException(TagForLog(), location);
+}
+
+_bstr_t CMethodBody::TagForLog() noexcept
+{
+    try {
+        return BodyTag();
+    } catch (...) {
+    }
+    try {
+        return _bstr_t(NoTag);
+    } catch (...) {
+    }
+    return _bstr_t();
+}
