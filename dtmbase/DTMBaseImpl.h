@@ -218,6 +218,10 @@ private:
     void CreateChannelDictionary();
     // Whether the kind names one of the flags; 513 otherwise.
     void RequireLibraryNotificationKind(long kind, const wchar_t* function, int line) const;
+    // A notification through IDtmEvents: call(events) answers the frame's HRESULT.
+    template <class Call>
+    void NotifyDtmEvents(const wchar_t* function, const wchar_t* failureText, Call&& call,
+                         const char* file = __builtin_FILE(), int line = __builtin_LINE());
     // method: 1, 3 or 4, the slot of IExplorerFrameEvents after the IDispatch slots.
     void SendExplorerEvent(int method, const _bstr_t& text1, const _bstr_t& text2, const wchar_t* function);
     void SendTransferFinished(const _bstr_t& invokeId, bool success, bool upload);

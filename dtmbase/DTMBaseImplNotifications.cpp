@@ -53,17 +53,27 @@ bool IsTopologyScan(const _bstr_t& response)
 
 } // namespace
 
-void CDTMBaseImpl::SignalParameterChanged()
+// The one shape of a notification through IDtmEvents: the interface fetched for this thread, the
+// call, and an error entry when the frame answers a failure; without the interface the frame is
+// not told. file and line are the notification's own, for the log.
+template <class Call>
+void CDTMBaseImpl::NotifyDtmEvents(const wchar_t* function, const wchar_t* failureText, Call&& call,
+                                   const char* file, int line)
 {
-    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalParameterChanged"), [&] {
+    CatchAndLog(TagForLog(), FormatSourceLocation(_bstr_t(function), _bstr_t(file), line), [&] {
         CComPtr<IDtmEvents> events = GetDtmEvents();
         if (!events)
             return;
-        const HRESULT hr = events->OnParameterChanged(GetSystemTag(), _bstr_t(L""));
+        const HRESULT hr = call(*events);
         if (FAILED(hr))
-            LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SignalParameterChanged"),
-                            L"OnParameterChanged failed!", hr);
+            LogFrameFailure(*this, FormatSourceLocation(_bstr_t(function), _bstr_t(file), line), failureText, hr);
     });
+}
+
+void CDTMBaseImpl::SignalParameterChanged()
+{
+    NotifyDtmEvents(L"CDTMBaseImpl::SignalParameterChanged", L"OnParameterChanged failed!",
+                    [&](IDtmEvents& events) { return events.OnParameterChanged(GetSystemTag(), _bstr_t(L"")); });
 }
 
 bool CDTMBaseImpl::SignalSaveRequest()
@@ -91,54 +101,28 @@ bool CDTMBaseImpl::SignalSaveRequest()
 
 void CDTMBaseImpl::SignalFunctionChanged()
 {
-    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalFunctionChanged"), [&] {
-        CComPtr<IDtmEvents> events = GetDtmEvents();
-        if (!events)
-            return;
-        const HRESULT hr = events->OnFunctionChanged(GetSystemTag());
-        if (FAILED(hr))
-            LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SignalFunctionChanged"),
-                            L"OnFunctionChanged failed!", hr);
-    });
+    NotifyDtmEvents(L"CDTMBaseImpl::SignalFunctionChanged", L"OnFunctionChanged failed!",
+                    [&](IDtmEvents& events) { return events.OnFunctionChanged(GetSystemTag()); });
 }
 
 void CDTMBaseImpl::SignalFunctionFinished(const _bstr_t& invokeId, bool success)
 {
-    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalFunctionFinished"), [&] {
-        CComPtr<IDtmEvents> events = GetDtmEvents();
-        if (!events)
-            return;
-        const HRESULT hr = events->OnInvokedFunctionFinished(invokeId, ToVariantBool(success));
-        if (FAILED(hr))
-            LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SignalFunctionFinished"),
-                            L"OnInvokedFunctionFinished failed!", hr);
-    });
+    NotifyDtmEvents(L"CDTMBaseImpl::SignalFunctionFinished", L"OnInvokedFunctionFinished failed!",
+                    [&](IDtmEvents& events) {
+                        return events.OnInvokedFunctionFinished(invokeId, ToVariantBool(success));
+                    });
 }
 
 void CDTMBaseImpl::SingalApplicationClosed(const _bstr_t& invokeId)
 {
-    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::SingalApplicationClosed"), [&] {
-        CComPtr<IDtmEvents> events = GetDtmEvents();
-        if (!events)
-            return;
-        const HRESULT hr = events->OnApplicationClosed(invokeId);
-        if (FAILED(hr))
-            LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SingalApplicationClosed"),
-                            L"OnApplicationClosed failed!", hr);
-    });
+    NotifyDtmEvents(L"CDTMBaseImpl::SingalApplicationClosed", L"OnApplicationClosed failed!",
+                    [&](IDtmEvents& events) { return events.OnApplicationClosed(invokeId); });
 }
 
 void CDTMBaseImpl::SignalPreparedToRelease()
 {
-    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalPreparedToRelease"), [&] {
-        CComPtr<IDtmEvents> events = GetDtmEvents();
-        if (!events)
-            return;
-        const HRESULT hr = events->OnPreparedToRelease(GetSystemTag());
-        if (FAILED(hr))
-            LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SignalPreparedToRelease"),
-                            L"OnPreparedToRelease failed!", hr);
-    });
+    NotifyDtmEvents(L"CDTMBaseImpl::SignalPreparedToRelease", L"OnPreparedToRelease failed!",
+                    [&](IDtmEvents& events) { return events.OnPreparedToRelease(GetSystemTag()); });
 }
 
 void CDTMBaseImpl::SignalScanResponse(const _bstr_t& invokeId, const _bstr_t& response)
@@ -173,52 +157,30 @@ void CDTMBaseImpl::SignalScanResponse(const _bstr_t& invokeId, const _bstr_t& re
 
 void CDTMBaseImpl::SignalError(const _bstr_t& message)
 {
-    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalError"), [&] {
-        CComPtr<IDtmEvents> events = GetDtmEvents();
-        if (!events)
-            return;
-        const HRESULT hr = events->OnErrorMessage(GetSystemTag(), message);
-        if (FAILED(hr))
-            LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SignalError"), L"OnErrorMessage failed!", hr);
-    });
+    NotifyDtmEvents(L"CDTMBaseImpl::SignalError", L"OnErrorMessage failed!",
+                    [&](IDtmEvents& events) { return events.OnErrorMessage(GetSystemTag(), message); });
 }
 
 void CDTMBaseImpl::SignalOnlineStateChanged(bool online)
 {
-    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalOnlineStateChanged"), [&] {
-        CComPtr<IDtmEvents> events = GetDtmEvents();
-        if (!events)
-            return;
-        const HRESULT hr = events->OnOnlineStateChanged(GetSystemTag(), ToVariantBool(online));
-        if (FAILED(hr))
-            LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SignalOnlineStateChanged"),
-                            L"OnOnlineStateChanged failed!", hr);
-    });
+    NotifyDtmEvents(L"CDTMBaseImpl::SignalOnlineStateChanged", L"OnOnlineStateChanged failed!",
+                    [&](IDtmEvents& events) {
+                        return events.OnOnlineStateChanged(GetSystemTag(), ToVariantBool(online));
+                    });
 }
 
 void CDTMBaseImpl::SignalPreparedToReleaseCommunication()
 {
-    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalPreparedToReleaseCommunication"), [&] {
-        CComPtr<IDtmEvents> events = GetDtmEvents();
-        if (!events)
-            return;
-        const HRESULT hr = events->OnPreparedToReleaseCommunication(GetSystemTag());
-        if (FAILED(hr))
-            LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SignalPreparedToReleaseCommunication"),
-                            L"OnPreparedToReleaseCommunication failed!", hr);
-    });
+    NotifyDtmEvents(L"CDTMBaseImpl::SignalPreparedToReleaseCommunication", L"OnPreparedToReleaseCommunication failed!",
+                    [&](IDtmEvents& events) { return events.OnPreparedToReleaseCommunication(GetSystemTag()); });
 }
 
 void CDTMBaseImpl::SignalProgress(const _bstr_t& title, short percentage, bool show)
 {
-    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalProgress"), [&] {
-        CComPtr<IDtmEvents> events = GetDtmEvents();
-        if (!events)
-            return;
-        const HRESULT hr = events->OnProgress(GetSystemTag(), title, percentage, ToVariantBool(show));
-        if (FAILED(hr))
-            LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SignalProgress"), L"OnProgress failed!", hr);
-    });
+    NotifyDtmEvents(L"CDTMBaseImpl::SignalProgress", L"OnProgress failed!",
+                    [&](IDtmEvents& events) {
+                        return events.OnProgress(GetSystemTag(), title, percentage, ToVariantBool(show));
+                    });
 }
 
 void CDTMBaseImpl::SignalUploadFinished(const _bstr_t& invokeId, bool success)
@@ -235,34 +197,28 @@ void CDTMBaseImpl::SendTransferFinished(const _bstr_t& invokeId, bool success, b
 {
     const wchar_t* const function =
         upload ? L"CDTMBaseImpl::SignalUploadFinished" : L"CDTMBaseImpl::SignalDownloadFinished";
-    CatchAndLog(TagForLog(), SOURCE_LOCATION(function), [&] {
-        // The DTM's own state first: the data set now matches the device, with or without a frame.
+    // The DTM's own state first: the data set now matches the device, with or without a frame.
+    const bool taken = CatchAndLog(TagForLog(), SOURCE_LOCATION(function), [&] {
         if (success) {
             SetIsModifiedInDevice(false);
             SetDataSetState(DataSetAllDataLoaded);
         }
-        CComPtr<IDtmEvents> events = GetDtmEvents();
-        if (!events)
-            return;
-        const HRESULT hr = upload ? events->OnUploadFinished(invokeId, ToVariantBool(success))
-                                  : events->OnDownloadFinished(invokeId, ToVariantBool(success));
-        if (FAILED(hr))
-            LogFrameFailure(*this, SOURCE_LOCATION(function),
-                            upload ? L"OnUploadFinished failed!" : L"OnDownloadFinished failed!", hr);
     });
+    if (!taken)
+        return;
+    NotifyDtmEvents(function, upload ? L"OnUploadFinished failed!" : L"OnDownloadFinished failed!",
+                    [&](IDtmEvents& events) {
+                        return upload ? events.OnUploadFinished(invokeId, ToVariantBool(success))
+                                      : events.OnDownloadFinished(invokeId, ToVariantBool(success));
+                    });
 }
 
 void CDTMBaseImpl::SignalPrint(unsigned long functionId, bool check)
 {
-    CatchAndLog(TagForLog(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalPrint"), [&] {
+    NotifyDtmEvents(L"CDTMBaseImpl::SignalPrint", L"OnPrint failed!", [&](IDtmEvents& events) {
         const _bstr_t functionCall =
             GetFunctionManager().CreatePrintFunctionCall(static_cast<long>(functionId), check, 0, 0);
-        CComPtr<IDtmEvents> events = GetDtmEvents();
-        if (!events)
-            return;
-        const HRESULT hr = events->OnPrint(GetSystemTag(), functionCall);
-        if (FAILED(hr))
-            LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SignalPrint"), L"OnPrint failed!", hr);
+        return events.OnPrint(GetSystemTag(), functionCall);
     });
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/StringUtilities.h"
 #include "foundation/ThrowIfFailed.h"
 #include "platform/xmlschema/XdrSchemaCollection.h"
+#include "platform/xmlschema/ValidationParseError.h"
 #include "platform/xmlschema/XdrValidator.h"
 #include "platform/xmlschema/XmlSourceLocator.h"
 
@@ -22,6 +23,37 @@ namespace {
 const wchar_t kSchemaNamespacePrefix[] = L"x-schema:";
 
 CXMLLoaderImpl g_xmlLoader;
+
+// MSXML's code for a reference to an undeclared namespace prefix.
+const HRESULT UndeclaredPrefixError = static_cast<HRESULT>(0xC00CE01D);
+
+// The prefix of the element's first empty prefixed declaration (xmlns:p=""); empty when none.
+std::wstring EmptyDeclaredPrefix(IXMLDOMNode* element)
+{
+    CComPtr<IXMLDOMNamedNodeMap> attributes;
+    if (element->get_attributes(attributes.put()) != S_OK || !attributes)
+        return std::wstring();
+    LONG count = 0;
+    ThrowIfFailed(attributes->get_length(&count));
+    const std::wstring declaration = L"xmlns:";
+    for (LONG i = 0; i < count; ++i) {
+        CComPtr<IXMLDOMNode> attribute;
+        if (attributes->get_item(i, attribute.put()) != S_OK || !attribute)
+            continue;
+        BSTR name = nullptr;
+        ThrowIfFailed(attribute->get_nodeName(&name));
+        const std::wstring text = name ? std::wstring(name, SysStringLen(name)) : std::wstring();
+        SysFreeString(name);
+        if (text.size() <= declaration.size() || text.compare(0, declaration.size(), declaration) != 0)
+            continue;
+        _variant_t value;
+        ThrowIfFailed(attribute->get_nodeValue(&value));
+        if (value.vt == VT_BSTR && SysStringLen(value.bstrVal) != 0)
+            continue;
+        return text.substr(declaration.size());
+    }
+    return std::wstring();
+}
 
 // A parse-error field. Wine does not implement every field (filepos, url); a field the DOM does
 // not implement reports nothing, as a field without a value would.
@@ -149,6 +181,7 @@ void CXMLLoaderImpl::FinishLoad(CComPtr<IXMLDOMDocument2>& loaded, bool parsed, 
         FormatParseError(loaded);
         throw CBaseException(location, ErrorCode::InvalidXml, m_lastError);
     }
+    RefuseUndeclaredPrefixes(loaded, source, location);
     // MSXML's own validation is not used (see CreateDOMDocument): our schema cache checks the
     // document here, and adds the schemas' default attributes as MSXML's would.
     CComPtr<IXdrSchemaSet> schemas;
@@ -162,6 +195,42 @@ void CXMLLoaderImpl::FinishLoad(CComPtr<IXMLDOMDocument2>& loaded, bool parsed, 
         }
     }
     manager->ApplyTo(loaded);
+}
+
+// Wine's parser loads an element whose prefix is declared nowhere without the prefix and without
+// a namespace, and gives it an empty declaration of that prefix (xmlns:p=""). No
+// namespace-well-formed text holds such a declaration, so it marks the element: the load is
+// refused with the parse error MSXML raises for the prefix. (An attribute with an undeclared
+// prefix loses its prefix and leaves no such mark.)
+void CXMLLoaderImpl::RefuseUndeclaredPrefixes(IXMLDOMDocument2* document, CXmlSourceLocator& source,
+                                              const _bstr_t& location)
+{
+    CComPtr<IXMLDOMNodeList> elements;
+    ThrowIfFailed(document->getElementsByTagName(_bstr_t(L"*"), elements.put()));
+    LONG count = 0;
+    if (!elements || FAILED(elements->get_length(&count)))
+        return;
+    for (LONG index = 0; index < count; ++index) {
+        CComPtr<IXMLDOMNode> element;
+        if (elements->get_item(index, element.put()) != S_OK || !element)
+            continue;
+        const std::wstring prefix = EmptyDeclaredPrefix(element);
+        if (prefix.empty())
+            continue;
+        const XmlSourcePosition position = source.Locate(static_cast<size_t>(index));
+        ValidationErrorInfo info;
+        info.code = UndeclaredPrefixError;
+        info.url = source.GetPath();
+        info.reason = L"Reference to undeclared namespace prefix: '" + prefix + L"'.";
+        info.sourceText = position.lineText;
+        info.line = position.line;
+        info.linePos = position.linePos;
+        info.filePos = position.filePos;
+        CComPtr<IXMLDOMParseError> error;
+        ThrowIfFailed(CValidationParseError::Create(info, error.put()));
+        FormatParseError(error);
+        throw CBaseException(location, ErrorCode::InvalidXml, m_lastError);
+    }
 }
 
 _bstr_t CXMLLoaderImpl::GetLastError()

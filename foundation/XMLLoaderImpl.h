@@ -31,7 +31,9 @@ private:
     void FormatParseError(IXMLDOMParseError* error);
     void FindSchemaFiles(const _bstr_t& folder, std::vector<_bstr_t>& paths);
     bool AddSchema(const _bstr_t& path);
-    // The steps after the DOM's own load: the failure text, our validation, the manager.
+    // 526 with a parse error for an element whose prefix is declared nowhere.
+    void RefuseUndeclaredPrefixes(IXMLDOMDocument2* document, CXmlSourceLocator& source, const _bstr_t& location);
+    // The steps after the DOM's own load: the failure text, the prefixes, our validation, the manager.
     void FinishLoad(CComPtr<IXMLDOMDocument2>& loaded, bool parsed, bool validate, CXmlSourceLocator& source,
                     INamespaceManager* manager, const _bstr_t& location);
 

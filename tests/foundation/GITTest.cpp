@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 namespace {
@@ -33,10 +34,6 @@ private:
     volatile LONG m_refs = 1;
 };
 
-TEST(GIT, ProcessWrapperIsTheInstance)
-{
-    EXPECT_EQ(GetGITInstance(), GetGIT());
-}
 
 TEST(GIT, RegistersFetchesAndRevokes)
 {
@@ -90,6 +87,112 @@ TEST(GIT, InterfaceReachesAnotherApartment)
     other.join();
     EXPECT_TRUE(fetched);
     GetGIT()->RevokeInterface(cookie);
+}
+
+// An object bound to the apartment that made it: no IAgileObject, no free-threaded marshaller, so
+// COM must hand another apartment a proxy. It notes the thread each call runs on.
+class ApartmentBound : public IPersist {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IPersist))
+            return E_NOINTERFACE;
+        *out = static_cast<IPersist*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&m_refs); }
+    ULONG STDMETHODCALLTYPE Release() override { return InterlockedDecrement(&m_refs); }
+    HRESULT STDMETHODCALLTYPE GetClassID(CLSID* id) override
+    {
+        InterlockedExchange(&m_callThread, static_cast<LONG>(GetCurrentThreadId()));
+        *id = IID_IPersist;
+        return S_OK;
+    }
+    LONG Refs() const { return m_refs; }
+    DWORD CallThread() const { return static_cast<DWORD>(m_callThread); }
+
+private:
+    volatile LONG m_refs = 1;
+    volatile LONG m_callThread = 0;
+};
+
+// Dispatches this thread's messages until done is set or the bound runs out; false then. The
+// bound only keeps a broken marshaller from hanging the suite.
+bool PumpUntil(volatile LONG& done)
+{
+    const ULONGLONG giveUp = GetTickCount64() + 60000;
+    while (!done) {
+        if (GetTickCount64() > giveUp)
+            return false;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return true;
+}
+
+TEST(GIT, ProcessWrapperUsesTheProcessTable)
+{
+    ComApartment apartment;
+    Counted object;
+    const DWORD cookie = GetGIT()->RegisterInterface(&object, IID_IUnknown);
+    // What the wrapper registered is in COM's own table, where every other module finds it.
+    CComPtr<IGlobalInterfaceTable> table;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_IGlobalInterfaceTable, table.put_void()));
+    CComPtr<IUnknown> fetched;
+    EXPECT_EQ(S_OK, table->GetInterfaceFromGlobal(cookie, IID_IUnknown, fetched.put_void()));
+    EXPECT_EQ(static_cast<IUnknown*>(&object), fetched.get());
+    fetched.Release();
+    GetGITInstance()->RevokeInterface(cookie);
+    EXPECT_EQ(1, object.Refs());
+}
+
+TEST(GIT, AnApartmentBoundObjectIsCalledFromAnotherApartmentThroughAProxy)
+{
+    ComApartment apartment;
+    // Shared with the other thread, which outlives the test if the call never completes.
+    struct Shared {
+        ApartmentBound object;
+        DWORD cookie = 0;
+        bool proxied = false;
+        HRESULT called = E_FAIL;
+        CLSID answer = CLSID_NULL;
+        volatile LONG done = 0;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->cookie = GetGIT()->RegisterInterface(&shared->object, IID_IPersist);
+    std::thread other([shared] {
+        {
+            ComApartment single;
+            CComPtr<IPersist> persist;
+            GetGIT()->GetInterface(persist, shared->cookie, IID_IPersist);
+            if (persist) {
+                shared->proxied = persist.get() != static_cast<IPersist*>(&shared->object);
+                shared->called = persist->GetClassID(&shared->answer);
+            }
+        }
+        // Only after the apartment has gone: its proxy's last release calls into the test's one.
+        InterlockedExchange(&shared->done, 1);
+    });
+    // The calls come into this apartment as messages, which must be dispatched meanwhile.
+    if (!PumpUntil(shared->done)) {
+        other.detach();
+        FAIL() << "the call from the other apartment did not complete";
+    }
+    other.join();
+    EXPECT_TRUE(shared->proxied);
+    EXPECT_EQ(S_OK, shared->called);
+    EXPECT_TRUE(IsEqualGUID(IID_IPersist, shared->answer));
+    // The call ran on the object's own thread, not on the caller's.
+    EXPECT_EQ(GetCurrentThreadId(), shared->object.CallThread());
+    GetGIT()->RevokeInterface(shared->cookie);
+    EXPECT_EQ(1, shared->object.Refs());
 }
 
 TEST(GIT, RefusedPointerRaises548)

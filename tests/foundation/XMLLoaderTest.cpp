@@ -247,6 +247,37 @@ TEST_F(XmlTest, MalformedTextRaises526WithTheParseErrorText)
     }
 }
 
+TEST_F(XmlTest, AnElementWithAnUndeclaredPrefixIsAParseErrorNamingThePrefixAndItsLine)
+{
+    const struct {
+        const wchar_t* text;
+        const wchar_t* prefix;
+        long line;
+    } refused[] = {
+        {L"<p:FDT xmlns='x-schema:FDTOperationPhaseSchema.xml' operationPhase='bogus'/>", L"p", 1},
+        {L"<a xmlns:fdt='urn:f'>\n<fdt:b/>\n<q:c/></a>", L"q", 3},
+        {L"<a><b xmlns:p='urn:p'><p:c/></b>\n<p:d/></a>", L"p", 2},
+    };
+    const std::wregex format(LR"(Error #: c00ce01d\n Line #: \d+\n LinePos #: \d+\n Position in File #: \d+)"
+                             LR"(\n Reason in File #: [^\n]+(\n Source Text #: [^\n]*)?)");
+    for (const auto& c : refused) {
+        std::wstring details;
+        EXPECT_EQ(526, LoadFailure(c.text, false, &details)) << Narrow(c.text);
+        EXPECT_TRUE(std::regex_match(details, format)) << Narrow(details);
+        EXPECT_NE(std::wstring::npos,
+                  details.find(std::wstring(L"Reference to undeclared namespace prefix: '") + c.prefix + L"'."))
+            << Narrow(details);
+        EXPECT_NE(std::wstring::npos, details.find(L"\n Line #: " + std::to_wstring(c.line) + L"\n"))
+            << Narrow(details);
+    }
+    // Declared prefixes, redeclared ones, the xml prefix and unprefixed names load as before.
+    for (const wchar_t* text : {L"<p:a xmlns:p='urn:p'><p:b p:x='1'/></p:a>",
+                                L"<a xmlns:p='urn:p'><p:b/><c xmlns:p='urn:q'><p:d/></c></a>",
+                                L"<a xml:lang='en' xmlns='urn:d'><b/><!-- q:c --><![CDATA[<q:d/>]]></a>",
+                                L"<?xml version='1.0'?><!DOCTYPE a [<!ENTITY e 'v'>]><a>&e;</a>"})
+        EXPECT_EQ(0, LoadFailure(text, false)) << Narrow(text);
+}
+
 TEST_F(XmlTest, LastErrorLastsUntilResetOrSchemaLoading)
 {
     EXPECT_EQ(L"", Wide(loader.GetLastError()));
@@ -337,6 +368,15 @@ TEST_F(ValidatingLoader, ValidDocumentLoadsAndInvalidOneRaises526WithReasonAndLi
     EXPECT_NE(std::wstring::npos, details.find(L"Expecting: FDTVersion.")) << Narrow(details);
     // Unvalidated, the same text loads.
     EXPECT_EQ(0, LoadFailure(wrongOrder, false));
+}
+
+TEST_F(ValidatingLoader, AnUndeclaredPrefixIsRefusedBeforeTheSchemasAreAsked)
+{
+    // Without the prefix check this element has no namespace, which no schema checks.
+    std::wstring details;
+    EXPECT_EQ(526, LoadFailure(L"<p:FDT xmlns='x-schema:FDTOperationPhaseSchema.xml' operationPhase='bogus'/>",
+                               true, &details));
+    EXPECT_NE(std::wstring::npos, details.find(L"Reference to undeclared namespace prefix: 'p'.")) << Narrow(details);
 }
 
 TEST_F(ValidatingLoader, ValidationAddsTheSchemasDefaultAttributes)
