@@ -855,6 +855,9 @@ uint8_t CSimulatedDevice::ReadBusy(const Bytes&, Bytes& out)
         } else {
             FinishProcedure();
         }
+    } else if (m_heldBusyPolls > 0) {
+        --m_heldBusyPolls;
+        busy = 1;
     }
     CWireWriter w;
     w.u8(busy);
@@ -903,6 +906,12 @@ void CSimulatedDevice::SetProcedureFaults(uint8_t procedure, const std::array<ui
     std::lock_guard<std::mutex> lock(m_lock);
     if (IsProcedure(procedure))
         m_procedureFaults[procedure] = faults;
+}
+
+void CSimulatedDevice::HoldBusy(int polls)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_heldBusyPolls = polls;
 }
 
 bool CSimulatedDevice::IsBusy() const

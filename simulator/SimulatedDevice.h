@@ -64,6 +64,9 @@ public:
     void SetBusyPolls(uint8_t procedure, int polls);
     void SetProcedureFaults(uint8_t procedure, const std::array<uint8_t, 9>& faults);
     bool IsBusy() const;
+    // The next `polls` answers to 251 report busy while no procedure runs: the device busy on
+    // its own account (a local operation at its buttons, say).
+    void HoldBusy(int polls);
     // The response code of cancel (253); 0 stops the running procedure, any other keeps it.
     void SetCancelResponseCode(uint8_t code);
     // Answers to the next data-block requests, in order, before the image's data is served.
@@ -176,6 +179,7 @@ private:
     DeviceImage m_image;
     Procedure m_procedure;
     std::map<uint8_t, int> m_busyPolls;
+    int m_heldBusyPolls = 0;
     std::map<uint8_t, std::array<uint8_t, 9>> m_procedureFaults;
     uint8_t m_cancelCode = kCodeSuccess;
     bool m_positioningRefused = false;

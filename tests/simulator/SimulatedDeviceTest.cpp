@@ -185,6 +185,13 @@ TEST(SimulatedDeviceTest, ProceduresStayBusyForTheScriptedPollsAndLeaveTheirFaul
     EXPECT_TRUE(device.IsBusy());
     EXPECT_EQ(0, Send(device, 251).data[0]);
     EXPECT_FALSE(device.IsBusy());
+
+    // Busy on its own account, without a procedure: for the held polls only.
+    device.HoldBusy(2);
+    EXPECT_EQ(1, Send(device, 251).data[0]);
+    EXPECT_EQ(1, Send(device, 251).data[0]);
+    EXPECT_EQ(0, Send(device, 251).data[0]);
+    EXPECT_FALSE(device.IsBusy());
 }
 
 TEST(SimulatedDeviceTest, CancelAnswersWithTheScriptedCodeAndOnlyZeroStopsTheProcedure)
