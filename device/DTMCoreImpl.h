@@ -184,6 +184,8 @@ private:
     static double ReadNumber(const _bstr_t& text);
     static void CopyTextPadded(size_t width, char* field, const _bstr_t& text);
     void SignalTransferRefused(const CommandRequest& request);
+    // Connects the device for an upload or download when it is not online; whether it did.
+    bool ConnectForTransfer();
     long RunUpload(const _bstr_t& invokeId);
     long RunDownload(const _bstr_t& invokeId);
     // Diagnostic data: blocks, samples, curves and their texts.

@@ -14,6 +14,8 @@ const uint32_t kPsi = 6;
 
 long CDTMCoreImpl::WriteIdentityTexts(long)
 {
+    // A cancel that came while nothing cancellable ran belongs to no operation.
+    m_cancel = 0;
     return RunDeviceOperation([&]() -> long {
         if (const long gate = RequireMode(false))
             return gate;

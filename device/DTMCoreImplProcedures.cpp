@@ -82,6 +82,8 @@ long CDTMCoreImpl::EndProcedure(long waited, uint8_t failedBit, const wchar_t* f
 
 long CDTMCoreImpl::RunAutotune(long)
 {
+    // A cancel that came while nothing cancellable ran belongs to no operation.
+    m_cancel = 0;
     return RunDeviceOperation([&]() -> long {
         if (const long gate = RequireMode(false))
             return gate;
@@ -108,6 +110,8 @@ long CDTMCoreImpl::RunAutotune(long)
 
 long CDTMCoreImpl::RunFindStops(long)
 {
+    // A cancel that came while nothing cancellable ran belongs to no operation.
+    m_cancel = 0;
     bool restore = false;
     const long result = RunDeviceOperation([&]() -> long {
         if (const long gate = RequireMode(false))

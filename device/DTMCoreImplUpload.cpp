@@ -56,6 +56,26 @@ const wchar_t* DeviceKindText(uint8_t kind)
 
 _bstr_t Flag(bool set) { return _bstr_t(set ? L"1" : L"0"); }
 
+// Gives back what a transfer took (the communicating flag, the data-set lock, a connection made
+// for it) whatever ends the transfer; a failure of the undo itself is logged and passes no further.
+class CUndoAtEnd {
+public:
+    CUndoAtEnd(const _bstr_t& tag, std::function<void()> undo) : m_tag(tag), m_undo(std::move(undo)) {}
+    ~CUndoAtEnd()
+    {
+        if (m_undo)
+            CatchAndLog(m_tag, SOURCE_LOCATION(L"CDTMCoreImpl::RunTransfer"), m_undo);
+    }
+    // The undo ran on the ordinary path already.
+    void Dismiss() { m_undo = nullptr; }
+    CUndoAtEnd(const CUndoAtEnd&) = delete;
+    CUndoAtEnd& operator=(const CUndoAtEnd&) = delete;
+
+private:
+    _bstr_t m_tag;
+    std::function<void()> m_undo;
+};
+
 } // namespace
 
 void CDTMCoreImpl::Send(int command)
@@ -305,9 +325,9 @@ HRESULT CDTMCoreImpl::QueueTransfer(long code, const _bstr_t& invokeId, VARIANT_
         *result = VARIANT_FALSE;
     CatchAndLog(GetTag(), SOURCE_LOCATION(L"DTMCoreImpl"), [&] {
         VerifyCondition(DtmCondition::OnlineParameter);
-        // A copy of its own: the frame's text is not ours beyond this call.
-        QueueRequest(code, _bstr_t(static_cast<const wchar_t*>(invokeId)));
-        if (result)
+        // A copy of its own: the frame's text is not ours beyond this call. A request the queue
+        // refused is never finished, so the frame must not wait for it.
+        if (QueueRequest(code, _bstr_t(static_cast<const wchar_t*>(invokeId))) && result)
             *result = VARIANT_TRUE;
     });
     return S_OK;
@@ -323,20 +343,34 @@ HRESULT CDTMCoreImpl::DownloadRequest(const _bstr_t& invokeId, VARIANT_BOOL* res
     return QueueTransfer(RequestDownload, invokeId, result);
 }
 
-long CDTMCoreImpl::RunUpload(const _bstr_t& invokeId)
+bool CDTMCoreImpl::ConnectForTransfer()
 {
     // A device that is not online is connected for this request only.
-    bool connectedHere = false;
-    if (!m_hart.IsConnected()) {
-        TakePollingAddress();
-        m_hart.Connect(GetTag(), static_cast<unsigned char>(m_busAddress.GetSlaveAddress()), _bstr_t(L""));
-        connectedHere = m_hart.IsConnected();
-    }
+    if (m_hart.IsConnected())
+        return false;
+    TakePollingAddress();
+    m_hart.Connect(GetTag(), static_cast<unsigned char>(m_busAddress.GetSlaveAddress()), _bstr_t(L""));
+    return m_hart.IsConnected();
+}
+
+long CDTMCoreImpl::RunUpload(const _bstr_t& invokeId)
+{
+    const bool connectedHere = ConnectForTransfer();
+    CUndoAtEnd connection(GetTag(), [&] {
+        if (connectedHere)
+            m_hart.Disconnect();
+    });
     SetIsCommunicating(true);
+    CUndoAtEnd communicating(GetTag(), [&] { SetIsCommunicating(false); });
     const bool locked = LockDataSet();
+    CUndoAtEnd lock(GetTag(), [&] {
+        if (locked)
+            UnlockDataSet();
+    });
     long result = -1;
     if (locked)
         result = UploadAll();
+    connection.Dismiss();
     if (connectedHere)
         m_hart.Disconnect();
     const bool success = locked && result == 0;
@@ -349,9 +383,6 @@ long CDTMCoreImpl::RunUpload(const _bstr_t& invokeId)
     }
     SignalUploadFinished(invokeId, success);
     GetPersistenceManager()->RequestSaveIfDirty();
-    if (locked)
-        UnlockDataSet();
-    SetIsCommunicating(false);
     // A refused lock is a failed upload, not a done one.
     return locked ? result : -1;
 }
@@ -359,18 +390,18 @@ long CDTMCoreImpl::RunUpload(const _bstr_t& invokeId)
 long CDTMCoreImpl::RunDownload(const _bstr_t& invokeId)
 {
     SetIsCommunicating(true);
-    bool connectedHere = false;
-    if (!m_hart.IsConnected()) {
-        TakePollingAddress();
-        m_hart.Connect(GetTag(), static_cast<unsigned char>(m_busAddress.GetSlaveAddress()), _bstr_t(L""));
-        connectedHere = m_hart.IsConnected();
-    }
+    CUndoAtEnd communicating(GetTag(), [&] { SetIsCommunicating(false); });
+    const bool connectedHere = ConnectForTransfer();
+    CUndoAtEnd connection(GetTag(), [&] {
+        if (connectedHere)
+            m_hart.Disconnect();
+    });
     const long result = DownloadAll();
+    connection.Dismiss();
     if (connectedHere)
         m_hart.Disconnect();
     if (result == 0)
         SetDataSetState(DataSetAllDataLoaded);
     SignalDownloadFinished(invokeId, result == 0);
-    SetIsCommunicating(false);
     return result;
 }

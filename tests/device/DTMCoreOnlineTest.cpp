@@ -205,6 +205,50 @@ TEST_F(Online, FailSafeWithoutPrivateDialogsShowsNothing)
     EXPECT_EQ(0u, FrameCalls(L"IFdtDialog::UserDialog"));
 }
 
+TEST_F(Online, BusyDeviceRefusesTheOperationAndSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(GoOnline());
+    m_device->HoldBusy(1);
+    EXPECT_EQ(-2, Run(28));
+    // Only the busy check went out (a poll may follow it).
+    EXPECT_EQ(std::vector<uint8_t>(), SentCommands(0));
+    EXPECT_TRUE(m_frame.PumpUntil(30000, [&] { return !ErrorMessages().empty(); }));
+    EXPECT_EQ(std::vector<std::wstring>({L"Device is busy, please wait a moment!"}), ErrorMessages());
+    EXPECT_EQ(528, Run(28));
+    EXPECT_EQ(std::vector<uint8_t>({216}), SentCommands(1));
+}
+
+TEST_F(Online, FailedPollIsRecoveredWithoutAMessage)
+{
+    ASSERT_NO_FATAL_FAILURE(GoOnline());
+    m_frame.Container().Log().Clear();
+    m_device->ClearRecord();
+    // The next poll loses its mode read and so does the recovery's first try; its second is answered.
+    const sim::HartFault lost = sim::HartFault::Of(sim::HartFault::Kind::CommunicationError);
+    m_device->InjectForCommand(249, lost, 2);
+    std::vector<uint8_t> after;
+    ASSERT_TRUE(m_frame.PumpUntil(30000, [&] {
+        const std::vector<uint8_t> sent = m_device->ReceivedCommandNumbers();
+        const auto failed = std::find(sent.begin(), sent.end(), uint8_t(249));
+        after.assign(failed == sent.end() ? sent.end() : failed + 1, sent.end());
+        return after.size() >= 3;
+    }));
+    // Two tries of the recovery, then the polls go on.
+    EXPECT_EQ(std::vector<uint8_t>({249, 249, 3}), std::vector<uint8_t>(after.begin(), after.begin() + 3));
+    frame::CTestFrame::PumpPending();
+    EXPECT_TRUE(ErrorMessages().empty());
+    EXPECT_TRUE(OnlineNotices().empty());
+    EXPECT_EQ(L"1", Item(15000));
+
+    // Three lost tries: the device goes offline.
+    m_device->InjectForCommand(249, lost, 4);
+    ASSERT_TRUE(m_frame.PumpUntil(30000, [&] { return Item(15000) == L"0"; }));
+    const std::vector<std::wstring> notices = OnlineNotices();
+    EXPECT_FALSE(notices.empty());
+    EXPECT_EQ(notices.end(), std::find(notices.begin(), notices.end(), L"-1"));
+    EXPECT_TRUE(ErrorMessages().empty());
+}
+
 TEST_F(Online, UnknownOperationCountsAsDone)
 {
     SetCommunication();

@@ -87,6 +87,19 @@ TEST_F(DeviceProcedures, CancelDuringFindStopsRestoresLatchTripsThenAbortsThePro
     m_device->SetCancelResponseCode(0);
 }
 
+TEST_F(DeviceProcedures, CancelWhileNothingCancellableRunsIsForgotten)
+{
+    ASSERT_NO_FATAL_FAILURE(GoOnline());
+    // Each cancel comes between operations; the next operation that heeds cancels runs to its end.
+    ASSERT_EQ(VARIANT_TRUE, SetItem(23, _variant_t(L"1")));
+    EXPECT_EQ(505, Run(5));
+    EXPECT_EQ(Commands({249, 18, 17, 210, 165}), SentCommands(5));
+    ASSERT_EQ(VARIANT_TRUE, SetItem(23, _variant_t(L"1")));
+    EXPECT_EQ(508, Run(8));
+    EXPECT_EQ(Commands({249, 210, 165, 180, 251, 210, 165, 136}), SentCommands(8));
+    EXPECT_FALSE(HasReport(523));
+}
+
 TEST_F(DeviceProcedures, AutotuneSendsItsRequestAndReadsTheParametersBack)
 {
     m_device->Edit([](sim::DeviceImage& d) { d.pressureUnit = 7; });

@@ -157,6 +157,98 @@ TEST_F(DeviceTransfer, DownloadRefusals)
 
 namespace {
 
+TEST_F(DeviceTransfer, BusyDeviceRefusesBothTransfers)
+{
+    ASSERT_NO_FATAL_FAILURE(GoOnline());
+    for (const bool upload : {true, false}) {
+        m_device->HoldBusy(1);
+        EXPECT_EQ(L"invoke-1:0", Transfer(upload)) << upload;
+        EXPECT_TRUE(HasReport(-2, upload ? L"1" : L"2")) << upload;
+        EXPECT_EQ(Commands(), SentCommands(0)) << upload;
+        EXPECT_TRUE(m_frame.PumpUntil(30000, [&] { return !ErrorMessages().empty(); }));
+        EXPECT_EQ(std::vector<std::wstring>({L"Device is busy, please wait a moment!"}), ErrorMessages());
+    }
+}
+
+TEST_F(DeviceTransfer, EachRequestIsFinishedWithItsOwnInvokeId)
+{
+    ASSERT_NO_FATAL_FAILURE(GoOnline());
+    CComPtr<IDtmOnlineParameter> online = As<IDtmOnlineParameter>();
+    ASSERT_TRUE(online);
+    m_frame.Container().Log().Clear();
+    VARIANT_BOOL accepted = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, online->UploadRequest(B(L"first"), B(L""), &accepted));
+    EXPECT_EQ(VARIANT_TRUE, accepted);
+    // Not in Setup mode: refused, and finished as such.
+    ASSERT_EQ(S_OK, online->DownloadRequest(B(L"second"), B(L""), &accepted));
+    EXPECT_EQ(VARIANT_TRUE, accepted);
+    ASSERT_EQ(S_OK, online->UploadRequest(B(L"third"), B(L""), &accepted));
+    EXPECT_EQ(VARIANT_TRUE, accepted);
+    ASSERT_TRUE(PumpUntilFrameCall(L"IDtmEvents::OnUploadFinished", 2));
+    ASSERT_TRUE(PumpUntilFrameCall(L"IDtmEvents::OnDownloadFinished"));
+    std::vector<std::wstring> uploads;
+    for (const frame::FrameCall& call : m_frame.Container().Log().CallsOf(L"IDtmEvents::OnUploadFinished"))
+        uploads.push_back(call.args.size() > 1 ? call.args[0] + L":" + call.args[1] : L"");
+    EXPECT_EQ(std::vector<std::wstring>({L"first:-1", L"third:-1"}), uploads);
+    const frame::FrameCall download = m_frame.Container().Log().CallsOf(L"IDtmEvents::OnDownloadFinished")[0];
+    ASSERT_LT(1u, download.args.size());
+    EXPECT_EQ(L"second:0", download.args[0] + L":" + download.args[1]);
+}
+
+TEST_F(DeviceTransfer, RequestsAfterTheEndOfTheCommunicationAreRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(GoOnline());
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(VARIANT_TRUE, Call(m_dtm->PrepareToReleaseCommunication(&result), result));
+    ASSERT_TRUE(PumpUntilFrameCall(L"IDtmEvents::OnPreparedToReleaseCommunication"));
+    // No worker runs any more: nothing would ever finish them.
+    CComPtr<IDtmOnlineParameter> online = As<IDtmOnlineParameter>();
+    ASSERT_TRUE(online);
+    VARIANT_BOOL accepted = VARIANT_TRUE;
+    EXPECT_EQ(S_OK, online->UploadRequest(B(L"late"), B(L""), &accepted));
+    EXPECT_EQ(VARIANT_FALSE, accepted);
+    accepted = VARIANT_TRUE;
+    EXPECT_EQ(S_OK, online->DownloadRequest(B(L"late"), B(L""), &accepted));
+    EXPECT_EQ(VARIANT_FALSE, accepted);
+    EXPECT_EQ(VARIANT_TRUE, Call(m_dtm->ReleaseCommunication(&result), result));
+    m_communicationSet = false;
+}
+
+TEST_F(DeviceTransfer, UploadWhoseDisconnectFailsGivesBackLockAndFlag)
+{
+    // Offline: the upload connects for itself, and the frame then refuses the disconnect.
+    m_channel->Script().connect.accept = VARIANT_FALSE;
+    ASSERT_NO_FATAL_FAILURE(SetCommunication());
+    ASSERT_TRUE(PumpUntilReport(-1, L"25"));
+    m_channel->Script().connect.accept = VARIANT_TRUE;
+    m_channel->Script().disconnect.accept = VARIANT_FALSE;
+    m_frame.Container().Log().Clear();
+    CComPtr<IDtmOnlineParameter> online = As<IDtmOnlineParameter>();
+    ASSERT_TRUE(online);
+    VARIANT_BOOL accepted = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, online->UploadRequest(B(L"invoke-1"), B(L""), &accepted));
+    ASSERT_EQ(VARIANT_TRUE, accepted);
+    ASSERT_TRUE(PumpUntilFrameCall(L"IDtmEvents::OnUploadFinished"));
+    const frame::FrameCall finished = m_frame.Container().Log().CallsOf(L"IDtmEvents::OnUploadFinished")[0];
+    ASSERT_LT(1u, finished.args.size());
+    EXPECT_EQ(L"invoke-1:0", finished.args[0] + L":" + finished.args[1]);
+    EXPECT_EQ(1u, FrameCalls(L"IFdtContainer::LockDataSet"));
+    EXPECT_EQ(1u, FrameCalls(L"IFdtContainer::UnlockDataSet"));
+    // The user interfaces hear that the DTM communicates no more.
+    EXPECT_TRUE(m_frame.PumpUntil(30000, [&] {
+        std::wstring last;
+        for (const frame::ControlUpdate& update : m_recording->Updates()) {
+            if (update.code == 1 && update.text.find(L"isCommunicating") != std::wstring::npos)
+                last = update.text;
+        }
+        return last == L"<DTMInfo isCommunicating='0' />";
+    }));
+    const std::vector<std::wstring> errors = ErrorMessages();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(0u, errors[0].find(L"Error: ")) << errors[0];
+    m_channel->Script().disconnect.accept = VARIANT_TRUE;
+}
+
 TEST_F(DeviceTransfer, RefusedDataSetLockFailsTheUploadAndThePartialStrokeTest)
 {
     ASSERT_NO_FATAL_FAILURE(GoOnline());
