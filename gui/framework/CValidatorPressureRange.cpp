@@ -43,14 +43,4 @@ void CValidatorPressureRange::SetUnit(long unit)
     }
 }
 
-int CValidatorPressureRange::MessageDecimals() const
-{
-    switch (m_unit) {
-    case kUnitPsi:
-        return 1;
-    case kUnitBar:
-        return 3;
-    default:
-        return 0;
-    }
-}
+int CValidatorPressureRange::MessageDecimals() const { return GetPressureDecimals(m_unit); }

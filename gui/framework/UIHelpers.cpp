@@ -128,6 +128,18 @@ _bstr_t GetPressureUnitName(long unit)
     }
 }
 
+int GetPressureDecimals(long unit)
+{
+    switch (unit) {
+    case kUnitPsi:
+        return 1;
+    case kUnitBar:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
 float ConvertPressure(float value, long fromUnit, long toUnit)
 {
     float psi = value;

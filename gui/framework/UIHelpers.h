@@ -30,6 +30,8 @@ constexpr long kUnitPsi = 6;
 constexpr long kUnitBar = 7;
 constexpr long kUnitKpa = 12;
 _bstr_t GetPressureUnitName(long unit);
+// Decimals of a pressure text in the unit: 1 for psi, 3 for bar, none for kPa and anything else.
+int GetPressureDecimals(long unit);
 float ConvertPressure(float value, long fromUnit, long toUnit);
 
 _bstr_t GetRequiredModeName(long modeMask);

@@ -1,0 +1,15 @@
+#pragma once
+// The "Position Retransmit" page: the retransmitter's range and a fixed analog output.
+#define IDD_RETRANSMITDLG 260
+#define IDR_RETRANSMITDLG 235
+
+#define IDC_RETRANSMIT_GROUP 334
+#define IDC_RETRANSMIT_OUTPUT 206
+#define IDC_RETRANSMIT_OUTPUT_ICON 282
+#define IDC_RETRANSMIT_HIGH 208
+#define IDC_RETRANSMIT_HIGH_ICON 280
+#define IDC_RETRANSMIT_LOW 209
+#define IDC_RETRANSMIT_LOW_ICON 281
+#define IDC_RETRANSMIT_SET 213
+#define IDC_RETRANSMIT_FINISHED 214
+#define IDC_RETRANSMIT_REMINDER 314

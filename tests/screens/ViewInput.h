@@ -1,0 +1,26 @@
+#pragma once
+// What the screens' tests do to a view's windows as the user would, and read back from them.
+#include <windows.h>
+
+#include <string>
+
+namespace testscreens {
+
+inline std::wstring Text(HWND window)
+{
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    return text;
+}
+
+// Picks the entry of a combo box of the view; the view hears the selection change.
+inline void Choose(HWND view, int comboItem, int index)
+{
+    HWND combo = GetDlgItem(view, comboItem);
+    SendMessageW(combo, CB_SETCURSEL, index, 0);
+    SendMessageW(view, WM_COMMAND, MAKEWPARAM(comboItem, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+}
+
+inline void Click(HWND view, int buttonItem) { SendMessageW(GetDlgItem(view, buttonItem), BM_CLICK, 0, 0); }
+
+} // namespace testscreens

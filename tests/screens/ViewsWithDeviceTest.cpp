@@ -1,0 +1,158 @@
+// The configuration pages against the real DTM and the simulated positioner behind the test
+// frame's HART channel: after an upload they show the device's values; what the user changes on
+// a page and downloads is in the device.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <memory>
+#include <string>
+
+#include "ControlContainer.h"
+#include "FrameDocuments.h"
+#include "OnlineSession.h"
+#include "TestFrame.h"
+#include "TestSupport.h"
+#include "ViewInput.h"
+#include "gui/framework/TavIIUrxDTMGUIView.h"
+#include "gui/screens/CCommConfigDlg.h"
+#include "gui/screens/CConfigGeneralDlg.h"
+#include "gui/screens/CDeviceInfoDlg.h"
+#include "gui/screens/CHARTDlg.h"
+#include "simulator/SimulatedDevice.h"
+
+namespace {
+
+using testscreens::Text;
+
+class ViewsWithDevice : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_device->Edit([](sim::DeviceImage& image) { image.mode = sim::kModeSetup; });
+        ASSERT_EQ(S_OK, m_frame.CreateDtm());
+        IDtm* dtm = m_frame.Dtm();
+        CComPtr<IPersistStreamInit> persist;
+        persist.QueryFrom(dtm);
+        ASSERT_TRUE(persist);
+        ASSERT_EQ(S_OK, persist->InitNew());
+        CComPtr<IDtm2> dtm2;
+        dtm2.QueryFrom(dtm);
+        ASSERT_TRUE(dtm2);
+        VARIANT_BOOL result = VARIANT_FALSE;
+        ASSERT_EQ(S_OK, dtm2->Environment2(_bstr_t(L"TAV-1"), m_frame.ContainerInterface(),
+                                           _bstr_t(frame::kFrameVersionDocument), &result));
+        ASSERT_EQ(S_OK, dtm->InitNew(_bstr_t(frame::kDeviceTypeDocument), &result));
+        ASSERT_EQ(VARIANT_TRUE, result);
+        ASSERT_EQ(S_OK, dtm->Config(_bstr_t(frame::UserDocument(L"maintenance").c_str()), &result));
+        m_session.reset(new frame::COnlineSession(m_frame, m_device));
+        ASSERT_EQ(L"", m_session->OpenControl());
+        ASSERT_EQ(L"", m_session->GoOnline());
+        ASSERT_EQ(L"", m_session->Transfer(true));
+
+        CComObject<CTavIIUrxDTMGUIView>::CreateInstance(&m_control);
+        m_unknown = m_control->GetUnknown();
+        ASSERT_TRUE(m_container.Open(960, 640));
+        ASSERT_EQ(S_OK, m_container.CreateControl(m_unknown));
+        ASSERT_EQ(S_OK, m_container.Activate());
+        ASSERT_EQ(S_OK, m_container.Init(L"screens-1", frame::FunctionCallDocument(L"1").c_str(), dtm, &result));
+        ASSERT_EQ(VARIANT_TRUE, result);
+    }
+    void TearDown() override
+    {
+        if (m_control) {
+            VARIANT_BOOL result = VARIANT_FALSE;
+            m_container.PrepareToRelease(&result);
+            m_container.Close();
+        }
+        if (m_session) {
+            m_session->GoOffline();
+            m_session->CloseControl();
+        }
+        m_session.reset();
+        m_frame.ReleaseDtm();
+    }
+    template <class View>
+    View* Open(long viewId)
+    {
+        m_control->Controller().ActivateView(viewId);
+        frame::CTestFrame::PumpPending();
+        return dynamic_cast<View*>(m_control->Controller().GetView(viewId));
+    }
+    void Type(HWND view, int item, const wchar_t* text)
+    {
+        HWND edit = GetDlgItem(view, item);
+        SetWindowTextW(edit, text);
+        SendMessageW(edit, EM_SETMODIFY, TRUE, 0);
+        SendMessageW(edit, WM_KEYUP, VK_RETURN, 0);
+    }
+    bool Screenshot(const wchar_t* name)
+    {
+        frame::CTestFrame::PumpPending();
+        return m_container.SaveScreenshot(testsupport::BuildPath(std::wstring(name) + L".png"));
+    }
+
+    testsupport::ComApartment m_com;
+    frame::CTestFrame m_frame;
+    std::shared_ptr<sim::CSimulatedDevice> m_device = std::make_shared<sim::CSimulatedDevice>();
+    std::unique_ptr<frame::COnlineSession> m_session;
+    frame::CControlContainer m_container;
+    CComObject<CTavIIUrxDTMGUIView>* m_control = nullptr;
+    CComPtr<IUnknown> m_unknown;
+};
+
+TEST_F(ViewsWithDevice, PagesShowTheUploadedDeviceAndDownloadWhatTheUserChanged)
+{
+    auto* general = Open<CConfigGeneralDlg>(5);
+    ASSERT_NE(nullptr, general);
+    HWND page = general->GetHwnd();
+    EXPECT_EQ(L"URX-001", Text(GetDlgItem(page, IDC_GENERAL_TAG)).substr(0, 7));
+    EXPECT_EQ(L"ESD VALVE", Text(GetDlgItem(page, IDC_GENERAL_DESCRIPTOR)).substr(0, 9));
+    EXPECT_EQ(L"SIMULATED DEVICE", Text(GetDlgItem(page, IDC_GENERAL_MESSAGE)).substr(0, 16));
+    EXPECT_EQ(L"4711", Text(GetDlgItem(page, IDC_GENERAL_FINAL_ASSEMBLY)));
+    EXPECT_EQ(L"psi", Text(GetDlgItem(page, IDC_GENERAL_PRESSURE_UNIT)));
+    SYSTEMTIME date = {};
+    ASSERT_EQ(GDT_VALID, SendDlgItemMessageW(page, IDC_GENERAL_DATE, DTM_GETSYSTEMTIME, 0,
+                                             reinterpret_cast<LPARAM>(&date)));
+    EXPECT_EQ(2025, date.wYear);
+    EXPECT_EQ(6, date.wMonth);
+    EXPECT_EQ(24, date.wDay);
+    EXPECT_TRUE(Screenshot(L"screens-general-device"));
+
+    auto* info = Open<CDeviceInfoDlg>(23);
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(L"5", Text(GetDlgItem(info->GetHwnd(), IDC_DEVICEINFO_UNIVERSAL_REV)));
+    auto* hart = Open<CHARTDlg>(9);
+    ASSERT_NE(nullptr, hart);
+    EXPECT_EQ(L"5", Text(GetDlgItem(hart->GetHwnd(), IDC_HART_PREAMBLES)));
+    EXPECT_EQ(L"Exit", Text(GetDlgItem(hart->GetHwnd(), IDC_HART_BURST_MODE)));
+
+    // The user changes the tag and the date on the General page, then the frame downloads.
+    general = Open<CConfigGeneralDlg>(5);
+    Type(page, IDC_GENERAL_TAG, L"pv-77");
+    NMDATETIMECHANGE change = {};
+    change.nmhdr.hwndFrom = GetDlgItem(page, IDC_GENERAL_DATE);
+    change.nmhdr.idFrom = IDC_GENERAL_DATE;
+    change.nmhdr.code = DTN_DATETIMECHANGE;
+    change.dwFlags = GDT_VALID;
+    change.st.wYear = 2006;
+    change.st.wMonth = 3;
+    change.st.wDay = 4;
+    SendMessageW(page, WM_NOTIFY, IDC_GENERAL_DATE, reinterpret_cast<LPARAM>(&change));
+    EXPECT_EQ(L"PV-77", m_session->Item(1006).substr(0, 5));
+    EXPECT_EQ(L"106-3-4", m_session->Item(4000));
+    ASSERT_EQ(L"", m_session->Transfer(false));
+    const sim::DeviceImage image = m_device->Image();
+    EXPECT_EQ("PV-77   ", std::string(image.tag, 8));
+    EXPECT_EQ(4, image.date[0]);
+    EXPECT_EQ(3, image.date[1]);
+    EXPECT_EQ(106, image.date[2]);
+
+    // The commissioning page shows the tag the device now holds.
+    auto* commission = Open<CCommConfigDlg>(15);
+    ASSERT_NE(nullptr, commission);
+    EXPECT_EQ(L"PV-77", Text(GetDlgItem(commission->GetHwnd(), IDC_COMMCONFIG_TAG)).substr(0, 5));
+}
+
+} // namespace
