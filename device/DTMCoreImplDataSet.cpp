@@ -162,9 +162,12 @@ bool CDTMCoreImpl::SetItem(const _bstr_t& itemTag, const _variant_t& value)
         if (text.length() == 0 && !MayBeEmpty(item))
             return false;
         if (item == kItemInvalidInput) {
+            // A successful upload starts the count again while the controls still hold their
+            // inputs; their later take-backs must not leave it below zero, or every download is
+            // refused from then on.
             if (ReadDecimal(text) == 1)
                 ++m_invalidInputCount;
-            else
+            else if (m_invalidInputCount.load() > 0)
                 --m_invalidInputCount;
         } else if (item == kItemPstScheduleChanged) {
             const long flag = ReadDecimal(text);

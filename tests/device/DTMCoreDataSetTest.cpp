@@ -199,6 +199,12 @@ TEST(DeviceClassItems, CountAndFlagFollowTheirItems)
     device.SetItem(_bstr_t(L"15001"), one);
     device.SetItem(_bstr_t(L"15001"), zero);
     EXPECT_EQ(1, device.GetInvalidInputCount());
+    // Take-backs of inputs the count no longer holds leave it at zero.
+    device.SetItem(_bstr_t(L"15001"), zero);
+    device.SetItem(_bstr_t(L"15001"), zero);
+    EXPECT_EQ(0, device.GetInvalidInputCount());
+    device.SetItem(_bstr_t(L"15001"), one);
+    EXPECT_EQ(1, device.GetInvalidInputCount());
     device.SetItem(_bstr_t(L"16036"), one);
     EXPECT_TRUE(device.IsPstScheduleChanged());
     device.SetItem(_bstr_t(L"16036"), five);

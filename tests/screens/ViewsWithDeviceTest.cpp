@@ -156,3 +156,20 @@ TEST_F(ViewsWithDevice, PagesShowTheUploadedDeviceAndDownloadWhatTheUserChanged)
 }
 
 } // namespace
+
+namespace {
+
+// An input that is invalid when an upload ends is forgotten by both sides: the DTM starts its
+// count again and the pages take their inputs back; a download afterwards is not refused.
+TEST_F(ViewsWithDevice, InvalidInputDuringAnUploadDoesNotBlockTheDownload)
+{
+    auto* general = Open<CConfigGeneralDlg>(5);
+    ASSERT_NE(nullptr, general);
+    Type(general->GetHwnd(), IDC_GENERAL_FINAL_ASSEMBLY, L"99999999");
+    ASSERT_EQ(1u, general->GetInvalidControlCount());
+    ASSERT_EQ(L"", m_session->Transfer(true));
+    EXPECT_TRUE(m_frame.PumpUntil(10000, [&] { return general->GetInvalidControlCount() == 0; }));
+    EXPECT_EQ(L"", m_session->Transfer(false));
+}
+
+} // namespace
