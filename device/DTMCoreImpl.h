@@ -140,6 +140,8 @@ private:
     long PollWhenConnected(long);
     // Command 3 into the loop current, position, pressure unit and pressure.
     void StoreDynamicValues();
+    // Command 13's tag and descriptor into their values.
+    void StoreTagAndDescriptor();
 
     void StartPolling();
     void PollThreadProc();

@@ -235,12 +235,7 @@ long CDTMCoreImpl::GoOnline()
         m_hart.SendCmd(200);
         SetValue(4004, _bstr_t((m_hart.deviceInfo[1] & 0x02) ? L"1" : L"0"));
         m_hart.SendCmd(13);
-        const _bstr_t tag = HartText(m_hart.tag, sizeof m_hart.tag);
-        const _bstr_t descriptor = HartText(m_hart.descriptor, sizeof m_hart.descriptor);
-        SetValue(1001, tag);
-        SetValue(1006, tag);
-        SetValue(1002, descriptor);
-        SetValue(1007, descriptor);
+        StoreTagAndDescriptor();
         m_hart.SendCmd(0);
         SetValue(1003, FormatText(L"%u", m_hart.deviceId));
         m_hart.SendCmd(16);
@@ -256,6 +251,17 @@ long CDTMCoreImpl::GoOnline()
     SignalOnlineStateChanged(false);
     SetEvent(m_pollEvent);
     return -1;
+}
+
+void CDTMCoreImpl::StoreTagAndDescriptor()
+{
+    // The device's texts, and the edited copies that a download writes back.
+    const _bstr_t tag = HartText(m_hart.tag, sizeof m_hart.tag);
+    const _bstr_t descriptor = HartText(m_hart.descriptor, sizeof m_hart.descriptor);
+    SetValue(1001, tag);
+    SetValue(1006, tag);
+    SetValue(1002, descriptor);
+    SetValue(1007, descriptor);
 }
 
 long CDTMCoreImpl::ReadDeviceMode()

@@ -1,33 +1,11 @@
 // The live-value poll and the mode change.
 #include "device/DTMCoreImpl.h"
 
+#include "device/PressureUnit.h"
 #include "dtmbase/UserDialog.h"
 #include "foundation/Conversions.h"
 
 namespace {
-
-// The pressure units the device reports with command 3 (id 4007), the format of their texts and
-// the pressure per raw count of the diagnostic samples.
-struct PressureUnit {
-    const wchar_t* code;
-    const wchar_t* format;
-    float resolution;
-};
-const PressureUnit kPressureUnits[] = {
-    {L"6", L"%.1f", 0.005f},
-    {L"7", L"%.3f", 0.00034475f},
-    {L"12", L"%.0f", 0.034475f},
-};
-
-const PressureUnit* FindPressureUnit(const _bstr_t& code)
-{
-    const wchar_t* text = code;
-    for (const PressureUnit& unit : kPressureUnits) {
-        if (text && wcscmp(text, unit.code) == 0)
-            return &unit;
-    }
-    return nullptr;
-}
 
 // The values a poll writes; their modified marks are cleared afterwards.
 const long kPolledIds[] = {2000,  2003,  4007,  2006,  2009,  13002, 13000, 13001, 13006,
@@ -47,7 +25,7 @@ void CDTMCoreImpl::StoreDynamicValues()
     SetValue(2003, FormatText(L"%.2f", m_hart.pvValue));
     SetValue(4007, FormatText(L"%u", m_hart.pressureUnit));
     if (const PressureUnit* unit = FindPressureUnit(GetValue(4007))) {
-        SetValue(2006, FormatText(unit->format, m_hart.svValue));
+        SetValue(2006, FormatText(L"%.*f", unit->decimals, m_hart.svValue));
         m_pressureResolution = unit->resolution;
     }
 }
@@ -67,10 +45,10 @@ long CDTMCoreImpl::PollLiveValues()
 
     m_hart.SendCmd(201);
     if (const PressureUnit* unit = FindPressureUnit(GetValue(4007))) {
-        SetValue(2009, FormatText(unit->format, m_hart.analogValue3));
-        SetValue(13002, FormatText(unit->format, m_hart.analogValue4));
-        SetValue(13000, FormatText(unit->format, m_hart.analogValue1));
-        SetValue(13001, FormatText(unit->format, m_hart.analogValue2));
+        SetValue(2009, FormatText(L"%.*f", unit->decimals, m_hart.analogValue3));
+        SetValue(13002, FormatText(L"%.*f", unit->decimals, m_hart.analogValue4));
+        SetValue(13000, FormatText(L"%.*f", unit->decimals, m_hart.analogValue1));
+        SetValue(13001, FormatText(L"%.*f", unit->decimals, m_hart.analogValue2));
     }
 
     m_hart.SendCmd(141);

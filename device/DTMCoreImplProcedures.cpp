@@ -1,6 +1,7 @@
 // Autotune, find stops, the procedure cancel and the control parameters.
 #include "device/DTMCoreImpl.h"
 
+#include "device/PressureUnit.h"
 #include "dtmbase/UIManager.h"
 
 namespace {
@@ -9,17 +10,13 @@ const DWORD kFindStopsIntervalMs = 2000;
 const DWORD kAutotuneIntervalMs = 3000;
 const int kProcedurePassLimit = 100;
 
-// The supply value autotune sends, by the pressure unit code.
-float AutotuneSupply(uint32_t unit)
+// Any unit the device class does not know is sent the supply value of psi.
+const float kDefaultAutotuneSupply = 30.0f;
+
+float AutotuneSupply(uint32_t code)
 {
-    switch (unit) {
-    case 7: // bar
-        return 2.0f;
-    case 12: // kPa
-        return 200.0f;
-    default: // psi and any other
-        return 30.0f;
-    }
+    const PressureUnit* unit = FindPressureUnit(code);
+    return unit ? unit->autotuneSupply : kDefaultAutotuneSupply;
 }
 
 } // namespace

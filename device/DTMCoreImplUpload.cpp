@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "device/DeviceIdentity.h"
+#include "device/PressureUnit.h"
 #include "dtmbase/DTMStateMachine.h"
 #include "dtmbase/FdtEnumerationTypes.h"
 #include "dtmbase/PersistenceManager.h"
@@ -15,17 +16,7 @@
 
 namespace {
 
-
-// The decimals of the pressure texts by the device's HART unit code (id 4007).
-struct PressureDecimalsRow {
-    const wchar_t* code;
-    int decimals;
-};
-const PressureDecimalsRow kPressureDecimals[] = {
-    {L"6", 1},  // psi
-    {L"7", 3},  // bar
-    {L"12", 0}, // kPa
-};
+// The pressure texts of a unit the device class does not know.
 const int kDefaultPressureDecimals = 1;
 
 const wchar_t kSetupModeText[] = L"Please Set to Setup Mode.";
@@ -193,12 +184,8 @@ void CDTMCoreImpl::StorePidParameters()
 
 int CDTMCoreImpl::PressureDecimals(const _bstr_t& unitCode)
 {
-    const wchar_t* text = unitCode;
-    for (const PressureDecimalsRow& row : kPressureDecimals) {
-        if (text && wcscmp(text, row.code) == 0)
-            return row.decimals;
-    }
-    return kDefaultPressureDecimals;
+    const PressureUnit* unit = FindPressureUnit(unitCode);
+    return unit ? unit->decimals : kDefaultPressureDecimals;
 }
 
 double CDTMCoreImpl::ReadNumber(const _bstr_t& text)
@@ -214,12 +201,7 @@ long CDTMCoreImpl::UploadAll()
         CUrxDevice& d = m_hart;
         memset(d.descriptor, 0, sizeof d.descriptor);
         Send(13);
-        const _bstr_t tag = HartText(d.tag, sizeof d.tag);
-        const _bstr_t descriptor = HartText(d.descriptor, sizeof d.descriptor);
-        SetValue(1001, tag);
-        SetValue(1006, tag);
-        SetValue(1002, descriptor);
-        SetValue(1007, descriptor);
+        StoreTagAndDescriptor();
         SetValue(4000, FormatText(L"%u-%u-%u", d.date.bytes[2], d.date.bytes[1], d.date.bytes[0]));
 
         Send(0);

@@ -195,21 +195,45 @@ TEST_F(DeviceTransfer, EachRequestIsFinishedWithItsOwnInvokeId)
     EXPECT_EQ(L"second:0", download.args[0] + L":" + download.args[1]);
 }
 
-TEST_F(DeviceTransfer, RequestsAfterTheEndOfTheCommunicationAreRefused)
+TEST_F(DeviceTransfer, OfflineUploadConnectsForItselfOnly)
 {
+    m_channel->Script().connect.accept = VARIANT_FALSE;
+    ASSERT_NO_FATAL_FAILURE(SetCommunication());
+    ASSERT_TRUE(PumpUntilReport(-1, L"25"));
+    m_channel->Script().connect.accept = VARIANT_TRUE;
+    const size_t connects = m_channel->RequestsOf(L"ConnectRequest").size();
+    EXPECT_EQ(L"invoke-1:-1", Transfer(true));
+    EXPECT_TRUE(HasReport(501));
+    // Offline, there is no busy check and no poll.
+    EXPECT_EQ(kUploadCommands, m_device->ReceivedCommandNumbers());
+    EXPECT_EQ(connects + 1, m_channel->RequestsOf(L"ConnectRequest").size());
+    EXPECT_EQ(1u, m_channel->RequestsOf(L"DisconnectRequest").size());
+    EXPECT_EQ(L"0", Item(15000));
+}
+
+TEST_F(DeviceTransfer, RequestsBeforeTheChannelAndAfterItsEndAreRefused)
+{
+    CComPtr<IDtmOnlineParameter> online = As<IDtmOnlineParameter>();
+    ASSERT_TRUE(online);
+    // Both requests answer S_OK and FALSE.
+    const auto expectRefused = [&](const wchar_t* invokeId) {
+        for (const bool upload : {true, false}) {
+            VARIANT_BOOL accepted = VARIANT_TRUE;
+            EXPECT_EQ(S_OK, upload ? online->UploadRequest(B(invokeId), B(L""), &accepted)
+                                   : online->DownloadRequest(B(invokeId), B(L""), &accepted));
+            EXPECT_EQ(VARIANT_FALSE, accepted) << invokeId << " " << upload;
+        }
+    };
+    expectRefused(L"early");
+
     ASSERT_NO_FATAL_FAILURE(GoOnline());
     VARIANT_BOOL result = VARIANT_FALSE;
     ASSERT_EQ(VARIANT_TRUE, Call(m_dtm->PrepareToReleaseCommunication(&result), result));
     ASSERT_TRUE(PumpUntilFrameCall(L"IDtmEvents::OnPreparedToReleaseCommunication"));
     // No worker runs any more: nothing would ever finish them.
-    CComPtr<IDtmOnlineParameter> online = As<IDtmOnlineParameter>();
-    ASSERT_TRUE(online);
-    VARIANT_BOOL accepted = VARIANT_TRUE;
-    EXPECT_EQ(S_OK, online->UploadRequest(B(L"late"), B(L""), &accepted));
-    EXPECT_EQ(VARIANT_FALSE, accepted);
-    accepted = VARIANT_TRUE;
-    EXPECT_EQ(S_OK, online->DownloadRequest(B(L"late"), B(L""), &accepted));
-    EXPECT_EQ(VARIANT_FALSE, accepted);
+    expectRefused(L"late");
+    frame::CTestFrame::PumpPending();
+    EXPECT_EQ(0u, FrameCalls(L"IDtmEvents::OnUploadFinished") + FrameCalls(L"IDtmEvents::OnDownloadFinished"));
     EXPECT_EQ(VARIANT_TRUE, Call(m_dtm->ReleaseCommunication(&result), result));
     m_communicationSet = false;
 }
