@@ -28,8 +28,6 @@ CDtmDeviceList::~CDtmDeviceList()
 void CDtmDeviceList::Clear()
 {
     // The devices first: their nodes belong to the document.
-    for (CDtmDevice* device : m_devices)
-        delete device;
     m_devices.clear();
     m_document.Release();
 }
@@ -44,28 +42,21 @@ void CDtmDeviceList::Load(const _bstr_t& xml)
 
     CComPtr<IXMLDOMNodeList> nodes;
     ThrowIfFailed(document->selectNodes(_bstr_t(DevicesXPath), nodes.put()));
-    std::vector<CDtmDevice*> devices;
-    try {
-        CComPtr<IXMLDOMNode> node;
-        while (nodes && nodes->nextNode(node.put()) == S_OK && node)
-            devices.push_back(new CDtmDevice(node));
-    } catch (...) {
-        for (CDtmDevice* device : devices)
-            delete device;
-        throw;
-    }
+    std::vector<std::unique_ptr<CDtmDevice>> devices;
+    CComPtr<IXMLDOMNode> node;
+    while (nodes && nodes->nextNode(node.put()) == S_OK && node)
+        devices.push_back(std::make_unique<CDtmDevice>(node));
     // Only a list that was read completely is taken.
     m_document = document;
-    m_devices.reserve(devices.size());
-    for (CDtmDevice* device : devices)
-        AddDtmDevice(device);
+    m_devices = std::move(devices);
 }
 
 void CDtmDeviceList::AddDtmDevice(CDtmDevice* device)
 {
     if (!device)
         throw CBaseException(SOURCE_LOCATION(L"CDtmDeviceList::AddDtmDevice"), ErrorCode::InvalidArgument, _bstr_t(L""));
-    m_devices.push_back(device);
+    std::unique_ptr<CDtmDevice> owned(device);
+    m_devices.push_back(std::move(owned));
 }
 
 _bstr_t CDtmDeviceList::GetXML()
@@ -82,5 +73,5 @@ CDtmDevice* CDtmDeviceList::GetAt(size_t index) const
     if (index >= m_devices.size())
         throw CBaseException(SOURCE_LOCATION(L"CDtmDeviceList::GetAt"), ErrorCode::InvalidIndex,
                              CConversions::ulong_to_string(static_cast<unsigned long>(index)));
-    return m_devices[index];
+    return m_devices[index].get();
 }

@@ -4,12 +4,12 @@
 // element in document order. Nothing here catches; failures reach the channel.
 #include <windows.h>
 #include <comutil.h>
+#include <memory>
 #include <vector>
 
+#include "communication/DtmDevice.h"
 #include "platform/com/ComPtr.h"
 #include "platform/xmlschema/MsxmlUuids.h"
-
-class CDtmDevice;
 
 class CDtmDeviceList {
 public:
@@ -35,5 +35,6 @@ public:
 
 private:
     CComPtr<IXMLDOMDocument2> m_document;
-    std::vector<CDtmDevice*> m_devices;
+    // Before the document: the devices go first, their nodes belong to it.
+    std::vector<std::unique_ptr<CDtmDevice>> m_devices;
 };

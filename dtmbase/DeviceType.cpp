@@ -40,6 +40,34 @@ const size_t BeforeDataSetFormats = 7;
 
 const _bstr_t NoText(L"");
 
+} // namespace
+
+// The attributes that a getter answers as they stand: the getter, the attribute's path below the
+// device type element, and whether a missing attribute raises (otherwise it reads as empty).
+struct DeviceTypeAttributeGetter {
+    const wchar_t* function;
+    const wchar_t* xpath;
+    bool required;
+};
+
+namespace {
+namespace AttributeGetters {
+const DeviceTypeAttributeGetter Version = {L"CDeviceType::GetVerInfo_Version",
+                                           L"fdt:VersionInformation/@version", false};
+const DeviceTypeAttributeGetter Name = {L"CDeviceType::GetVerInfo_Name", L"fdt:VersionInformation/@name", true};
+const DeviceTypeAttributeGetter Vendor = {L"CDeviceType::GetVerInfo_Vendor", L"fdt:VersionInformation/@vendor", false};
+const DeviceTypeAttributeGetter Information = {L"CDeviceType::GetDeviceTypeInformation",
+                                               L"@deviceTypeInformation", false};
+const DeviceTypeAttributeGetter SubDeviceType = {L"CDeviceType::GetSubDeviceType", L"@subDeviceType", false};
+const DeviceTypeAttributeGetter InformationPath = {L"CDeviceType::GetDeviceTypeInformationPath",
+                                                   L"@deviceTypeInformationPath", false};
+const DeviceTypeAttributeGetter DtmDevTypeID = {L"CDeviceType::GetDtmDevTypeID", L"@dtmDevTypeID", false};
+const DeviceTypeAttributeGetter ManufacturerId = {L"CDeviceType::GetManufacturerId", L"@manufacturerId", false};
+const DeviceTypeAttributeGetter DeviceTypeId = {L"CDeviceType::GetDeviceTypeId", L"@deviceTypeId", false};
+const DeviceTypeAttributeGetter DtmDevTypeIDVersion = {L"CDeviceType::GetDtmDevTypeIDVersion",
+                                                       L"@dtmDevTypeIDVersion", false};
+} // namespace AttributeGetters
+
 // Failures logged and swallowed by framework classes carry no function in their location.
 #define FRAMEWORK_LOCATION() FormatSourceLocation(_bstr_t(L""), _bstr_t(__FILE__), __LINE__)
 
@@ -289,67 +317,35 @@ _bstr_t CDeviceType::GetVerInfo_Date(bool asLocalDate)
     return formatted;
 }
 
-_bstr_t CDeviceType::GetVerInfo_Version()
-{
-    return CXMLUtilities::GetNodeValue(RequireElement(L"CDeviceType::GetVerInfo_Version", __LINE__),
-                                       L"fdt:VersionInformation/@version", false);
-}
-
-_bstr_t CDeviceType::GetVerInfo_Name()
-{
-    return CXMLUtilities::GetNodeValue(RequireElement(L"CDeviceType::GetVerInfo_Name", __LINE__),
-                                       L"fdt:VersionInformation/@name", true);
-}
-
-_bstr_t CDeviceType::GetVerInfo_Vendor()
-{
-    return CXMLUtilities::GetNodeValue(RequireElement(L"CDeviceType::GetVerInfo_Vendor", __LINE__),
-                                       L"fdt:VersionInformation/@vendor", false);
-}
-
-_bstr_t CDeviceType::GetDeviceTypeInformation()
-{
-    return CXMLUtilities::GetNodeValue(RequireElement(L"CDeviceType::GetDeviceTypeInformation", __LINE__),
-                                       L"@deviceTypeInformation", false);
-}
-
-_bstr_t CDeviceType::GetSubDeviceType()
-{
-    return CXMLUtilities::GetNodeValue(RequireElement(L"CDeviceType::GetSubDeviceType", __LINE__),
-                                       L"@subDeviceType", false);
-}
-
+_bstr_t CDeviceType::GetVerInfo_Version() { return ReadAttribute(AttributeGetters::Version, __LINE__); }
+_bstr_t CDeviceType::GetVerInfo_Name() { return ReadAttribute(AttributeGetters::Name, __LINE__); }
+_bstr_t CDeviceType::GetVerInfo_Vendor() { return ReadAttribute(AttributeGetters::Vendor, __LINE__); }
+_bstr_t CDeviceType::GetDeviceTypeInformation() { return ReadAttribute(AttributeGetters::Information, __LINE__); }
+_bstr_t CDeviceType::GetSubDeviceType() { return ReadAttribute(AttributeGetters::SubDeviceType, __LINE__); }
 _bstr_t CDeviceType::GetDeviceTypeInformationPath()
 {
-    return CXMLUtilities::GetNodeValue(RequireElement(L"CDeviceType::GetDeviceTypeInformationPath", __LINE__),
-                                       L"@deviceTypeInformationPath", false);
+    return ReadAttribute(AttributeGetters::InformationPath, __LINE__);
 }
-
-_bstr_t CDeviceType::GetDtmDevTypeID()
-{
-    return CXMLUtilities::GetNodeValue(RequireElement(L"CDeviceType::GetDtmDevTypeID", __LINE__),
-                                       L"@dtmDevTypeID", false);
-}
+_bstr_t CDeviceType::GetDtmDevTypeID() { return ReadAttribute(AttributeGetters::DtmDevTypeID, __LINE__); }
 
 unsigned long CDeviceType::GetManufacturerId()
 {
-    const _bstr_t text = CXMLUtilities::GetNodeValue(RequireElement(L"CDeviceType::GetManufacturerId", __LINE__),
-                                                     L"@manufacturerId", false);
-    return CConversions::string_to_ulong(text, 10);
+    return CConversions::string_to_ulong(ReadAttribute(AttributeGetters::ManufacturerId, __LINE__), 10);
 }
 
 unsigned long CDeviceType::GetDeviceTypeId()
 {
-    const _bstr_t text = CXMLUtilities::GetNodeValue(RequireElement(L"CDeviceType::GetDeviceTypeId", __LINE__),
-                                                     L"@deviceTypeId", false);
-    return CConversions::string_to_ulong(text, 10);
+    return CConversions::string_to_ulong(ReadAttribute(AttributeGetters::DeviceTypeId, __LINE__), 10);
 }
 
 unsigned long CDeviceType::GetDtmDevTypeIDVersion()
 {
-    const _bstr_t text = CXMLUtilities::GetNodeValue(
-        RequireElement(L"CDeviceType::GetDtmDevTypeIDVersion", __LINE__), L"@dtmDevTypeIDVersion", false);
-    return CConversions::string_to_ulong(text, 10);
+    return CConversions::string_to_ulong(ReadAttribute(AttributeGetters::DtmDevTypeIDVersion, __LINE__), 10);
+}
+
+_bstr_t CDeviceType::ReadAttribute(const DeviceTypeAttributeGetter& getter, int line) const
+{
+    return CXMLUtilities::GetNodeValue(RequireElement(getter.function, line), getter.xpath, getter.required);
 }
 
 // --- queries ---

@@ -14,6 +14,8 @@
 
 class IDTMStatus;
 
+struct DeviceTypeAttributeGetter;
+
 class CDeviceType : public IPersistence {
 public:
     // Unattached: every operation that needs the element fails with 528.
@@ -83,6 +85,8 @@ public:
 
 private:
     IXMLDOMNode* RequireElement(const wchar_t* function, int line) const;
+    // The attribute that getter names, for the getter's own line; 528 before a load.
+    _bstr_t ReadAttribute(const DeviceTypeAttributeGetter& getter, int line) const;
     // outOfMemoryOnFailure: a node that cannot be created is error 515 rather than the DOM's.
     CComPtr<IXMLDOMNode> CreateElement(const wchar_t* name, bool outOfMemoryOnFailure);
     // The first such container below the element, created at its schema position when missing.

@@ -11,6 +11,7 @@
 #include "foundation/CatchConvention.h"
 #include "foundation/DefaultErrorTexts.h"
 #include "foundation/Logger.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/SourceLocation.h"
 #include "foundation/StreamWrapper.h"
 
@@ -103,77 +104,54 @@ void CPersistenceManager::EndFrameCall()
 
 bool CPersistenceManager::LockDataSet()
 {
-    for (;;) {
-        CAutoLock lock(&m_stateLock);
-        if (m_lockedByFrame || !m_container)
-            return false;
-        if (AnotherThreadAsksFrame()) {
-            lock.Unlock();
-            WaitForFrameAnswer();
-            continue;
-        }
-        if (m_lockCount > 0) {
-            ++m_lockCount;
-            return true;
-        }
-        IContainerServices* container = m_container;
-        BeginFrameCall();
-        lock.Unlock();
-
-        bool granted = false;
-        try {
-            granted = container->LockDataSet();
-        } catch (...) {
-            EndFrameCall();
-            throw;
-        }
-        {
-            CAutoLock relock(&m_stateLock);
-            if (granted)
-                m_lockCount = 1;
-        }
-        EndFrameCall();
-        return granted;
-    }
+    return ChangeDataSetLock(true);
 }
 
 bool CPersistenceManager::UnlockDataSet()
 {
+    return ChangeDataSetLock(false);
+}
+
+bool CPersistenceManager::ChangeDataSetLock(bool lock)
+{
     for (;;) {
-        CAutoLock lock(&m_stateLock);
+        CAutoLock state(&m_stateLock);
         if (m_lockedByFrame || !m_container)
             return false;
         if (AnotherThreadAsksFrame()) {
-            lock.Unlock();
+            state.Unlock();
             WaitForFrameAnswer();
             continue;
         }
-        if (m_lockCount == 0)
+        if (!lock && m_lockCount == 0)
             return false;
-        if (m_lockCount > 1) {
+        // A nested lock or unlock only counts; the frame hears of the first lock and the last unlock.
+        if (lock && m_lockCount > 0) {
+            ++m_lockCount;
+            return true;
+        }
+        if (!lock && m_lockCount > 1) {
             --m_lockCount;
             return true;
         }
         IContainerServices* container = m_container;
         BeginFrameCall();
-        lock.Unlock();
+        state.Unlock();
+        CScopeGuard frameCall([this] { EndFrameCall(); });
 
-        bool released = false;
-        try {
+        bool answered = false;
+        if (lock) {
+            answered = container->LockDataSet();
+        } else {
             // Offered for saving while the data set is still locked.
             RequestSaveIfDirty();
-            released = container->UnlockDataSet();
-        } catch (...) {
-            EndFrameCall();
-            throw;
+            answered = container->UnlockDataSet();
         }
-        {
+        if (answered) {
             CAutoLock relock(&m_stateLock);
-            if (released)
-                m_lockCount = 0;
+            m_lockCount = lock ? 1 : 0;
         }
-        EndFrameCall();
-        return released;
+        return answered;
     }
 }
 

@@ -67,6 +67,8 @@ private:
     void WaitForFrameAnswer();
     void BeginFrameCall();
     void EndFrameCall();
+    // Lock and unlock alike: one frame call at a time, nested ones only counted.
+    bool ChangeDataSetLock(bool lock);
 
     CStorageHeader m_header;
     bool m_lockedByFrame;
