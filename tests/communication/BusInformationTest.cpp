@@ -9,8 +9,10 @@
 #include "foundation/BaseException.h"
 #include "foundation/NullNamespaceManager.h"
 #include "foundation/XMLLoader.h"
+#include "tests/support/CaughtException.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 
 #include <functional>
 #include <memory>
@@ -23,11 +25,7 @@ const wchar_t* const MasterSlaveProtocol = L"036D1499-387B-11D4-86E1-00E0987270B
 const wchar_t* const ParameterNamespace = L"x-schema:DTMParameterSchema.xml";
 const wchar_t* const FdtNamespace = L"x-schema:FDTDataTypesSchema.xml";
 
-std::wstring Text(const _bstr_t& text)
-{
-    const wchar_t* chars = text;
-    return chars ? chars : L"";
-}
+using testsupport::Text;
 
 // A DTM parameter document as a frame hands it over, with the given BusInformation content.
 std::wstring ParameterDocument(const std::wstring& busInformation)
@@ -37,19 +35,7 @@ std::wstring ParameterDocument(const std::wstring& busInformation)
            busInformation + L"<fdt:ChannelReferences/></DtmDevice></FDT>";
 }
 
-CBaseException Caught(const std::function<void()>& body)
-{
-    try {
-        body();
-    } catch (const CBaseException& e) {
-        return e;
-    } catch (...) {
-        ADD_FAILURE() << "not a CBaseException";
-        return CBaseException();
-    }
-    ADD_FAILURE() << "nothing thrown";
-    return CBaseException();
-}
+using testsupport::CaughtBaseException;
 
 CComPtr<IXMLDOMDocument2> Load(const _bstr_t& xml)
 {
@@ -217,7 +203,7 @@ TEST_F(BusInformationTest, RefusedSlaveAddressesLeaveTheObjectAsItWas)
         CSlaveAddressInfo slave;
         slave.LoadFromXML(ParameterDocument(L"<BusInformation><SlaveAddress slaveAddress='3' fdt:readAccess='1' fdt:writeAccess='0'/></BusInformation>").c_str());
 
-        const CBaseException e = Caught([&] { slave.Parse(c.xml.c_str()); });
+        const CBaseException e = CaughtBaseException([&] { slave.Parse(c.xml.c_str()); });
 
         EXPECT_EQ(c.code, e.GetErrorCode()) << c.name << " " << Text(e.GetDetails());
         if (c.details) {
@@ -234,7 +220,7 @@ TEST_F(BusInformationTest, RefusedSlaveAddressesLeaveTheObjectAsItWas)
 TEST_F(BusInformationTest, LoadFromXmlNamesItselfInTheLocationChainAndKeepsTheMark)
 {
     CSlaveAddressInfo slave;
-    const CBaseException e = Caught(
+    const CBaseException e = CaughtBaseException(
         [&] { slave.LoadFromXML(ParameterDocument(L"<BusInformation><SlaveAddress/></BusInformation>").c_str()); });
 
     EXPECT_EQ(558, e.GetErrorCode());
@@ -294,7 +280,7 @@ TEST_F(BusInformationTest, AccessRightsThatAreNoBooleansRefuseTheAddressWhole)
         for (const wchar_t* name : {L"fdt:readAccess", L"fdt:writeAccess"}) {
             CSlaveAddressInfo slave;
             slave.LoadFromXML(ParameterDocument(L"<BusInformation><SlaveAddress slaveAddress='3' fdt:readAccess='1'/></BusInformation>").c_str());
-            const CBaseException e = Caught([&] {
+            const CBaseException e = CaughtBaseException([&] {
                 slave.Parse(ParameterDocument(L"<BusInformation><SlaveAddress slaveAddress='9' " + std::wstring(name) +
                                               L"=\"" + value + L"\"/></BusInformation>")
                                 .c_str());
@@ -304,7 +290,7 @@ TEST_F(BusInformationTest, AccessRightsThatAreNoBooleansRefuseTheAddressWhole)
             EXPECT_EQ(L"1", Text(slave.GetReadAccess())) << value;
 
             CMasterSlaveBusInfo bus;
-            const CBaseException busError = Caught([&] {
+            const CBaseException busError = CaughtBaseException([&] {
                 bus.Parse(ParameterDocument(L"<BusInformation><MasterSlaveBus busAddress='6' busMasterConfigurationPart='p' " +
                                             std::wstring(name) + L"=\"" + value + L"\"/></BusInformation>")
                               .c_str());
@@ -368,7 +354,7 @@ TEST_F(BusInformationTest, TheSlaveAddressReadsAsAByte)
     const std::pair<CSlaveAddressInfo*, const wchar_t*> refused[] = {{&tooLarge, L"Value is out of range"},
                                                                      {&fresh, L"Input is empty"}};
     for (const auto& c : refused) {
-        const CBaseException e = Caught([&] { c.first->GetSlaveAddress(); });
+        const CBaseException e = CaughtBaseException([&] { c.first->GetSlaveAddress(); });
         EXPECT_EQ(550, e.GetErrorCode()) << c.second;
         EXPECT_EQ(c.second, Text(e.GetDetails()));
         EXPECT_EQ(0u, Text(e.GetLocation()).find(L"CSlaveAddressInfo::GetSlaveAddress"));
@@ -467,7 +453,7 @@ TEST_F(BusInformationTest, RefusedMasterSlaveDocumentsLeaveTheObjectAsItWas)
         CMasterSlaveBusInfo bus;
         bus.Parse(ParameterDocument(L"<BusInformation><MasterSlaveBus busAddress='6' busMasterConfigurationPart='p6' fdt:readAccess='1'/></BusInformation>").c_str());
 
-        const CBaseException e = Caught([&] { bus.Parse(c.xml.c_str()); });
+        const CBaseException e = CaughtBaseException([&] { bus.Parse(c.xml.c_str()); });
 
         EXPECT_EQ(c.code, e.GetErrorCode()) << c.name << " " << Text(e.GetDetails());
         EXPECT_EQ(0u, Text(e.GetLocation()).find(L"CMasterSlaveBusInfo::Parse")) << c.name;

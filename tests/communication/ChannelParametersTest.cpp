@@ -54,13 +54,13 @@ protected:
     {
         OutText tag;
         EXPECT_EQ(S_OK, configuration->GetChannelTag(&tag));
-        return tag.Value();
+        return tag.Str();
     }
     std::wstring ParameterXml(IChannelConfiguration* configuration)
     {
         OutText xml;
         EXPECT_EQ(S_OK, configuration->GetParameterXML(&xml));
-        return xml.Value();
+        return xml.Str();
     }
     bool IsProtected(IChannelConfiguration* configuration)
     {
@@ -91,7 +91,7 @@ TEST_F(ChannelParametersTest, WithoutIdentifierTheParametersAreRefusedAndPropert
     OutText id;
     EXPECT_EQ(S_OK, channel->GetChannelId(&id));
     EXPECT_FALSE(id.IsNull());
-    EXPECT_EQ(L"", id.Value());
+    EXPECT_EQ(L"", id.Str());
 }
 
 TEST_F(ChannelParametersTest, TheIdentifierIsSetOnceAndAnotherOneIsIgnoredWithAWarning)
@@ -109,7 +109,7 @@ TEST_F(ChannelParametersTest, TheIdentifierIsSetOnceAndAnotherOneIsIgnoredWithAW
     EXPECT_TRUE(Logged(log, "CH2"));
     OutText id;
     EXPECT_EQ(S_OK, channel->GetChannelId(&id));
-    EXPECT_EQ(L"CH1", id.Value());
+    EXPECT_EQ(L"CH1", id.Str());
     EXPECT_EQ(L"<none>", Property(L"ChannelProperty::CH2::tag"));
 }
 
@@ -264,7 +264,7 @@ TEST_F(ChannelParametersTest, TheChannelHandlersAnswerGoesOutUnlessItIsUnsupport
         OutText parameters;
         EXPECT_EQ(S_OK, Fdt()->GetChannelParameters(_bstr_t(L""), _bstr_t(HartProtocol), &parameters));
         EXPECT_FALSE(parameters.IsNull());
-        EXPECT_EQ(c.answered, parameters.Value()) << c.handlerAnswer;
+        EXPECT_EQ(c.answered, parameters.Str()) << c.handlerAnswer;
     }
     EXPECT_EQ((std::vector<std::wstring>{L"CH1", HartProtocol}), handler.calls.back().args);
 }
@@ -276,7 +276,7 @@ TEST_F(ChannelParametersTest, WithoutAnAnswerOfTheHandlerASupportedProtocolGetsT
         channel->SetChannelTag(_bstr_t(L"TV-OWN"));
         OutText parameters;
         EXPECT_EQ(S_OK, Fdt()->GetChannelParameters(_bstr_t(L""), _bstr_t(HartProtocol), &parameters));
-        EXPECT_EQ(ParameterXml(channel), parameters.Value());
+        EXPECT_EQ(ParameterXml(channel), parameters.Str());
     }
 }
 
@@ -287,7 +287,7 @@ TEST_F(ChannelParametersTest, AnUnsupportedProtocolGetsTheTemplateWithTagAndIden
     testsupport::LogCapture log;
     OutText parameters;
     EXPECT_EQ(S_OK, Fdt()->GetChannelParameters(_bstr_t(L""), _bstr_t(ProfibusProtocol), &parameters));
-    CComPtr<IXMLDOMDocument2> document = Parse(parameters.Value());
+    CComPtr<IXMLDOMDocument2> document = Parse(parameters.Str());
     ASSERT_TRUE(document);
     EXPECT_EQ(L"CH1", Value(document, L"/FDT/FDTBasicChannel/@fdt:id"));
     EXPECT_EQ(L"TV-TEMPLATE", Value(document, L"/FDT/FDTBasicChannel/@fdt:tag"));
@@ -301,7 +301,7 @@ TEST_F(ChannelParametersTest, ChannelParametersThatCannotBeGatheredAreAnEmptyOrN
     Channel(ChannelMode::Communication, nullptr);
     OutText parameters;
     EXPECT_EQ(S_OK, Fdt()->GetChannelParameters(_bstr_t(L""), _bstr_t(ProfibusProtocol), &parameters));
-    EXPECT_EQ(L"", parameters.Value());
+    EXPECT_EQ(L"", parameters.Str());
     EXPECT_FALSE(parameters.IsNull());
     EXPECT_EQ(S_OK, Fdt()->GetChannelParameters(_bstr_t(L""), _bstr_t(HartProtocol), &parameters));
     EXPECT_TRUE(parameters.IsNull());
@@ -310,7 +310,7 @@ TEST_F(ChannelParametersTest, ChannelParametersThatCannotBeGatheredAreAnEmptyOrN
     owner->SetState(DtmState::NewEnabled, true, _bstr_t(L""));
     handler.calls.clear();
     EXPECT_EQ(S_OK, Fdt()->GetChannelParameters(_bstr_t(L""), _bstr_t(HartProtocol), &parameters));
-    EXPECT_EQ(L"", parameters.Value());
+    EXPECT_EQ(L"", parameters.Str());
     EXPECT_TRUE(handler.calls.empty());
 }
 

@@ -63,7 +63,7 @@ TEST_F(ChannelTest, TheDtmBaseCreatesAChannelInitialisedWithItsFiveValues)
     EXPECT_EQ(E_POINTER, As<IChannelConfiguration>(channel)->GetChannelModes(nullptr));
     OutText path;
     EXPECT_EQ(S_OK, channel->GetChannelPath(&path));
-    EXPECT_EQ(std::wstring(OwnerSystemTag) + L"/", path.Value());
+    EXPECT_EQ(std::wstring(OwnerSystemTag) + L"/", path.Str());
     channel.Release();
     EXPECT_EQ(locksBefore, ComModuleLockCount());
 }
@@ -349,7 +349,7 @@ TEST_F(ChannelTest, AChannelWithoutProtocolsSupportsNone)
     OutText protocols;
     EXPECT_EQ(S_OK, As<IFdtCommunication>(channel)->GetSupportedProtocols(&protocols));
     EXPECT_FALSE(protocols.IsNull());
-    EXPECT_EQ(L"", protocols.Value());
+    EXPECT_EQ(L"", protocols.Str());
     OutText xml;
     EXPECT_EQ(static_cast<HRESULT>(0x80040210), As<IChannelConfiguration>(channel)->GetSupportedProtocolsXML(&xml));
     EXPECT_TRUE(xml.IsNull());
@@ -372,8 +372,8 @@ TEST_F(ChannelTest, EachAddedProtocolIsOneBusCategoryOfTheProtocolsDocument)
     EXPECT_EQ(S_OK, configuration->AddSupportedProtocol(_bstr_t(HartProtocol), _bstr_t(L"HART again")));
     OutText xml;
     ASSERT_EQ(S_OK, configuration->GetSupportedProtocolsXML(&xml));
-    EXPECT_TRUE(GetXMLLoader()->IsValid(_bstr_t(L"test"), _bstr_t(xml.Value().c_str()), true));
-    CComPtr<IXMLDOMDocument2> protocols = Parse(xml.Value());
+    EXPECT_TRUE(GetXMLLoader()->IsValid(_bstr_t(L"test"), _bstr_t(xml.Str().c_str()), true));
+    CComPtr<IXMLDOMDocument2> protocols = Parse(xml.Str());
     ASSERT_TRUE(protocols);
     CComPtr<IXMLDOMElement> root;
     protocols->get_documentElement(root.put());
@@ -388,7 +388,7 @@ TEST_F(ChannelTest, EachAddedProtocolIsOneBusCategoryOfTheProtocolsDocument)
 
     OutText answered;
     EXPECT_EQ(S_OK, As<IFdtCommunication>(channel)->GetSupportedProtocols(&answered));
-    EXPECT_EQ(xml.Value(), answered.Value());
+    EXPECT_EQ(xml.Str(), answered.Str());
 }
 
 TEST_F(ChannelTest, GetSupportedProtocolsInAStateThatRefusesItAnswersAnEmptyText)
@@ -398,7 +398,7 @@ TEST_F(ChannelTest, GetSupportedProtocolsInAStateThatRefusesItAnswersAnEmptyText
     OutText protocols;
     EXPECT_EQ(S_OK, As<IFdtCommunication>(channel)->GetSupportedProtocols(&protocols));
     EXPECT_FALSE(protocols.IsNull());
-    EXPECT_EQ(L"", protocols.Value());
+    EXPECT_EQ(L"", protocols.Str());
 }
 
 // --- children ---
@@ -510,7 +510,7 @@ TEST_F(ChannelTest, TheChannelHandlerFillsInTheChildrensAddresses)
     EXPECT_EQ(S_OK, As<IFdtChannelSubTopology2>(channel)->SetChildrenAdresses(_bstr_t(TwoDevices.c_str()), &result));
     ASSERT_EQ(1u, handler.calls.size());
     EXPECT_EQ((std::vector<std::wstring>{L"CH1", L"2"}), handler.calls[0].args);
-    CComPtr<IXMLDOMDocument2> answered = Parse(result.Value());
+    CComPtr<IXMLDOMDocument2> answered = Parse(result.Str());
     ASSERT_TRUE(answered);
     EXPECT_EQ(L"1", Value(answered, L"/FDT/DeviceList/Device[0]/@address"));
     EXPECT_EQ(L"2", Value(answered, L"/FDT/DeviceList/Device[1]/@address"));
@@ -547,7 +547,7 @@ TEST_F(ChannelTest, ChildrensAddressesThatCannotBeSetAnswerAnEmptyText)
         EXPECT_EQ(S_OK, As<IFdtChannelSubTopology2>(channel)->SetChildrenAdresses(_bstr_t(c.list.c_str()), &result))
             << c.what;
         EXPECT_FALSE(result.IsNull()) << c.what;
-        EXPECT_EQ(L"", result.Value()) << c.what;
+        EXPECT_EQ(L"", result.Str()) << c.what;
     }
 }
 
@@ -558,7 +558,7 @@ TEST_F(ChannelTest, WithoutAChannelHandlerTheChildrensAddressesAreAnEmptyText)
     OutText result;
     EXPECT_EQ(S_OK, As<IFdtChannelSubTopology2>(channel)->SetChildrenAdresses(_bstr_t(TwoDevices.c_str()), &result));
     EXPECT_FALSE(result.IsNull());
-    EXPECT_EQ(L"", result.Value());
+    EXPECT_EQ(L"", result.Str());
     EXPECT_TRUE(Logged(log, "Class is not initialized"));
 }
 
@@ -569,18 +569,18 @@ TEST_F(ChannelTest, ThePathIsTheDtmsSystemTagJoinedWithTheChannelIdentifier)
     CComPtr<IFdtChannel> channel = CreateChannel(ChannelMode::Communication);
     OutText path;
     EXPECT_EQ(S_OK, channel->GetChannelPath(&path));
-    EXPECT_EQ(L"SYS-OWNER/", path.Value());
+    EXPECT_EQ(L"SYS-OWNER/", path.Str());
     As<IChannelConfiguration>(channel)->SetChannelId(_bstr_t(L"CH7"));
     EXPECT_EQ(S_OK, channel->GetChannelPath(&path));
-    EXPECT_EQ(L"SYS-OWNER/CH7", path.Value());
+    EXPECT_EQ(L"SYS-OWNER/CH7", path.Str());
     owner->systemTag = L"SYS/";
     EXPECT_EQ(S_OK, channel->GetChannelPath(&path));
-    EXPECT_EQ(L"SYS/CH7", path.Value());
+    EXPECT_EQ(L"SYS/CH7", path.Str());
 
     SetState(DtmState::NewEnabled);
     EXPECT_EQ(S_OK, channel->GetChannelPath(&path));
     EXPECT_FALSE(path.IsNull());
-    EXPECT_EQ(L"", path.Value());
+    EXPECT_EQ(L"", path.Str());
 }
 
 TEST_F(ChannelTest, FunctionBlockDataIsAnEmptyFailSafeDocument)
@@ -591,7 +591,7 @@ TEST_F(ChannelTest, FunctionBlockDataIsAnEmptyFailSafeDocument)
     EXPECT_EQ(VARIANT_FALSE, selected);
     OutText data;
     EXPECT_EQ(S_OK, functionBlock->GetFBInstanceData(_bstr_t(L"SYS-CHILD"), &data));
-    CComPtr<IXMLDOMDocument2> document = Parse(data.Value());
+    CComPtr<IXMLDOMDocument2> document = Parse(data.Str());
     ASSERT_TRUE(document);
     CComPtr<IXMLDOMElement> root;
     document->get_documentElement(root.put());

@@ -22,6 +22,7 @@
 #include "foundation/XMLLoader.h"
 #include "foundation/XMLUtilities.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/OutText.h"
 #include "tests/support/TestSupport.h"
 
 #include "TestFrame.h"
@@ -39,36 +40,9 @@ const wchar_t* const ProfibusProtocol = L"036D1499-387B-11D4-86E1-00E0987270B9";
 const wchar_t* const OwnerSystemTag = L"SYS-OWNER";
 const wchar_t* const OwnerTag = L"TV-OWNER";
 
-inline std::wstring Text(const _bstr_t& text)
-{
-    const wchar_t* chars = text;
-    return chars ? chars : L"";
-}
+using testsupport::Text;
 
-inline std::wstring Text(BSTR text)
-{
-    return text ? std::wstring(text, SysStringLen(text)) : std::wstring();
-}
-
-// An out BSTR of a call, freed with the holder.
-class OutText {
-public:
-    OutText() = default;
-    ~OutText() { SysFreeString(m_text); }
-    OutText(const OutText&) = delete;
-    OutText& operator=(const OutText&) = delete;
-    BSTR* operator&()
-    {
-        SysFreeString(m_text);
-        m_text = nullptr;
-        return &m_text;
-    }
-    bool IsNull() const { return m_text == nullptr; }
-    std::wstring Value() const { return Text(m_text); }
-
-private:
-    BSTR m_text = nullptr;
-};
+using testsupport::OutText;
 
 inline CComPtr<IXMLDOMDocument2> Parse(const std::wstring& xml)
 {

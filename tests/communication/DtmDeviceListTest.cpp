@@ -2,6 +2,7 @@
 // and without the devList prefix in document order, changes made through the devices' nodes in
 // the list's text, and documents that do not load or validate refused with an empty list.
 #include "tests/communication/ChannelTestSupport.h"
+#include "tests/support/CaughtException.h"
 
 namespace {
 
@@ -37,17 +38,7 @@ std::wstring AsDomWritesIt(const std::wstring& xml)
     return result;
 }
 
-unsigned short CodeOf(const std::function<void()>& body)
-{
-    try {
-        body();
-    } catch (const CBaseException& e) {
-        return e.GetErrorCode();
-    } catch (...) {
-        return 0xFFFF;
-    }
-    return 0;
-}
+using testsupport::ErrorCodeOf;
 
 class DtmDeviceListTest : public ::testing::Test {
 protected:
@@ -59,9 +50,9 @@ protected:
 
 TEST_F(DtmDeviceListTest, AFreshListHasNoTextAndNoDevices)
 {
-    EXPECT_EQ(528, CodeOf([&] { list.GetXML(); }));
+    EXPECT_EQ(528, ErrorCodeOf([&] { list.GetXML(); }));
     EXPECT_EQ(0u, list.GetCount());
-    EXPECT_EQ(513, CodeOf([&] { list.GetAt(0); }));
+    EXPECT_EQ(513, ErrorCodeOf([&] { list.GetAt(0); }));
 }
 
 TEST_F(DtmDeviceListTest, AListWithoutDevicesLoadsAndAnswersItsDocumentUnchanged)
@@ -133,15 +124,15 @@ TEST_F(DtmDeviceListTest, ADocumentThatDoesNotLoadOrValidateIsRefusedAndLeavesTh
     for (const std::wstring& xml : refused) {
         list.Load(_bstr_t(List(Device(L"A")).c_str()));
         ASSERT_EQ(1u, list.GetCount());
-        EXPECT_EQ(526, CodeOf([&] { list.Load(_bstr_t(xml.c_str())); })) << xml;
+        EXPECT_EQ(526, ErrorCodeOf([&] { list.Load(_bstr_t(xml.c_str())); })) << xml;
         EXPECT_EQ(0u, list.GetCount()) << xml;
-        EXPECT_EQ(528, CodeOf([&] { list.GetXML(); })) << xml;
+        EXPECT_EQ(528, ErrorCodeOf([&] { list.GetXML(); })) << xml;
     }
 }
 
 TEST_F(DtmDeviceListTest, ANullDeviceIsRefusedAndAnAddedOneIsOwned)
 {
-    EXPECT_EQ(551, CodeOf([&] { list.AddDtmDevice(nullptr); }));
+    EXPECT_EQ(551, ErrorCodeOf([&] { list.AddDtmDevice(nullptr); }));
     CComPtr<IXMLDOMDocument2> document = Parse(List(Device(L"X")));
     CComPtr<IXMLDOMNode> node;
     document->selectSingleNode(_bstr_t(L"/FDT/DeviceList/Device"), node.put());

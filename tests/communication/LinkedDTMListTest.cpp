@@ -11,6 +11,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/FrameworkStandIns.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 
 #include "Fdt100.h"
 #include "platform/com/ComObject.h"
@@ -26,11 +27,7 @@ namespace {
 
 const wchar_t* const HartProtocol = L"036D1498-387B-11D4-86E1-00E0987270B9";
 
-std::wstring Text(const _bstr_t& text)
-{
-    const wchar_t* chars = text;
-    return chars ? chars : L"";
-}
+using testsupport::Text;
 
 CBaseException Caught(const std::function<void()>& work)
 {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/OutText.h"
 #include "RecordingControl.h"
 #include "TestDtm.h"
 #include "TestFrame.h"
@@ -17,28 +18,8 @@
 namespace dtmbasetest {
 
 using testsupport::LogCapture;
-
-inline std::wstring Text(BSTR text) { return text ? std::wstring(text, SysStringLen(text)) : std::wstring(); }
-
-// An out BSTR that frees itself.
-class OutText {
-public:
-    OutText() = default;
-    ~OutText() { SysFreeString(m_text); }
-    OutText(const OutText&) = delete;
-    OutText& operator=(const OutText&) = delete;
-    BSTR* operator&()
-    {
-        SysFreeString(m_text);
-        m_text = nullptr;
-        return &m_text;
-    }
-    BSTR Get() const { return m_text; }
-    std::wstring Str() const { return Text(m_text); }
-
-private:
-    BSTR m_text = nullptr;
-};
+using testsupport::OutText;
+using testsupport::Text;
 
 constexpr const wchar_t* kHartProtocol = L"036D1498-387B-11D4-86E1-00E0987270B9";
 

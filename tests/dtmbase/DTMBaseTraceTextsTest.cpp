@@ -1,6 +1,7 @@
 // The level-5 texts of the FDT bodies, which the other tests do not see (they log at level 4):
 // each once, from the log file a frame's support engineer reads.
 #include "DTMBaseTestSupport.h"
+#include "tests/support/Texts.h"
 
 #include <fstream>
 #include <functional>
@@ -31,7 +32,7 @@ std::string TraceText()
     return content.str();
 }
 
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+using testsupport::Narrow;
 
 class TraceTexts : public DtmFixture {};
 

@@ -6,6 +6,7 @@
 #include "foundation/BaseException.h"
 #include "tests/dtmbase/DocumentStandIns.h"
 #include "tests/dtmbase/DocumentTestSupport.h"
+#include "tests/support/CaughtException.h"
 
 #include <gtest/gtest.h>
 
@@ -37,15 +38,7 @@ const wchar_t DeviceTypeText[] =
     L"classificationId='positioner' dtmDevTypeID='ID-1'><fdt:VersionInformation name='Tav II URX HART' "
     L"version='1' vendor='V' date='2020-01-01'/></fdt:DtmDeviceType>";
 
-unsigned short ErrorOf(const std::function<void()>& body)
-{
-    try {
-        body();
-    } catch (const CBaseException& e) {
-        return e.GetErrorCode();
-    }
-    return 0;
-}
+using testsupport::ErrorCodeOf;
 
 class InformationDocument : public ::testing::Test {
 protected:
@@ -128,10 +121,10 @@ TEST_F(InformationDocument, VersionThatIsMissingOrNotANumber)
     m_status.fdtVersion = 1;
     unsigned long major, minor, release, build;
     m_document.LoadTemplate(_bstr_t(Template)); // no release
-    EXPECT_EQ(550, ErrorOf([&] { m_document.GetFdtVersion(major, minor, release, build); }));
+    EXPECT_EQ(550, ErrorCodeOf([&] { m_document.GetFdtVersion(major, minor, release, build); }));
     m_document.LoadTemplate(_bstr_t(
         L"<FDT xmlns='x-schema:DTMInformationSchema.xml'><DtmInfo><FDTVersion major='one' minor='2'/></DtmInfo></FDT>"));
-    EXPECT_EQ(550, ErrorOf([&] { m_document.GetFdtVersion(major, minor, release, build); }));
+    EXPECT_EQ(550, ErrorCodeOf([&] { m_document.GetFdtVersion(major, minor, release, build); }));
 }
 
 TEST_F(InformationDocument, DeviceTypeIsEditedInPlace)
@@ -206,12 +199,12 @@ TEST_F(InformationDocument, ContainsDeviceTypeComparesIdAndNameExactly)
 
 TEST_F(InformationDocument, NoDocumentAndTemplatesThatDoNotLoad)
 {
-    EXPECT_EQ(528, ErrorOf([&] { m_document.GetXML(); }));
+    EXPECT_EQ(528, ErrorCodeOf([&] { m_document.GetXML(); }));
     EXPECT_EQ(nullptr, m_document.GetDocument().get());
     Fill();
-    EXPECT_EQ(526, ErrorOf([&] { m_document.LoadTemplate(_bstr_t(L"<FDT><DtmInfo></FDT>")); }));
-    EXPECT_EQ(528, ErrorOf([&] { m_document.GetXML(); }));
-    EXPECT_EQ(526, ErrorOf([&] {
+    EXPECT_EQ(526, ErrorCodeOf([&] { m_document.LoadTemplate(_bstr_t(L"<FDT><DtmInfo></FDT>")); }));
+    EXPECT_EQ(528, ErrorCodeOf([&] { m_document.GetXML(); }));
+    EXPECT_EQ(526, ErrorCodeOf([&] {
         m_document.LoadTemplateFromFile(_bstr_t(testsupport::TestDataPath(L"schemas\\NoSuchTemplate.xml").c_str()));
     }));
 }
@@ -219,9 +212,9 @@ TEST_F(InformationDocument, NoDocumentAndTemplatesThatDoNotLoad)
 TEST_F(InformationDocument, TemplateWithoutItsContainers)
 {
     m_document.LoadTemplate(_bstr_t(L"<FDT xmlns='x-schema:DTMInformationSchema.xml'/>"));
-    EXPECT_EQ(549, ErrorOf([&] { m_document.AddSchemaPath(_bstr_t(L"b"), _bstr_t(L"p")); }));
+    EXPECT_EQ(549, ErrorCodeOf([&] { m_document.AddSchemaPath(_bstr_t(L"b"), _bstr_t(L"p")); }));
     CDeviceType deviceType(_bstr_t(DeviceTypeText), &m_status);
-    EXPECT_EQ(549, ErrorOf([&] { m_document.AddDeviceType(&deviceType); }));
+    EXPECT_EQ(549, ErrorCodeOf([&] { m_document.AddDeviceType(&deviceType); }));
     EXPECT_EQ(documenttest::Canonical(L"<FDT xmlns='x-schema:DTMInformationSchema.xml'/>"), Text(m_document.GetXML()));
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/BaseException.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -57,10 +58,7 @@ std::vector<std::string> SplitCells(const std::string& row)
     return cells;
 }
 
-std::wstring Widen(const std::string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
+using testsupport::Widen;
 
 struct TransitionTable {
     std::array<std::string, StateCount> names;
@@ -108,10 +106,7 @@ std::vector<ConditionRow> LoadConditions()
     return conditions;
 }
 
-std::wstring Text(const _bstr_t& text)
-{
-    return text.length() ? std::wstring(static_cast<const wchar_t*>(text)) : std::wstring();
-}
+using testsupport::Text;
 
 class RecordingObserver : public IStateObserver {
 public:

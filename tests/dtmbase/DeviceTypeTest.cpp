@@ -117,7 +117,7 @@ TEST_F(DeviceTypeTest, AnUnattachedDescriptorIsModifiedAndRefusesEveryElementOpe
          [&] { deviceType.AddSupportedDataSetFormat(L"d", SupportFull, L""); }},
     };
     for (const auto& operation : operations) {
-        const CBaseException e = CaughtBase(operation.second);
+        const CBaseException e = CaughtBaseException(operation.second);
         EXPECT_EQ(528, e.GetErrorCode()) << operation.first;
         EXPECT_EQ(0u, Text(e.GetLocation()).find(operation.first)) << Text(e.GetLocation());
         EXPECT_EQ(L"", Text(e.GetDetails())) << operation.first;
@@ -150,7 +150,7 @@ TEST_F(DeviceTypeTest, RefusedTextsRaise526AndKeepTheFormerElement)
         CDeviceType deviceType = Loaded(L"<fdt:DtmDeviceType manufacturerId='38'/>");
         CComPtr<IXMLDOMNode> before = deviceType.GetElement();
 
-        const CBaseException e = CaughtBase([&] { deviceType.LoadFromXML(text.c_str()); });
+        const CBaseException e = CaughtBaseException([&] { deviceType.LoadFromXML(text.c_str()); });
 
         EXPECT_EQ(526, e.GetErrorCode()) << text;
         EXPECT_EQ(0u, Text(e.GetLocation()).find(L"CDeviceType::LoadFromXML")) << text;
@@ -159,7 +159,7 @@ TEST_F(DeviceTypeTest, RefusedTextsRaise526AndKeepTheFormerElement)
         EXPECT_FALSE(deviceType.IsModified()) << text;
     }
     CDeviceType deviceType;
-    const CBaseException missing = CaughtBase([&] { deviceType.LoadFromXML(refused[0].c_str()); });
+    const CBaseException missing = CaughtBaseException([&] { deviceType.LoadFromXML(refused[0].c_str()); });
     EXPECT_EQ(refused[0], Text(missing.GetDetails())) << "the whole input text is the details";
 }
 
@@ -253,7 +253,7 @@ TEST_F(DeviceTypeTest, TheNameMustExist)
     CDeviceType deviceType = Loaded(L"<fdt:DtmDeviceType manufacturerId='1'/>");
 
     EXPECT_EQ(L"", Text(deviceType.GetVerInfo_Version()));
-    const CBaseException e = CaughtBase([&] { deviceType.GetVerInfo_Name(); });
+    const CBaseException e = CaughtBaseException([&] { deviceType.GetVerInfo_Name(); });
     EXPECT_EQ(558, e.GetErrorCode());
 }
 
@@ -434,9 +434,9 @@ TEST_F(ProtocolsTest, WithoutSupportedCategoriesThereAreNoProtocols)
         L"<fdt:CommunicationTypeEntry communicationType='required'/></fdt:BusCategory></fdt:BusCategories></fdt:DtmDeviceType>");
     CDeviceType empty = Loaded(L"<fdt:DtmDeviceType/>");
 
-    EXPECT_EQ(536, CaughtBase([&] { required.ExtractSupportedProtocols(); }).GetErrorCode());
-    EXPECT_EQ(536, CaughtBase([&] { empty.ExtractSupportedProtocols(); }).GetErrorCode());
-    EXPECT_EQ(536, CaughtBase([&] { empty.ExtractRequiredProtocols(); }).GetErrorCode());
+    EXPECT_EQ(536, CaughtBaseException([&] { required.ExtractSupportedProtocols(); }).GetErrorCode());
+    EXPECT_EQ(536, CaughtBaseException([&] { empty.ExtractSupportedProtocols(); }).GetErrorCode());
+    EXPECT_EQ(536, CaughtBaseException([&] { empty.ExtractRequiredProtocols(); }).GetErrorCode());
 }
 
 TEST_F(ProtocolsTest, ACategoryWithoutEntryIsRequiredAndMarkedSoInPlace)
@@ -473,7 +473,7 @@ TEST_F(ProtocolsTest, RequiredProtocolsThatFailTheSchemaRaise526)
         L"<fdt:DtmDeviceType><fdt:BusCategories><fdt:BusCategory busCategory='HART'>"
         L"<fdt:CommunicationTypeEntry communicationType='required'/></fdt:BusCategory></fdt:BusCategories></fdt:DtmDeviceType>");
 
-    const CBaseException e = CaughtBase([&] { deviceType.ExtractRequiredProtocols(); });
+    const CBaseException e = CaughtBaseException([&] { deviceType.ExtractRequiredProtocols(); });
     EXPECT_EQ(526, e.GetErrorCode()) << Text(e.GetDetails());
 }
 

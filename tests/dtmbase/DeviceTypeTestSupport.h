@@ -4,7 +4,9 @@
 // that expected outputs read the same whatever a DOM adds when it serialises), and a status.
 #include "dtmbase/DeviceType.h"
 #include "foundation/BaseException.h"
+#include "tests/support/CaughtException.h"
 #include "tests/support/FrameworkStandIns.h"
+#include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +16,7 @@
 
 namespace devicetypetest {
 
-inline std::wstring Text(const _bstr_t& text)
-{
-    const wchar_t* chars = text;
-    return chars ? chars : L"";
-}
+using testsupport::Text;
 
 // A DTMDeviceType document as a frame hands it over, around the given device-type element.
 inline std::wstring FrameDocument(const std::wstring& deviceType)
@@ -102,19 +100,7 @@ inline HRESULT CaughtComError(const std::function<void()>& body)
     return S_OK;
 }
 
-inline CBaseException CaughtBase(const std::function<void()>& body)
-{
-    try {
-        body();
-    } catch (const CBaseException& e) {
-        return e;
-    } catch (...) {
-        ADD_FAILURE() << "not a CBaseException";
-        return CBaseException();
-    }
-    ADD_FAILURE() << "nothing thrown";
-    return CBaseException();
-}
+using testsupport::CaughtBaseException;
 
 // The status that the descriptor asks for the frame's FDT version, and nothing else.
 class StatusStandIn : public testsupport::NullDTMStatus {

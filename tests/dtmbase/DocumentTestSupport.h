@@ -6,6 +6,7 @@
 #include "platform/com/ComPtr.h"
 #include "platform/xmlschema/MsxmlUuids.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 
 #include <comdef.h>
 #include <string>
@@ -26,10 +27,7 @@ inline CComPtr<IXMLDOMDocument2> Parse(const std::wstring& xml)
     return document;
 }
 
-inline std::wstring Text(const _bstr_t& text)
-{
-    return text.length() ? std::wstring(static_cast<const wchar_t*>(text)) : std::wstring();
-}
+using testsupport::Text;
 
 inline std::wstring XmlOf(IXMLDOMNode* node)
 {

@@ -1,5 +1,6 @@
 // Every converter's table and its default, both ways where both ways exist.
 #include "dtmbase/FdtEnumerations.h"
+#include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,7 @@ struct Pair {
     std::wstring text;
 };
 
-std::wstring Text(const _bstr_t& text)
-{
-    return text.length() ? std::wstring(static_cast<const wchar_t*>(text)) : std::wstring();
-}
+using testsupport::Text;
 
 void ExpectToString(const std::function<_bstr_t(long)>& convert, const std::vector<Pair>& table,
                     const std::vector<long>& others, const std::wstring& fallback)

@@ -11,6 +11,7 @@
 #include "tests/dtmbase/DocumentStandIns.h"
 #include "tests/dtmbase/DocumentTestSupport.h"
 #include "tests/dtmbase/FunctionTestSupport.h"
+#include "tests/support/CaughtException.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +24,7 @@ using functiontest::UserInterfaceFunction;
 
 namespace {
 
-unsigned short ErrorOf(const std::function<void()>& body)
-{
-    try {
-        body();
-    } catch (const CBaseException& e) {
-        return e.GetErrorCode();
-    }
-    return 0;
-}
+using testsupport::ErrorCodeOf;
 
 class FunctionManager : public ::testing::Test {
 protected:
@@ -75,7 +68,7 @@ TEST(FunctionManagerWithoutInitialize, GetXMLFailsNotInitialized)
 {
     testsupport::ComApartment com;
     CFunctionManagerImpl manager;
-    EXPECT_EQ(528, ErrorOf([&] { manager.GetXML(Phase(L"runtime")); }));
+    EXPECT_EQ(528, ErrorCodeOf([&] { manager.GetXML(Phase(L"runtime")); }));
 }
 
 TEST_F(FunctionManager, FunctionsFileIsAValidFunctionsDocument)
@@ -143,7 +136,7 @@ TEST_F(FunctionManager, DuplicateIdIsRefusedAndTheRegistryUnchanged)
 {
     RegisterDeviceFunctions();
     UserInterfaceFunction* second = new UserInterfaceFunction(2, L"Other.Progid");
-    EXPECT_EQ(523, ErrorOf([&] { m_manager.RegisterFunction(second); }));
+    EXPECT_EQ(523, ErrorCodeOf([&] { m_manager.RegisterFunction(second); }));
     EXPECT_EQ(m_functions[2], m_manager.FindFunction(2));
     for (long id = 1; id <= 4; ++id)
         EXPECT_NE(nullptr, m_manager.FindFunction(id));
@@ -182,7 +175,7 @@ TEST_F(FunctionManager, BadOperationPhaseDocumentFailsAndKeepsTheLastStatus)
     const std::wstring before = Xml();
     m_functions[1]->controlOpen = false;
     for (const wchar_t* bad : {L"", L"<FDT operationPhase='runtime'", L"<FDT xmlns='x-schema:Other.xml' operationPhase='runtime'/>"}) {
-        EXPECT_EQ(526, ErrorOf([&] { m_manager.GetXML(_bstr_t(bad)); })) << bad;
+        EXPECT_EQ(526, ErrorCodeOf([&] { m_manager.GetXML(_bstr_t(bad)); })) << bad;
         EXPECT_EQ(before, documenttest::XmlOf(m_manager.GetDocument())) << bad;
     }
 }
@@ -214,9 +207,9 @@ TEST_F(FunctionManager, EveryElementOfAnIdGetsItsStatusAndMissingAttributesStayM
 TEST_F(FunctionManager, TemplateThatDoesNotLoadLeavesThePreviousDocument)
 {
     const std::wstring before = documenttest::XmlOf(m_manager.GetDocument());
-    EXPECT_EQ(526, ErrorOf([&] { m_manager.LoadTemplate(_bstr_t(L"<FDT><Functions></FDT>")); }));
+    EXPECT_EQ(526, ErrorCodeOf([&] { m_manager.LoadTemplate(_bstr_t(L"<FDT><Functions></FDT>")); }));
     EXPECT_EQ(before, documenttest::XmlOf(m_manager.GetDocument()));
-    EXPECT_EQ(526, ErrorOf([&] {
+    EXPECT_EQ(526, ErrorCodeOf([&] {
         m_manager.LoadTemplateFromFile(_bstr_t(testsupport::TestDataPath(L"schemas\\NoSuchFunctions.xml").c_str()));
     }));
     EXPECT_EQ(before, documenttest::XmlOf(m_manager.GetDocument()));
@@ -260,7 +253,7 @@ TEST_F(FunctionManager, AddedFunctionIsWrittenAndRegistered)
     xml = Xml();
     EXPECT_EQ(L"1", Value(xml, L"//Function/Status/@enabled"));
     EXPECT_NO_THROW(GetXMLLoader()->Validate(_bstr_t(L"functions"), _bstr_t(xml.c_str()), true)) << xml;
-    EXPECT_EQ(523, ErrorOf([&] { m_manager.AddFunction(5, _bstr_t(L"again"), OnlineRequirement::Always, true); }));
+    EXPECT_EQ(523, ErrorCodeOf([&] { m_manager.AddFunction(5, _bstr_t(L"again"), OnlineRequirement::Always, true); }));
 }
 
 TEST_F(FunctionManager, AddedUserInterfaceAndStandardFunctions)

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-using devicetypetest::CaughtBase;
+using devicetypetest::CaughtBaseException;
 using devicetypetest::FrameDocument;
 using devicetypetest::Text;
 using streamtest::Bytes;
@@ -403,7 +403,7 @@ TEST_F(PersistenceManagerTest, SavingWithoutDeviceTypeFailsAfterTheHeader)
     Dtm dtm;
     CComPtr<IStream> stream = streamtest::MemoryStream();
 
-    const CBaseException e = CaughtBase([&] { dtm.manager.Save(stream, true); });
+    const CBaseException e = CaughtBaseException([&] { dtm.manager.Save(stream, true); });
 
     EXPECT_EQ(528, e.GetErrorCode());
     EXPECT_EQ(0u, Location(e).find(L"CPersistenceManager::WriteToStream"));
@@ -415,7 +415,7 @@ TEST_F(PersistenceManagerTest, SavingWithoutDeviceTypeFailsAfterTheHeader)
     EXPECT_TRUE(header == streamtest::Content(stream));
     EXPECT_EQ((std::vector<long>{4, 5}), dtm.device.notifications) << "the after-write hook still runs";
     EXPECT_EQ(0, dtm.notification.parameterChanged);
-    EXPECT_EQ(528, CaughtBase([&] { dtm.manager.CalculatePersistSize(); }).GetErrorCode());
+    EXPECT_EQ(528, CaughtBaseException([&] { dtm.manager.CalculatePersistSize(); }).GetErrorCode());
 }
 
 TEST_F(PersistenceManagerTest, FailingHooksNeverFailAReadOrWrite)
@@ -588,7 +588,7 @@ TEST_F(PersistenceManagerTest, RefusedDataSetsLeaveTheDtmAsItWas)
         dtm.device.supported = c.supported;
         dtm.status.state = c.state;
 
-        const CBaseException e = CaughtBase([&] {
+        const CBaseException e = CaughtBaseException([&] {
             dtm.manager.Load(streamtest::MemoryStream(StreamOfVersion(4, StoredDeviceType(), {L"n"}, 1)));
         });
 
@@ -635,7 +635,7 @@ TEST_F(PersistenceManagerTest, TruncatedStreamsFailWithTheStreamErrors)
         ASSERT_LT(cut.length, data.size());
         Dtm dtm;
         dtm.status.calls.clear();
-        const CBaseException e = CaughtBase([&] {
+        const CBaseException e = CaughtBaseException([&] {
             dtm.manager.Load(streamtest::MemoryStream(Bytes(data.begin(), data.begin() + cut.length)));
         });
         EXPECT_EQ(cut.code, e.GetErrorCode()) << "cut at " << cut.length << ": " << Text(e.GetDetails());
@@ -693,7 +693,7 @@ TEST_F(PersistenceManagerTest, CorruptStreamsFailWithoutHugeAllocationsOrEndless
         inner->Write(c.bytes.data(), static_cast<ULONG>(c.bytes.size()), nullptr);
         streamtest::SeekTo(inner, 0);
 
-        const CBaseException e = CaughtBase([&] { dtm.manager.Load(stream); });
+        const CBaseException e = CaughtBaseException([&] { dtm.manager.Load(stream); });
 
         EXPECT_EQ(c.code, e.GetErrorCode()) << c.name << ": " << Text(e.GetDetails());
         EXPECT_LE(streamtest::CFailingStream::LargestRead(stream), 1u << 20) << c.name;

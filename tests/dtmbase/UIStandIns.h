@@ -6,6 +6,7 @@
 #include "foundation/Logger.h"
 #include "tests/support/FrameworkStandIns.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 
 #include "Fdt100.h"
 #include "YorlanSatellite01.h"
@@ -29,11 +30,7 @@ namespace uistandins {
 
 const DWORD Patience = 20000; // ms; only a hang takes this long
 
-inline std::wstring Text(const _bstr_t& text)
-{
-    const wchar_t* raw = text;
-    return raw ? raw : L"";
-}
+using testsupport::Text;
 
 // Dispatches the calling thread's messages until done() holds or the time is up.
 template <class Done>

@@ -6,6 +6,7 @@
 #include "foundation/LanguageSupportImpl.h"
 #include "foundation/SourceLocation.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -95,11 +96,7 @@ const ErrorText kExpectedTexts[] = {
     {583, L"Call to Frame Application returned an error or was not accepted"},
 };
 
-std::wstring Text(const _bstr_t& text)
-{
-    const wchar_t* p = static_cast<const wchar_t*>(text);
-    return p ? std::wstring(p, text.length()) : std::wstring();
-}
+using testsupport::Text;
 
 class TestAdapter : public IBaseExceptionAdapter {
 public:

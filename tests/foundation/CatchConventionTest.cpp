@@ -5,6 +5,7 @@
 #include "foundation/IBaseExceptionAdapter.h"
 #include "foundation/Logger.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,9 @@
 
 namespace {
 
-std::wstring Text(const _bstr_t& text)
-{
-    const wchar_t* p = static_cast<const wchar_t*>(text);
-    return p ? std::wstring(p, text.length()) : std::wstring();
-}
+using testsupport::Text;
 
-std::string Narrow(const std::wstring& text)
-{
-    return std::string(text.begin(), text.end());
-}
+using testsupport::Narrow;
 
 class TestAdapter : public IBaseExceptionAdapter {
 public:

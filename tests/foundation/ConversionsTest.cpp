@@ -1,5 +1,6 @@
 // Conversions between texts and values, by tables of cases with the exact failure texts.
 #include "foundation/Conversions.h"
+#include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,7 @@
 
 namespace {
 
-std::wstring Text(const _bstr_t& text)
-{
-    const wchar_t* p = static_cast<const wchar_t*>(text);
-    return p ? std::wstring(p, text.length()) : std::wstring();
-}
+using testsupport::Text;
 
 enum class Failure { None, InvalidArgument, RuntimeError };
 

@@ -6,6 +6,7 @@
 #include "foundation/BaseException.h"
 #include "foundation/FoundationServices.h"
 #include "foundation/LanguageSupportImpl.h"
+#include "tests/support/CaughtException.h"
 #include "tests/support/TestSupport.h"
 
 #include <functional>
@@ -34,19 +35,7 @@ protected:
     CLanguageSupportImpl m_languages;
 };
 
-CBaseException CaughtBaseException(const std::function<void()>& body)
-{
-    try {
-        body();
-    } catch (const CBaseException& e) {
-        return e;
-    } catch (...) {
-        ADD_FAILURE() << "another exception than CBaseException";
-        return CBaseException();
-    }
-    ADD_FAILURE() << "no exception";
-    return CBaseException();
-}
+using testsupport::CaughtBaseException;
 
 } // namespace
 

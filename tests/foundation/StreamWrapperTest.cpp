@@ -6,7 +6,9 @@
 #include "foundation/Logger.h"
 #include "foundation/StreamWrapper.h"
 #include "tests/foundation/StreamTestSupport.h"
+#include "tests/support/CaughtException.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 
 #include <olectl.h>
 
@@ -43,25 +45,9 @@ protected:
     testsupport::ComApartment m_apartment;
 };
 
-CBaseException CaughtBaseException(const std::function<void()>& body)
-{
-    try {
-        body();
-    } catch (const CBaseException& e) {
-        return e;
-    } catch (...) {
-        ADD_FAILURE() << "another exception than CBaseException";
-        return CBaseException();
-    }
-    ADD_FAILURE() << "no exception";
-    return CBaseException();
-}
+using testsupport::CaughtBaseException;
 
-std::wstring Text(const _bstr_t& text)
-{
-    const wchar_t* chars = text;
-    return chars ? std::wstring(chars, text.length()) : std::wstring();
-}
+using testsupport::Text;
 
 VARIANT Scalar(VARTYPE type, ULONGLONG bits)
 {

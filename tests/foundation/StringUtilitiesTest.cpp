@@ -2,6 +2,7 @@
 #include "foundation/PathUtilities.h"
 #include "foundation/StringUtilities.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,7 @@
 
 namespace {
 
-std::wstring Text(const _bstr_t& text)
-{
-    const wchar_t* p = static_cast<const wchar_t*>(text);
-    return p ? std::wstring(p, text.length()) : std::wstring();
-}
+using testsupport::Text;
 
 std::string Label(const wchar_t* a, const wchar_t* b)
 {

@@ -8,6 +8,7 @@
 #include "foundation/XMLLoaderImpl.h"
 #include "foundation/XMLUtilities.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -23,19 +24,9 @@ namespace {
 
 using testsupport::ComApartment;
 
-std::string Narrow(const std::wstring& text)
-{
-    std::string result;
-    for (wchar_t c : text)
-        result += c < 0x80 ? static_cast<char>(c) : '?';
-    return result;
-}
+using testsupport::Narrow;
 
-std::wstring Wide(const _bstr_t& text)
-{
-    const wchar_t* p = text;
-    return p ? std::wstring(p, text.length()) : std::wstring();
-}
+using testsupport::Text;
 
 void WriteFile(const std::wstring& path, const std::string& bytes)
 {
@@ -102,7 +93,7 @@ protected:
             Load(text, validate);
         } catch (const CBaseException& e) {
             if (details)
-                *details = Wide(e.GetDetails());
+                *details = Text(e.GetDetails());
             return e.GetErrorCode();
         }
         return 0;
@@ -122,7 +113,7 @@ protected:
     {
         _variant_t value;
         document->getProperty(_bstr_t(L"SelectionNamespaces"), &value);
-        return value.vt == VT_BSTR ? Wide(_bstr_t(value)) : L"<none>";
+        return value.vt == VT_BSTR ? Text(_bstr_t(value)) : L"<none>";
     }
 
     ComApartment apartment;
@@ -167,9 +158,9 @@ TEST_F(XmlTest, PrefixesMatchAsWrittenAndUnprefixedNamesFindTheDefaultNamespace)
     EXPECT_EQ(1, Count(document, L"//DtmInfo"));
     EXPECT_EQ(1, Count(document, L"/FDT/DtmInfo/DtmDeviceTypes"));
     EXPECT_EQ(0, Count(document, L"//VersionInformation"));
-    EXPECT_EQ(L"first", Wide(CXMLUtilities::GetAttributeValue(
+    EXPECT_EQ(L"first", Text(CXMLUtilities::GetAttributeValue(
                             document, L"//DtmDeviceTypes/fdt:DtmDeviceType[0]/fdt:VersionInformation", L"name", true)));
-    EXPECT_EQ(L"second", Wide(CXMLUtilities::GetAttributeValue(
+    EXPECT_EQ(L"second", Text(CXMLUtilities::GetAttributeValue(
                              document, L"//DtmDeviceTypes/fdt:DtmDeviceType[1]/fdt:VersionInformation", L"name", true)));
     EXPECT_EQ(0, Count(document, L"//DtmDeviceTypes/fdt:DtmDeviceType[2]"));
 }
@@ -190,7 +181,7 @@ TEST_F(XmlTest, AllPrefixesOfTheInformationSchemaReachTheSameElements)
     ASSERT_TRUE(viaFdtvers && viaDtminfo);
     // The same node: a change through one is seen through the other.
     CXMLUtilities::SetAttributeValue(viaFdtvers, L"", L"subDeviceType", L"marked");
-    EXPECT_EQ(L"marked", Wide(CXMLUtilities::GetAttributeValue(viaDtminfo, L"", L"subDeviceType", true)));
+    EXPECT_EQ(L"marked", Text(CXMLUtilities::GetAttributeValue(viaDtminfo, L"", L"subDeviceType", true)));
     // The unprefixed names of the default namespace still work beside the prefixes.
     EXPECT_EQ(2, Count(document, L"//DtmDeviceTypes/fdt:DtmDeviceType"));
     EXPECT_EQ(1, Count(document, L"//FDTVersion[@major='1']"));
@@ -206,9 +197,9 @@ TEST_F(XmlTest, FdtCommonManagerHoldsTheNinePrefixesEachEndingWithABlank)
         L"xmlns:fdtinfo='x-schema:DTMInformationSchema.xml' xmlns:appId='x-schema:FDTApplicationIdSchema.xml' "
         L"xmlns:fdtappid='x-schema:FDTApplicationIdSchema.xml' xmlns:func='x-schema:DTMFunctionsSchema.xml' "
         L"xmlns:ops='x-schema:FDTOperationPhaseSchema.xml' ";
-    EXPECT_EQ(expected, Wide(GetFdtCommonNamespaceManager()->GetText()));
+    EXPECT_EQ(expected, Text(GetFdtCommonNamespaceManager()->GetText()));
     GetFdtCommonNamespaceManager()->AddNamespace(L"x", L"urn:x");
-    EXPECT_EQ(expected, Wide(GetFdtCommonNamespaceManager()->GetText()));
+    EXPECT_EQ(expected, Text(GetFdtCommonNamespaceManager()->GetText()));
     EXPECT_EQ(expected, SelectionNamespaces(Load(L"<a/>", false, GetFdtCommonNamespaceManager())));
 }
 
@@ -243,7 +234,7 @@ TEST_F(XmlTest, MalformedTextRaises526WithTheParseErrorText)
         std::wstring details;
         EXPECT_EQ(526, LoadFailure(text, false, &details)) << Narrow(text);
         EXPECT_TRUE(std::regex_match(details, format)) << Narrow(details);
-        EXPECT_EQ(details, Wide(loader.GetLastError()));
+        EXPECT_EQ(details, Text(loader.GetLastError()));
     }
 }
 
@@ -280,17 +271,17 @@ TEST_F(XmlTest, AnElementWithAnUndeclaredPrefixIsAParseErrorNamingThePrefixAndIt
 
 TEST_F(XmlTest, LastErrorLastsUntilResetOrSchemaLoading)
 {
-    EXPECT_EQ(L"", Wide(loader.GetLastError()));
+    EXPECT_EQ(L"", Text(loader.GetLastError()));
     EXPECT_EQ(526, LoadFailure(L"<a>", false));
-    const std::wstring failure = Wide(loader.GetLastError());
+    const std::wstring failure = Text(loader.GetLastError());
     EXPECT_EQ(0u, failure.find(L"Error #: "));
     Load(L"<a/>");
-    EXPECT_EQ(failure, Wide(loader.GetLastError()));
+    EXPECT_EQ(failure, Text(loader.GetLastError()));
     loader.Reset();
-    EXPECT_EQ(L"", Wide(loader.GetLastError()));
+    EXPECT_EQ(L"", Text(loader.GetLastError()));
     EXPECT_EQ(526, LoadFailure(L"<a>", false));
     loader.LoadSchemas(testsupport::MakeTempFolder(L"xmlloader-empty").c_str());
-    EXPECT_EQ(L"", Wide(loader.GetLastError()));
+    EXPECT_EQ(L"", Text(loader.GetLastError()));
 }
 
 TEST_F(XmlTest, IsValidAnswersFalseAndLogsOneWarning)
@@ -312,7 +303,7 @@ TEST_F(XmlTest, ValidateRaises526NamingTheContext)
         ADD_FAILURE() << "no exception";
     } catch (const CBaseException& e) {
         EXPECT_EQ(526, e.GetErrorCode());
-        EXPECT_EQ(0u, Wide(e.GetDetails()).find(L"XML validation at -->ctx<-- failed!\nError #: ")) << Narrow(Wide(e.GetDetails()));
+        EXPECT_EQ(0u, Text(e.GetDetails()).find(L"XML validation at -->ctx<-- failed!\nError #: ")) << Narrow(Text(e.GetDetails()));
     }
     EXPECT_NO_THROW(loader.Validate(L"ctx", L"<a/>", false));
     EXPECT_EQ(0u, log.Entries(""));
@@ -385,8 +376,8 @@ TEST_F(ValidatingLoader, ValidationAddsTheSchemasDefaultAttributes)
         L"<?xml version='1.0'?><FDT xmlns='x-schema:FDTHARTCommunicationSchema.xml' "
         L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><ConnectRequest fdt:tag='tag'>"
         L"<ShortAddress shortAddress='1'/></ConnectRequest></FDT>";
-    EXPECT_EQ(L"1.21", Wide(CXMLUtilities::GetAttributeValue(Load(request, true), L"//FDT", L"schemaVersion", true)));
-    EXPECT_EQ(L"", Wide(CXMLUtilities::GetAttributeValue(Load(request, false), L"//FDT", L"schemaVersion", true)));
+    EXPECT_EQ(L"1.21", Text(CXMLUtilities::GetAttributeValue(Load(request, true), L"//FDT", L"schemaVersion", true)));
+    EXPECT_EQ(L"", Text(CXMLUtilities::GetAttributeValue(Load(request, false), L"//FDT", L"schemaVersion", true)));
 }
 
 TEST_F(ValidatingLoader, FileLoadsReportTheFileInTheirErrors)
@@ -403,7 +394,7 @@ TEST_F(ValidatingLoader, FileLoadsReportTheFileInTheirErrors)
         loader.LoadFromFile(document, bad.c_str(), true, GetNullNamespaceManager());
         ADD_FAILURE() << "no exception";
     } catch (const CBaseException& e) {
-        const std::wstring details = Wide(e.GetDetails());
+        const std::wstring details = Text(e.GetDetails());
         EXPECT_EQ(526, e.GetErrorCode());
         EXPECT_NE(std::wstring::npos, details.find(L"'valve'")) << Narrow(details);
         EXPECT_NE(std::wstring::npos, details.find(L"\n Document URL #: " + bad)) << Narrow(details);
@@ -426,7 +417,7 @@ TEST_F(ValidatingLoader, CheckNamespaceFindsTheDocumentsNamespaces)
         ADD_FAILURE() << "no exception";
     } catch (const CBaseException& e) {
         EXPECT_EQ(526, e.GetErrorCode());
-        EXPECT_EQ(L"x-schema:DTMParameterSchema.xml", Wide(e.GetDetails()));
+        EXPECT_EQ(L"x-schema:DTMParameterSchema.xml", Text(e.GetDetails()));
     }
     try {
         loader.CheckNamespace(nullptr, L"x-schema:DTMInformationSchema.xml");

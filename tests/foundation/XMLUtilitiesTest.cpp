@@ -7,6 +7,7 @@
 #include "foundation/XMLNodeIterator.h"
 #include "foundation/XMLUtilities.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,7 @@ namespace {
 
 using testsupport::ComApartment;
 
-std::wstring Wide(const _bstr_t& text)
-{
-    const wchar_t* p = text;
-    return p ? std::wstring(p, text.length()) : std::wstring();
-}
+using testsupport::Text;
 
 // The code of the CBaseException that body raises; 0 when it raises none.
 unsigned short BaseCode(const std::function<void()>& body, std::wstring* details = nullptr)
@@ -30,7 +27,7 @@ unsigned short BaseCode(const std::function<void()>& body, std::wstring* details
         body();
     } catch (const CBaseException& e) {
         if (details)
-            *details = Wide(e.GetDetails());
+            *details = Text(e.GetDetails());
         return e.GetErrorCode();
     }
     return 0;
@@ -78,7 +75,7 @@ protected:
     {
         _bstr_t xml;
         node->get_xml(xml.GetAddress());
-        return Wide(xml);
+        return Text(xml);
     }
 
     std::wstring Names(IXMLDOMNode* parent)
@@ -89,7 +86,7 @@ protected:
         while (child) {
             _bstr_t name;
             child->get_nodeName(name.GetAddress());
-            names += (names.empty() ? L"" : L",") + Wide(name);
+            names += (names.empty() ? L"" : L",") + Text(name);
             CComPtr<IXMLDOMNode> next;
             child->get_nextSibling(next.put());
             child = next;
@@ -110,9 +107,9 @@ protected:
 
 TEST_F(XmlUtilities, GetNodeValueAnswersEmptyOrRaises558WhenNothingIsFound)
 {
-    EXPECT_EQ(L"default", Wide(CXMLUtilities::GetNodeValue(document, L"//FDT/@fdt:dataSetState", false)));
-    EXPECT_EQ(L"hello", Wide(CXMLUtilities::GetNodeValue(document, L"//Text/text()", true)));
-    EXPECT_EQ(L"", Wide(CXMLUtilities::GetNodeValue(document, L"//Missing/@x", false)));
+    EXPECT_EQ(L"default", Text(CXMLUtilities::GetNodeValue(document, L"//FDT/@fdt:dataSetState", false)));
+    EXPECT_EQ(L"hello", Text(CXMLUtilities::GetNodeValue(document, L"//Text/text()", true)));
+    EXPECT_EQ(L"", Text(CXMLUtilities::GetNodeValue(document, L"//Missing/@x", false)));
     std::wstring details;
     EXPECT_EQ(558, BaseCode([&] { CXMLUtilities::GetNodeValue(document, L"//Missing/@x", true); }, &details));
     EXPECT_EQ(L"//Missing/@x", details);
@@ -126,24 +123,24 @@ TEST_F(XmlUtilities, GetNodeValueVariantKeepsTheValueUnconverted)
     EXPECT_EQ(VT_NULL, CXMLUtilities::GetNodeValueVariant(document, L"//Text", false).vt);
     const _variant_t missing = CXMLUtilities::GetNodeValueVariant(document, L"//Missing", false);
     EXPECT_EQ(VT_BSTR, missing.vt);
-    EXPECT_EQ(L"", Wide(_bstr_t(missing)));
-    EXPECT_EQ(L"1", Wide(_bstr_t(CXMLUtilities::GetNodeValueVariant(document, L"//Item[1]/@n", true))));
+    EXPECT_EQ(L"", Text(_bstr_t(missing)));
+    EXPECT_EQ(L"1", Text(_bstr_t(CXMLUtilities::GetNodeValueVariant(document, L"//Item[1]/@n", true))));
     EXPECT_EQ(558, BaseCode([&] { CXMLUtilities::GetNodeValueVariant(document, L"//Missing", true); }));
     EXPECT_EQ(551, BaseCode([&] { CXMLUtilities::GetNodeValueVariant(nullptr, L"//Text", false); }));
 }
 
 TEST_F(XmlUtilities, GetAttributeValueMatchesLocalOrQualifiedNameOfAnElementOnly)
 {
-    EXPECT_EQ(L"TAG-1", Wide(CXMLUtilities::GetAttributeValue(document, L"//DtmDevice", L"tag", true)));
-    EXPECT_EQ(L"TAG-1", Wide(CXMLUtilities::GetAttributeValue(document, L"//DtmDevice", L"fdt:tag", true)));
-    EXPECT_EQ(L"", Wide(CXMLUtilities::GetAttributeValue(document, L"//DtmDevice", L"Tag", true)));
+    EXPECT_EQ(L"TAG-1", Text(CXMLUtilities::GetAttributeValue(document, L"//DtmDevice", L"tag", true)));
+    EXPECT_EQ(L"TAG-1", Text(CXMLUtilities::GetAttributeValue(document, L"//DtmDevice", L"fdt:tag", true)));
+    EXPECT_EQ(L"", Text(CXMLUtilities::GetAttributeValue(document, L"//DtmDevice", L"Tag", true)));
     CComPtr<IXMLDOMNode> device = Select(document, L"//DtmDevice");
-    EXPECT_EQ(L"p", Wide(CXMLUtilities::GetAttributeValue(device, L"", L"plain", true)));
-    EXPECT_EQ(L"p", Wide(CXMLUtilities::GetAttributeValue(device, L".", L"plain", true)));
+    EXPECT_EQ(L"p", Text(CXMLUtilities::GetAttributeValue(device, L"", L"plain", true)));
+    EXPECT_EQ(L"p", Text(CXMLUtilities::GetAttributeValue(device, L".", L"plain", true)));
     // A text node or an attribute is no target.
-    EXPECT_EQ(L"", Wide(CXMLUtilities::GetAttributeValue(document, L"//Text/text()", L"plain", false)));
+    EXPECT_EQ(L"", Text(CXMLUtilities::GetAttributeValue(document, L"//Text/text()", L"plain", false)));
     EXPECT_EQ(558, BaseCode([&] { CXMLUtilities::GetAttributeValue(document, L"//@plain", L"plain", true); }));
-    EXPECT_EQ(L"", Wide(CXMLUtilities::GetAttributeValue(document, L"", L"plain", false)));
+    EXPECT_EQ(L"", Text(CXMLUtilities::GetAttributeValue(document, L"", L"plain", false)));
     EXPECT_EQ(551, BaseCode([&] { CXMLUtilities::GetAttributeValue(nullptr, L"", L"plain", false); }));
 }
 
@@ -151,16 +148,16 @@ TEST_F(XmlUtilities, SetAttributeValueAddsOnceThenChangesTheSameAttribute)
 {
     CComPtr<IXMLDOMNode> item = Select(document, L"//Item[0]");
     CXMLUtilities::SetAttributeValue(document, L"//Item[0]", L"added", L"one");
-    EXPECT_EQ(L"one", Wide(CXMLUtilities::GetAttributeValue(item, L"", L"added", true)));
+    EXPECT_EQ(L"one", Text(CXMLUtilities::GetAttributeValue(item, L"", L"added", true)));
     CXMLUtilities::SetAttributeValue(item, L"", L"added", L"two");
     EXPECT_EQ(L"<Item n=\"0\" added=\"two\"/>", Xml(item));
     // A prefixed name is found as the document writes it, whatever prefixes the queries bind.
     CXMLUtilities::SetAttributeValue(document, L"//DtmDevice", L"fdt:tag", L"TAG-2");
-    EXPECT_EQ(L"TAG-2", Wide(CXMLUtilities::GetAttributeValue(document, L"//DtmDevice", L"fdt:tag", true)));
+    EXPECT_EQ(L"TAG-2", Text(CXMLUtilities::GetAttributeValue(document, L"//DtmDevice", L"fdt:tag", true)));
     EXPECT_EQ(std::wstring::npos, Xml(document).find(L"TAG-1"));
     CComPtr<IXMLDOMDocument2> unbound = Load(kDocument);
     CXMLUtilities::SetAttributeValue(unbound, L"//DtmDevice", L"fdt:tag", L"TAG-3");
-    EXPECT_EQ(L"TAG-3", Wide(CXMLUtilities::GetAttributeValue(unbound, L"//DtmDevice", L"tag", true)));
+    EXPECT_EQ(L"TAG-3", Text(CXMLUtilities::GetAttributeValue(unbound, L"//DtmDevice", L"tag", true)));
     EXPECT_EQ(std::wstring::npos, Xml(unbound).find(L"TAG-1"));
 
     const std::wstring before = Xml(document);
@@ -174,7 +171,7 @@ TEST_F(XmlUtilities, SetAttributeValueAddsOnceThenChangesTheSameAttribute)
 TEST_F(XmlUtilities, RemoveAndReplaceNeedAnElementWithAParent)
 {
     CXMLUtilities::RemoveXMLAttribute(Select(document, L"//DtmDevice"), L"fdt:tag");
-    EXPECT_EQ(L"", Wide(CXMLUtilities::GetAttributeValue(document, L"//DtmDevice", L"tag", false)));
+    EXPECT_EQ(L"", Text(CXMLUtilities::GetAttributeValue(document, L"//DtmDevice", L"tag", false)));
     EXPECT_EQ(551, BaseCode([&] { CXMLUtilities::RemoveXMLAttribute(document, L"x"); }));
     EXPECT_EQ(551, BaseCode([&] { CXMLUtilities::RemoveXMLAttribute(nullptr, L"x"); }));
 
@@ -201,12 +198,12 @@ TEST_F(XmlUtilities, CloneNodeRebuildsTheElementTreeUnderANewName)
     _bstr_t name, ns;
     renamed->get_nodeName(name.GetAddress());
     renamed->get_namespaceURI(ns.GetAddress());
-    EXPECT_EQ(L"fdt:Copy", Wide(name));
-    EXPECT_EQ(L"x-schema:FDTDataTypesSchema.xml", Wide(ns));
-    EXPECT_EQ(L"1", Wide(CXMLUtilities::GetAttributeValue(renamed, L"", L"manufacturerId", true)));
-    EXPECT_EQ(L"T", Wide(CXMLUtilities::GetAttributeValue(renamed, L"", L"fdt:tag", true)));
+    EXPECT_EQ(L"fdt:Copy", Text(name));
+    EXPECT_EQ(L"x-schema:FDTDataTypesSchema.xml", Text(ns));
+    EXPECT_EQ(L"1", Text(CXMLUtilities::GetAttributeValue(renamed, L"", L"manufacturerId", true)));
+    EXPECT_EQ(L"T", Text(CXMLUtilities::GetAttributeValue(renamed, L"", L"fdt:tag", true)));
     EXPECT_EQ(L"fdt:VersionInformation,fdt:BusCategories", Names(renamed));
-    EXPECT_EQ(L"b", Wide(CXMLUtilities::GetAttributeValue(renamed, L"fdt:BusCategories/fdt:BusCategory", L"busCategory",
+    EXPECT_EQ(L"b", Text(CXMLUtilities::GetAttributeValue(renamed, L"fdt:BusCategories/fdt:BusCategory", L"busCategory",
                                                           true)));
     CComPtr<IXMLDOMNode> parent;
     renamed->get_parentNode(parent.put());
@@ -214,7 +211,7 @@ TEST_F(XmlUtilities, CloneNodeRebuildsTheElementTreeUnderANewName)
 
     CComPtr<IXMLDOMElement> same = CXMLUtilities::CloneNode(original, L"");
     same->get_nodeName(name.GetAddress());
-    EXPECT_EQ(L"fdt:DtmDeviceType", Wide(name));
+    EXPECT_EQ(L"fdt:DtmDeviceType", Text(name));
     // Inserted, the copy reads back as well-formed text.
     InsertChildNode(Select(source, L"/FDT"), same, false, false);
     EXPECT_NO_THROW(Load(Xml(source).c_str()));
@@ -228,7 +225,7 @@ TEST_F(XmlUtilities, CloneNodeRebuildsTheElementTreeUnderANewName)
 TEST_F(XmlUtilities, SetNodeValueAndNodeExistsChangeOrFindOnlyWhatIsThere)
 {
     SetNodeValue(document, L"//FDT/@fdt:dataSetState", L"validModified");
-    EXPECT_EQ(L"validModified", Wide(CXMLUtilities::GetNodeValue(document, L"//FDT/@fdt:dataSetState", true)));
+    EXPECT_EQ(L"validModified", Text(CXMLUtilities::GetNodeValue(document, L"//FDT/@fdt:dataSetState", true)));
     SetNodeValue(document, L"//FDT/@fdt:modifiedInDevice", L"1");
     EXPECT_FALSE(NodeExists(document, L"//FDT/@fdt:modifiedInDevice"));
     EXPECT_TRUE(NodeExists(document, L"//List/Item"));
@@ -304,13 +301,13 @@ TEST_F(XmlUtilities, ElementBuilderBuildsDownAndMovesBackToTheTop)
     ASSERT_TRUE(functions);
     _bstr_t ns;
     functions->get_namespaceURI(ns.GetAddress());
-    EXPECT_EQ(L"x-schema:DTMFunctionsSchema.xml", Wide(ns));
-    EXPECT_EQ(L"all", Wide(CXMLUtilities::GetAttributeValue(functions, L"", L"label", true)));
+    EXPECT_EQ(L"x-schema:DTMFunctionsSchema.xml", Text(ns));
+    EXPECT_EQ(L"all", Text(CXMLUtilities::GetAttributeValue(functions, L"", L"label", true)));
     EXPECT_EQ(L"Plain,Sibling", Names(functions));
     CComPtr<IXMLDOMNode> plain = Select(functions, L"*[0]");
     ASSERT_TRUE(plain);
     plain->get_namespaceURI(ns.GetAddress());
-    EXPECT_EQ(L"", Wide(ns));
+    EXPECT_EQ(L"", Text(ns));
 
     // Back at the top, the next element goes to the document itself.
     CComPtr<IXMLDOMElement> root;
@@ -338,7 +335,7 @@ TEST(XmlNodeIterator, WalksTheValuesOfTheSelectedNodes)
                   L"//DtmSystemTag/@systemTag", false, GetNullNamespaceManager());
     std::wstring values;
     while (iterator.MoveNext())
-        values += Wide(_bstr_t(iterator.GetValue()));
+        values += Text(_bstr_t(iterator.GetValue()));
     EXPECT_EQ(L"ab", values);
     EXPECT_EQ(E_POINTER, ComCode([&] { iterator.GetValue(); }));
     iterator.Select();
