@@ -2,6 +2,7 @@
 // back once, its parameter document read and written through IDtmParameter, and a new bus
 // address written and checked against what the other DTM reports afterwards.
 #include "tests/communication/ChannelTestSupport.h"
+#include "tests/support/CaughtException.h"
 
 #include "communication/HART/SlaveAddressInfo.h"
 #include "dtmbase/DTMParameterDocumentImpl.h"
@@ -10,19 +11,7 @@ namespace {
 
 using namespace channeltest;
 
-CBaseException Caught(const std::function<void()>& body)
-{
-    try {
-        body();
-    } catch (const CBaseException& e) {
-        return e;
-    } catch (...) {
-        ADD_FAILURE() << "not a CBaseException";
-        return CBaseException();
-    }
-    ADD_FAILURE() << "nothing thrown";
-    return CBaseException();
-}
+using testsupport::CaughtBaseException;
 
 class DTMProxyTest : public TopologyTest {
 protected:
@@ -66,8 +55,8 @@ TEST_F(DTMProxyTest, AnUnknownSystemTagRaises539AndCallsNoDtm)
     CDTMParameterDocumentImpl document;
     {
         CDTMProxy proxy(Container(), L"SYS-NOBODY");
-        EXPECT_EQ(539, Caught([&] { proxy.GetBusInformation(document); }).GetErrorCode());
-        EXPECT_EQ(539, Caught([&] { proxy.LoadDTM(); }).GetErrorCode());
+        EXPECT_EQ(539, CaughtBaseException([&] { proxy.GetBusInformation(document); }).GetErrorCode());
+        EXPECT_EQ(539, CaughtBaseException([&] { proxy.LoadDTM(); }).GetErrorCode());
     }
     EXPECT_TRUE(child->calls.empty());
     EXPECT_EQ(0u, FrameCalls(L"IFdtTopology::ReleaseDtmForSystemTag"));
@@ -91,10 +80,10 @@ TEST_F(DTMProxyTest, AChildWithoutIDtmParameterRaises540NamingTheInterface)
     child->offerParameter = false;
     CDTMParameterDocumentImpl document;
     CDTMProxy proxy(Container(), L"SYS-CHILD");
-    const CBaseException e = Caught([&] { proxy.GetBusInformation(document); });
+    const CBaseException e = CaughtBaseException([&] { proxy.GetBusInformation(document); });
     EXPECT_EQ(540, e.GetErrorCode());
     EXPECT_EQ(L"IDtmParameter", Text(e.GetDetails()));
-    EXPECT_EQ(540, Caught([&] { proxy.SetParameterDocument(document); }).GetErrorCode());
+    EXPECT_EQ(540, CaughtBaseException([&] { proxy.SetParameterDocument(document); }).GetErrorCode());
 }
 
 TEST_F(DTMProxyTest, AnAnswerThatIsNoDocumentRaises526)
@@ -112,7 +101,7 @@ TEST_F(DTMProxyTest, AnAnswerThatIsNoDocumentRaises526)
         child->getResult = c.result;
         CDTMParameterDocumentImpl document;
         CDTMProxy proxy(Container(), L"SYS-CHILD");
-        EXPECT_EQ(526, Caught([&] { proxy.GetBusInformation(document); }).GetErrorCode()) << c.answer;
+        EXPECT_EQ(526, CaughtBaseException([&] { proxy.GetBusInformation(document); }).GetErrorCode()) << c.answer;
     }
 }
 
@@ -122,7 +111,7 @@ TEST_F(DTMProxyTest, ADocumentTheChildRefusesRaises541)
     CDTMParameterDocumentImpl document;
     CDTMProxy proxy(Container(), L"SYS-CHILD");
     proxy.GetBusInformation(document);
-    EXPECT_EQ(541, Caught([&] { proxy.SetParameterDocument(document); }).GetErrorCode());
+    EXPECT_EQ(541, CaughtBaseException([&] { proxy.SetParameterDocument(document); }).GetErrorCode());
 }
 
 TEST_F(DTMProxyTest, WritesANewAddressAndChecksWhatTheChildReportsAfterwards)
@@ -148,7 +137,7 @@ TEST_F(DTMProxyTest, AChildThatKeepsItsOldAddressRaises541WithTheProxysLocation)
     CDTMProxy proxy(Container(), L"SYS-CHILD");
     CSlaveAddressInfo address;
     address.SetSlaveAddress(9);
-    const CBaseException e = Caught([&] { proxy.SetBusInformation(address); });
+    const CBaseException e = CaughtBaseException([&] { proxy.SetBusInformation(address); });
     EXPECT_EQ(541, e.GetErrorCode());
     EXPECT_EQ(0u, Text(e.GetLocation()).find(L"CDTMProxy::SetBusInformation"));
 }
@@ -159,7 +148,7 @@ TEST_F(DTMProxyTest, ARefusedWriteOfAnAddressRaises541)
     CDTMProxy proxy(Container(), L"SYS-CHILD");
     CSlaveAddressInfo address;
     address.SetSlaveAddress(4);
-    EXPECT_EQ(541, Caught([&] { proxy.SetBusInformation(address); }).GetErrorCode());
+    EXPECT_EQ(541, CaughtBaseException([&] { proxy.SetBusInformation(address); }).GetErrorCode());
     EXPECT_EQ(ChildParameters(BusCategory(HartProtocol, L"required")), child->parameters);
 }
 

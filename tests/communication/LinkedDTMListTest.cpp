@@ -8,6 +8,7 @@
 #include "communication/LinkedDTMListImpl.h"
 #include "dtmbase/DTMParameterDocumentImpl.h"
 #include "foundation/BaseException.h"
+#include "tests/support/CaughtException.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/FrameworkStandIns.h"
 #include "tests/support/TestSupport.h"
@@ -29,15 +30,7 @@ const wchar_t* const HartProtocol = L"036D1498-387B-11D4-86E1-00E0987270B9";
 
 using testsupport::Text;
 
-CBaseException Caught(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const CBaseException& e) {
-        return e;
-    }
-    return CBaseException(_bstr_t(L""), static_cast<unsigned short>(0), _bstr_t(L""));
-}
+using testsupport::CaughtBaseException;
 
 // A child's parameter document as a DTM answers it.
 std::wstring ChildParameters(const std::wstring& deviceAttributes, const std::wstring& address)
@@ -171,7 +164,7 @@ protected:
 TEST_F(LinkedDTMListTest, RefreshBeforeTheContainerIsSetIs528AndKeepsTheList)
 {
     CLinkedDTMListImpl list;
-    EXPECT_EQ(528, Caught([&] { list.Refresh(L"a", L"b", HartProtocol); }).GetErrorCode());
+    EXPECT_EQ(528, CaughtBaseException([&] { list.Refresh(L"a", L"b", HartProtocol); }).GetErrorCode());
     EXPECT_EQ(0, list.GetCount());
 }
 
@@ -180,7 +173,7 @@ TEST_F(LinkedDTMListTest, NoChildrenLeaveTheListEmptyAndEveryIndexInvalid)
     m_list.Refresh(L"a", L"b", HartProtocol);
     EXPECT_EQ(0, m_list.GetCount());
     for (long index : {0L, -1L, 1L})
-        EXPECT_EQ(513, Caught([&] { m_list.GetAt(index); }).GetErrorCode()) << index;
+        EXPECT_EQ(513, CaughtBaseException([&] { m_list.GetAt(index); }).GetErrorCode()) << index;
 }
 
 TEST_F(LinkedDTMListTest, EachReadableChildIsListedInTheFramesOrder)
@@ -205,7 +198,7 @@ TEST_F(LinkedDTMListTest, EachReadableChildIsListedInTheFramesOrder)
     EXPECT_EQ((std::vector<std::wstring>{L"S2", L"S1"}), m_topology.releases);
 
     m_list.SetContainer(nullptr);
-    EXPECT_EQ(528, Caught([&] { m_list.Refresh(L"a", L"b", HartProtocol); }).GetErrorCode());
+    EXPECT_EQ(528, CaughtBaseException([&] { m_list.Refresh(L"a", L"b", HartProtocol); }).GetErrorCode());
     EXPECT_EQ(2, m_list.GetCount()) << "a refused refresh keeps the list";
     m_list.Clear();
     EXPECT_EQ(0, m_list.GetCount());
@@ -215,7 +208,7 @@ TEST_F(LinkedDTMListTest, AProtocolWithoutBusInformationIs557AtTheFirstChild)
 {
     AddChild(L"S1", ChildParameters(L"", L"1"));
     m_topology.linked = {L"S1"};
-    const CBaseException e = Caught([&] { m_list.Refresh(L"a", L"b", L"00000000-1111-2222-3333-444444444444"); });
+    const CBaseException e = CaughtBaseException([&] { m_list.Refresh(L"a", L"b", L"00000000-1111-2222-3333-444444444444"); });
     EXPECT_EQ(557, e.GetErrorCode());
     EXPECT_EQ(L"00000000-1111-2222-3333-444444444444", Text(e.GetDetails()));
     EXPECT_TRUE(m_topology.lookUps.empty());
@@ -239,9 +232,9 @@ TEST_F(LinkedDTMListTest, ANewBusAddressIsWrittenIntoTheChildAndReadBack)
     EXPECT_EQ(L"TV-1", Text(linked->GetTag()));
 
     child->reportsAfterWrite = ChildParameters(L" fdt:tag='TV-1'", L"1");
-    EXPECT_EQ(541, Caught([&] { linked->SetBusInformation(wanted.GetXML()); }).GetErrorCode());
+    EXPECT_EQ(541, CaughtBaseException([&] { linked->SetBusInformation(wanted.GetXML()); }).GetErrorCode());
     child->accepts = VARIANT_FALSE;
-    EXPECT_EQ(541, Caught([&] { linked->SetBusInformation(wanted.GetXML()); }).GetErrorCode());
+    EXPECT_EQ(541, CaughtBaseException([&] { linked->SetBusInformation(wanted.GetXML()); }).GetErrorCode());
 }
 
 TEST_F(LinkedDTMListTest, AProxyFetchesOnFirstUseAndGivesTheDtmBackOnce)
@@ -262,11 +255,11 @@ TEST_F(LinkedDTMListTest, AProxyFetchesOnFirstUseAndGivesTheDtmBackOnce)
     EXPECT_EQ((std::vector<std::wstring>{L"S1"}), m_topology.releases);
 
     CDTMProxy unknown(&m_topology, L"NOBODY");
-    EXPECT_EQ(539, Caught([&] { unknown.LoadDTM(); }).GetErrorCode());
+    EXPECT_EQ(539, CaughtBaseException([&] { unknown.LoadDTM(); }).GetErrorCode());
     child->offersParameters = false;
     CDTMProxy without(&m_topology, L"S1");
     CDTMParameterDocumentImpl document;
-    const CBaseException e = Caught([&] { without.GetBusInformation(document); });
+    const CBaseException e = CaughtBaseException([&] { without.GetBusInformation(document); });
     EXPECT_EQ(540, e.GetErrorCode());
     EXPECT_EQ(L"IDtmParameter", Text(e.GetDetails()));
 }
