@@ -272,6 +272,12 @@ void CApplicationViewCore::DropInvalidInputs()
     }
 }
 
+void CApplicationViewCore::CountInvalidInput(int change)
+{
+    if (m_pController)
+        WriteInvalidInputCount(m_pController, change);
+}
+
 void CApplicationViewCore::ResetValidation() { DropInvalidInputs(); }
 
 void CApplicationViewCore::ShowValidationError(IFdtControl* control)

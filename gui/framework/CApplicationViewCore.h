@@ -116,6 +116,8 @@ protected:
     LRESULT OnCtlColorStatic(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
     // Tells the DTM that every counted invalid input is gone, then forgets them.
     void DropInvalidInputs();
+    // One more (1) or one less (-1) invalid input in the DTM's count, for a check of the view's own.
+    void CountInvalidInput(int change);
     void DisableOperationControls();
     void ShowMessageLine(const wchar_t* text, bool show);
 
