@@ -126,12 +126,11 @@ TEST_F(Autotune, AggressivenessMustBeWithinItsRange)
     }
     // A refused aggressiveness has no label: it never counts as an invalid input.
     EXPECT_EQ(0u, WriteCount(L"15001"));
-    Notify(1, L"<DTMInfo isPrivateDialogEnabled='0'/>");
+    m_main.dtm->items[L"20000"] = L"0";
     testgui::CDialogAnswerer answerer;
     ASSERT_TRUE(Click(Item(IDC_AUTOTUNE_CONTINUE)));
     EXPECT_TRUE(answerer.Answered().empty());
     EXPECT_EQ(L"Aggressiveness value must be within -9 and 9.", Status());
-    Screenshot(L"screens-autotune");
 }
 
 // An observer may not run it: every button off; editing allowed again brings back the saved ones.
@@ -167,7 +166,6 @@ TEST(CalibrationView, ShowsOnlyTheHeader)
     main.dtm->items[L"1000"] = L"3";
     main.dtm->SendUpdate(524, _variant_t(L""));
     EXPECT_TRUE(Enabled(GetDlgItem(view->GetHwnd(), 202)));
-    EXPECT_TRUE(main.Screenshot(L"screens-calibration"));
 }
 
 class ClearFaults : public valvescreens::ViewFixture<CClearFaultsDlg> {
@@ -208,18 +206,18 @@ TEST_F(ClearFaults, FaultListsShowTheFlagsOfTheItems)
     ASSERT_NO_FATAL_FAILURE(OpenView(21));
     EXPECT_EQ(61u, Rows(IDC_CLEARFAULTS_CURRENT, false).size());
     EXPECT_EQ(61u, Rows(IDC_CLEARFAULTS_HISTORICAL, false).size());
-    EXPECT_EQ((std::vector<std::wstring>{L"Reset", L"Actuator Error", L"URX Valve Tripped",
-                                         L"Pneumatic Test Out Of Schedule"}),
+    EXPECT_EQ((std::vector<std::wstring>{L"Reset:1", L"Actuator Error:1", L"URX Valve Tripped:1",
+                                         L"Pneumatic Test Out Of Schedule:1"}),
               Rows(IDC_CLEARFAULTS_CURRENT, true));
-    EXPECT_EQ(std::vector<std::wstring>{L"Find Stops Failed"}, Rows(IDC_CLEARFAULTS_HISTORICAL, true));
-    for (const wchar_t* never : {L"Undefined", L"Marginal Power", L"Std Diagnostics Failed", L"Low PV Analog Input"})
+    EXPECT_EQ(std::vector<std::wstring>{L"Find Stops Failed:1"}, Rows(IDC_CLEARFAULTS_HISTORICAL, true));
+    for (const wchar_t* never : {L"Undefined:0", L"Marginal Power:0", L"Std Diagnostics Failed:0",
+                                 L"Low PV Analog Input:0", L"Undefined:1"})
         for (const std::wstring& row : Rows(IDC_CLEARFAULTS_CURRENT, false))
             EXPECT_NE(never, row);
     EXPECT_NE(nullptr, m_view->GetImageList());
     EXPECT_EQ(2, ImageList_GetImageCount(m_view->GetImageList()));
     EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(m_view->GetHwnd(), IDC_CLEARFAULTS_PNEUMATICS_HIGH));
     EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(m_view->GetHwnd(), IDC_CLEARFAULTS_ELECTRONICS_LOW));
-    Screenshot(L"screens-clearfaults");
 }
 
 // Clear Current (20, 520) and Clear All (21, 521): buttons off while pending, both lists re-read.
@@ -257,7 +255,7 @@ TEST_F(ClearFaults, ClearButtonsRunTheirOperationsAndRereadTheLists)
     // The poll re-reads both lists.
     m_main.dtm->items[L"12000"] = L"000000000000010000";
     Notify(524);
-    EXPECT_EQ(std::vector<std::wstring>{L"URX Valve Tripped"}, Rows(IDC_CLEARFAULTS_CURRENT, true));
+    EXPECT_EQ(std::vector<std::wstring>{L"URX Valve Tripped:1"}, Rows(IDC_CLEARFAULTS_CURRENT, true));
 }
 
 // Outside Setup and FailSafe only the fail-behaviour radios are off; the clear buttons stay.

@@ -46,7 +46,6 @@ TEST_F(AlarmSetup, ShowsTheFaultSettings)
     EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(m_view->GetHwnd(), IDC_ALARMSETUP_ENABLE));
     EXPECT_FALSE(ReadOnly(Item(IDC_ALARMSETUP_TIME)));
     EXPECT_EQ(kModeSetup, m_view->GetRequiredModeMask());
-    Screenshot(L"screens-alarm");
 }
 
 // Low 80 and high 60 (each within its range) count one invalid input once; high 100 takes it
@@ -107,24 +106,37 @@ TEST_F(AlarmSetup, ResetValidationTakesBackThePairsCount)
 }
 
 // psi to bar in the device: the limits get the unit "bar" and bar limits; a refused text follows
-// the unit (20 psi is 1.379 bar).
+// the unit (20 psi is 1.379 bar). An upload resets the page's validation and shows the device's
+// values in the new unit.
 TEST_F(AlarmSetup, SupplyLimitsFollowTheConfiguredPressureUnit)
 {
     ASSERT_NO_FATAL_FAILURE(OpenView(7));
     TypeAndLeave(Item(IDC_ALARMSETUP_SUPPLY_LOW), L"20");
     m_main.dtm->items[L"4003"] = L"7";
-    m_main.dtm->items[L"5006"] = L"6.895";
-    Notify(501);
+    Controller().ActivateView(0);
+    Controller().ActivateView(7);
     EXPECT_EQ(7, m_view->GetPressureUnit());
     EXPECT_EQ(L"bar", ItemText(IDC_ALARMSETUP_SUPPLY_LOW_UNIT));
     EXPECT_EQ(L"bar", ItemText(IDC_ALARMSETUP_SUPPLY_HIGH_UNIT));
     EXPECT_EQ(L"1.379", ItemText(IDC_ALARMSETUP_SUPPLY_LOW));
+    // Still refused in bar (below 2.069), and counted once.
+    EXPECT_EQ(1, InvalidInputCount());
+    m_main.dtm->items[L"5005"] = L"2.758";
+    m_main.dtm->items[L"5006"] = L"6.895";
+    m_main.dtm->items[L"4003"] = L"12";
+    Notify(501);
+    EXPECT_EQ(0, InvalidInputCount());
+    EXPECT_EQ(L"kpa", ItemText(IDC_ALARMSETUP_SUPPLY_HIGH_UNIT));
+    m_main.dtm->items[L"4003"] = L"7";
+    Notify(502);
+    EXPECT_EQ(L"2.758", ItemText(IDC_ALARMSETUP_SUPPLY_LOW));
     EXPECT_EQ(L"6.895", ItemText(IDC_ALARMSETUP_SUPPLY_HIGH));
     // Bar limits now: 8 bar is a valid high limit, 9 is not.
     TypeAndLeave(Item(IDC_ALARMSETUP_SUPPLY_HIGH), L"8");
-    EXPECT_EQ(L"8", m_main.dtm->setItems.back().text);
+    EXPECT_EQ(L"8", WritesOf(L"5006").back().text);
     TypeAndLeave(Item(IDC_ALARMSETUP_SUPPLY_HIGH), L"9");
     EXPECT_EQ(L"8", WritesOf(L"5006").back().text);
+    EXPECT_EQ(1, InvalidInputCount());
     // Back to psi on the next visit; an unreadable unit changes nothing.
     m_main.dtm->items[L"4003"] = L"6";
     Controller().ActivateView(0);
@@ -185,7 +197,6 @@ TEST_F(Switches, OnlyThePositionLimitActionsMakeTheValueEditable)
         EXPECT_EQ(std::to_wstring(index), WritesOf(L"6000").back().text);
     }
     Select(action, 6);
-    Screenshot(L"screens-switches");
     // The access of the controls re-applied (a user-level change): the value is read-only by
     // its setting until the next visit.
     SetUserLevel(L"observer");
@@ -234,7 +245,6 @@ TEST_F(TuningData, WriteSendsTheParametersAndShowsThemAfterward)
     EXPECT_EQ(L"400", ItemText(IDC_TUNINGDATA_P));
     EXPECT_EQ(L"3", ItemText(IDC_TUNINGDATA_BOOST));
     EXPECT_EQ(7, m_view->GetSavedOperationMask());
-    Screenshot(L"screens-tuning");
     ASSERT_TRUE(Click(Item(IDC_TUNINGDATA_WRITE)));
     EXPECT_EQ(std::vector<std::wstring>{L"13"}, Operations());
     EXPECT_TRUE(Controller().IsOperationPending());
@@ -266,7 +276,7 @@ TEST_F(TuningData, WriteWithAnInvalidInputShowsItsMessageAndStartsNothing)
     EXPECT_FALSE(Controller().IsOperationPending());
     EXPECT_TRUE(Enabled(Item(IDC_TUNINGDATA_WRITE)));
     // Without private dialogs the refusal is silent.
-    Notify(1, L"<DTMInfo isPrivateDialogEnabled='0'/>");
+    m_main.dtm->items[L"20000"] = L"0";
     {
         testgui::CDialogAnswerer answerer;
         ASSERT_TRUE(Click(Item(IDC_TUNINGDATA_WRITE)));

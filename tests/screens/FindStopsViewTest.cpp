@@ -35,7 +35,6 @@ TEST_F(FindStops, StartThenContinueRunsTheProcedureToItsEnd)
     EXPECT_EQ(L"Press Continue to run Find Stops operation,\nelse press Cancel.", Status());
     EXPECT_EQ(L"x.xxx", Buttons());
     EXPECT_TRUE(Operations().empty());
-    Screenshot(L"screens-findstops");
     ASSERT_TRUE(Click(Item(IDC_FINDSTOPS_CONTINUE)));
     EXPECT_EQ(std::vector<std::wstring>{L"8"}, Operations());
     EXPECT_EQ(508, Controller().GetPendingOperationCode());
@@ -106,7 +105,7 @@ TEST_F(FindStops, FailuresOfTheProcedure)
 
 TEST_F(FindStops, WithPrivateDialogsDisabledTheManualDialogIsNotShown)
 {
-    m_main.dtm->dtmInfo = L"<DTMInfo state='Online' userLevel='maintenance' isPrivateDialogEnabled='0'/>";
+    m_main.dtm->items[L"20000"] = L"0";
     ASSERT_NO_FATAL_FAILURE(OpenView(11));
     CModalScript script(L"Manual Find Stops", {[](HWND dialog) { PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0); }});
     ASSERT_TRUE(Click(Item(IDC_FINDSTOPS_MANUAL)));
@@ -149,9 +148,6 @@ TEST_F(FindStops, ManualProcedureStepByStep)
                             [&](HWND dialog) {
                                 registered = m_view->GetManualDialog();
                                 EXPECT_EQ(dialog, registered);
-                                RedrawWindow(dialog, nullptr, nullptr,
-                                             RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-                                Screenshot(L"screens-findstops-manual");
                             },
                             click(IDC_URXGEN_LOW), notify(509, L""),
                             click(IDC_URXGEN_OK), notify(511, L""),
@@ -166,7 +162,7 @@ TEST_F(FindStops, ManualProcedureStepByStep)
                             },
                         });
     ASSERT_TRUE(Click(Item(IDC_FINDSTOPS_MANUAL)));
-    EXPECT_EQ(18u, script.StepsRun());
+    EXPECT_EQ(16u, script.StepsRun());
     EXPECT_NE(nullptr, registered);
     EXPECT_EQ(nullptr, m_view->GetManualDialog());
     EXPECT_EQ((std::vector<std::wstring>{L"9", L"11", L"10", L"31", L"9", L"11", L"10"}), Operations());

@@ -52,7 +52,6 @@ TEST_F(RootView, IsThePageTheControlShowsFirst)
     EXPECT_TRUE(GetWindowLongPtrW(Item(IDC_TAVIIURXHART_PICTURE), GWL_STYLE) & SS_NOTIFY);
     EXPECT_EQ(m_view->GetNotTrippedIcon(), Light());
     EXPECT_NE(m_view->GetTrippedIcon(), m_view->GetNotTrippedIcon());
-    Screenshot(L"screens-root");
 }
 
 // The light follows item 2012 on activation and on 501, 502 and 524; other codes, a repeated
@@ -83,7 +82,6 @@ TEST_F(RootView, TripLightFollowsTheTrippedFlag)
     }
     m_main.dtm->items[L"2012"] = L"1";
     Notify(524);
-    Screenshot(L"screens-root-tripped");
 }
 
 // The pressure bars' scales follow item 4007: psi 0 to 150, bar 0 to 10, kPa 0 to 1000; an unknown
@@ -142,7 +140,6 @@ TEST_F(CommissionView, ShowsTheLiveValuesInTheDevicesPressureUnit)
     EXPECT_EQ(L"10 bar", ItemText(IDC_COMMISSION_SUPPLY_HIGH));
     EXPECT_EQ(L"5.512 bar", ItemText(IDC_COMMISSION_SUPPLY_VALUE));
     EXPECT_EQ(L"99.5 %", ItemText(IDC_COMMISSION_POSITION_VALUE));
-    Screenshot(L"screens-commission");
     m_main.dtm->items[L"4007"] = L"12";
     m_main.dtm->items[L"2009"] = L"551";
     Notify(524);

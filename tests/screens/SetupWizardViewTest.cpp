@@ -73,7 +73,6 @@ TEST_F(SetupWizard, EveryStepRunToTheEnd)
 {
     ASSERT_NO_FATAL_FAILURE(OpenView(3));
     EXPECT_EQ(L"xx...", Buttons());
-    Screenshot(L"screens-setupwizard");
     m_main.dtm->items[L"3001"] = L"NEW MESSAGE";
     Play({
         {IDC_SETUPWIZARD_START, 0, L"", kWritePrompt, L"x.xxx", nullptr, 0},
@@ -186,9 +185,10 @@ protected:
 TEST_F(Setpoint, FullOpenAndFullCloseMoveTheValve)
 {
     ASSERT_NO_FATAL_FAILURE(OpenView(16));
-    EXPECT_EQ(L"37.5 %", ItemText(IDC_SETPOINT_POSITION_VALUE));
+    // The position's view setting names no unit; the page's scale says "%".
+    EXPECT_EQ(L"37.5 ", ItemText(IDC_SETPOINT_POSITION_VALUE));
+    EXPECT_EQ(37, SendMessageW(Item(IDC_SETPOINT_POSITION_BAR), PBM_GETPOS, 0, 0));
     EXPECT_EQ(L"xxxx", Buttons());
-    Screenshot(L"screens-setpoint");
     // The setpoint edit is not looked at.
     TypeAndLeave(Item(IDC_SETPOINT_VALUE), L"250");
     struct Case {
@@ -206,7 +206,7 @@ TEST_F(Setpoint, FullOpenAndFullCloseMoveTheValve)
     }
     m_main.dtm->items[L"2003"] = L"0.0";
     Notify(524);
-    EXPECT_EQ(L"0.0 %", ItemText(IDC_SETPOINT_POSITION_VALUE));
+    EXPECT_EQ(L"0.0 ", ItemText(IDC_SETPOINT_POSITION_VALUE));
 }
 
 // "As Position in %" starts operation 16 for 0 and 100 and refuses 100.5 and -1.

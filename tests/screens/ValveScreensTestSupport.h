@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ScreenFixture.h"
-#include "support/TestSupport.h"
+#include "TestSupport.h"
 
 namespace valvescreens {
 
