@@ -278,6 +278,15 @@ void CApplicationViewCore::CountInvalidInput(int change)
         WriteInvalidInputCount(m_pController, change);
 }
 
+void CApplicationViewCore::StartPendingOperation(int code)
+{
+    if (!m_pController)
+        return;
+    m_pController->SetPendingOperation(true, static_cast<int>(m_nViewId), code);
+    SaveOperationControlsState();
+    DisableOperationControls();
+}
+
 void CApplicationViewCore::ResetValidation() { DropInvalidInputs(); }
 
 void CApplicationViewCore::ShowValidationError(IFdtControl* control)

@@ -118,6 +118,8 @@ protected:
     void DropInvalidInputs();
     // One more (1) or one less (-1) invalid input in the DTM's count, for a check of the view's own.
     void CountInvalidInput(int change);
+    // The view's operation with that completion code is pending: its buttons stay off until then.
+    void StartPendingOperation(int code);
     void DisableOperationControls();
     void ShowMessageLine(const wchar_t* text, bool show);
 

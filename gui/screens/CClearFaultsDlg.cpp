@@ -114,27 +114,18 @@ void CClearFaultsDlg::OnInitView()
     ApplyViewSetting(LoadXmlResource(IDR_CLEARFAULTS_SETTING));
 }
 
-void CClearFaultsDlg::StartClear(int code, BOOL& handled)
-{
-    if (!m_pController)
-        return;
-    m_pController->SetPendingOperation(true, static_cast<int>(m_nViewId), code);
-    SaveOperationControlsState();
-    for (HWND button : m_operationControls)
-        ::EnableWindow(button, FALSE);
-    // The button's control starts the operation next; no confirmation is asked.
-    handled = FALSE;
-}
-
 LRESULT CClearFaultsDlg::OnClearCurrentFaults(WORD, WORD, HWND, BOOL& handled)
 {
-    StartClear(kClearCurrentDone, handled);
+    StartPendingOperation(kClearCurrentDone);
+    // The button's control starts the operation next; no confirmation is asked.
+    handled = FALSE;
     return 0;
 }
 
 LRESULT CClearFaultsDlg::OnClearAllFaults(WORD, WORD, HWND, BOOL& handled)
 {
-    StartClear(kClearAllDone, handled);
+    StartPendingOperation(kClearAllDone);
+    handled = FALSE;
     return 0;
 }
 

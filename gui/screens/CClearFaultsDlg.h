@@ -29,7 +29,6 @@ private:
     LRESULT OnInitDialogMessage(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnClearCurrentFaults(WORD, WORD, HWND, BOOL& handled);
     LRESULT OnClearAllFaults(WORD, WORD, HWND, BOOL& handled);
-    void StartClear(int code, BOOL& handled);
 
     HIMAGELIST m_images = nullptr;
 };

@@ -62,26 +62,18 @@ void CSetpointDlg::OnInitView()
     ApplyViewSetting(LoadXmlResource(IDR_SETPOINT_SETTING));
 }
 
-void CSetpointDlg::StartMove(int code, BOOL& handled)
-{
-    if (!m_pController)
-        return;
-    m_pController->SetPendingOperation(true, static_cast<int>(m_nViewId), code);
-    SaveOperationControlsState();
-    for (HWND button : m_operationControls)
-        ::EnableWindow(button, FALSE);
-    handled = FALSE;
-}
-
 LRESULT CSetpointDlg::OnFullOpen(WORD, WORD, HWND, BOOL& handled)
 {
-    StartMove(kFullOpenDone, handled);
+    StartPendingOperation(kFullOpenDone);
+    // The button's control starts the move next; no confirmation is asked.
+    handled = FALSE;
     return 0;
 }
 
 LRESULT CSetpointDlg::OnFullClose(WORD, WORD, HWND, BOOL& handled)
 {
-    StartMove(kFullCloseDone, handled);
+    StartPendingOperation(kFullCloseDone);
+    handled = FALSE;
     return 0;
 }
 
@@ -95,7 +87,8 @@ LRESULT CSetpointDlg::OnSetPosition(WORD, WORD, HWND, BOOL& handled)
             ::MessageBoxW(m_hWnd, L"Manual SetPoint value must be within 0 and 100.", kCaption, MB_ICONERROR | MB_OK);
         return 0;
     }
-    StartMove(kPositionDone, handled);
+    StartPendingOperation(kPositionDone);
+    handled = FALSE;
     return 0;
 }
 

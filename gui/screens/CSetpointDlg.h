@@ -23,6 +23,4 @@ private:
     LRESULT OnFullOpen(WORD, WORD, HWND, BOOL& handled);
     LRESULT OnFullClose(WORD, WORD, HWND, BOOL& handled);
     LRESULT OnSetPosition(WORD, WORD, HWND, BOOL& handled);
-    // Marks the move pending and lets the button's control start it.
-    void StartMove(int code, BOOL& handled);
 };

@@ -65,9 +65,7 @@ LRESULT CTuningDataDlg::OnWrite(WORD, WORD, HWND, BOOL& handled)
     }
     if (!m_pController)
         return 0;
-    m_pController->SetPendingOperation(true, static_cast<int>(m_nViewId), kWriteDone);
-    SaveOperationControlsState();
-    DisableOperationControls();
+    StartPendingOperation(kWriteDone);
     // The Write button's control starts operation 13 next.
     handled = FALSE;
     return 0;
@@ -77,9 +75,7 @@ LRESULT CTuningDataDlg::OnRead(WORD, WORD, HWND, BOOL& handled)
 {
     if (!m_pController)
         return 0;
-    m_pController->SetPendingOperation(true, static_cast<int>(m_nViewId), kReadDone);
-    SaveOperationControlsState();
-    DisableOperationControls();
+    StartPendingOperation(kReadDone);
     // The Read button's control starts operation 28 next.
     handled = FALSE;
     return 0;

@@ -23,13 +23,7 @@ protected:
     void SetUp() override { m_main.dtm->items[L"8008"] = L"0"; }
     std::wstring Status() { return ItemText(IDC_AUTOTUNE_STATUS); }
     // Apply Mode, Start, Continue, Cancel.
-    std::wstring Buttons()
-    {
-        std::wstring shown;
-        for (int item : {202, IDC_AUTOTUNE_START, IDC_AUTOTUNE_CONTINUE, IDC_AUTOTUNE_CANCEL})
-            shown += Enabled(Item(item)) ? L'x' : L'.';
-        return shown;
-    }
+    std::wstring Buttons() { return Marks({202, IDC_AUTOTUNE_START, IDC_AUTOTUNE_CONTINUE, IDC_AUTOTUNE_CANCEL}); }
     void Press(int item)
     {
         if (item == 0)

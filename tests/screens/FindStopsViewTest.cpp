@@ -11,6 +11,7 @@ namespace {
 using valvescreens::CModalScript;
 using valvescreens::Click;
 using valvescreens::Enabled;
+using valvescreens::EnabledMarks;
 using valvescreens::Text;
 
 class FindStops : public valvescreens::ViewFixture<CFindStopsDlg> {
@@ -19,10 +20,7 @@ protected:
     // Apply Mode, Start, Continue, Cancel, Start Manual Find Stops.
     std::wstring Buttons()
     {
-        std::wstring shown;
-        for (int item : {202, IDC_FINDSTOPS_START, IDC_FINDSTOPS_CONTINUE, IDC_FINDSTOPS_CANCEL, IDC_FINDSTOPS_MANUAL})
-            shown += Enabled(Item(item)) ? L'x' : L'.';
-        return shown;
+        return Marks({202, IDC_FINDSTOPS_START, IDC_FINDSTOPS_CONTINUE, IDC_FINDSTOPS_CANCEL, IDC_FINDSTOPS_MANUAL});
     }
 };
 
@@ -125,10 +123,8 @@ TEST_F(FindStops, ManualProcedureStepByStep)
     };
     std::vector<Seen> seen;
     auto look = [&](HWND dialog) {
-        std::wstring buttons;
-        for (int item : {IDC_URXGEN_LOW, IDC_URXGEN_HIGH, IDC_URXGEN_OK})
-            buttons += Enabled(GetDlgItem(dialog, item)) ? L'x' : L'.';
-        seen.push_back(Seen{Text(GetDlgItem(dialog, IDC_URXGEN_TEXT)), buttons});
+        seen.push_back(Seen{Text(GetDlgItem(dialog, IDC_URXGEN_TEXT)),
+                            EnabledMarks(dialog, {IDC_URXGEN_LOW, IDC_URXGEN_HIGH, IDC_URXGEN_OK})});
     };
     auto click = [&](int item) {
         return [&, item](HWND dialog) {
@@ -168,10 +164,12 @@ TEST_F(FindStops, ManualProcedureStepByStep)
     EXPECT_EQ((std::vector<std::wstring>{L"9", L"11", L"10", L"31", L"9", L"11", L"10"}), Operations());
     // No step is a pending operation.
     EXPECT_FALSE(Controller().IsOperationPending());
-    const std::wstring start = L"Please press Low button to start Manual Find Stops.\r\n(The Latch Trips Enabled will be "
+    const std::wstring start = L"Please press Low button to start Manual Find Stops.\r\n(The Latch Trips Enabled will "
+                               L"be "
                                L"automatically disabled and\r\ngoes back if Manual Find Stops completed.)";
     const std::wstring wait = L"Wait until the valve is stable, then press Ok.";
-    const std::wstring recorded = L"Low Stop position recorded.\r\nPlease press High button to continue Manual Find Stops.";
+    const std::wstring recorded =
+        L"Low Stop position recorded.\r\nPlease press High button to continue Manual Find Stops.";
     const Seen expected[] = {
         {start, L"x.."},
         {L"Executing Low Manual Stops...", L"..."}, {wait, L"..x"},
@@ -214,8 +212,7 @@ TEST_F(FindStops, FailuresOfTheManualSteps)
                                 [&](HWND) { Notify(c.code, c.value); },
                                 [&](HWND dialog) {
                                     text = Text(GetDlgItem(dialog, IDC_URXGEN_TEXT));
-                                    for (int item : {IDC_URXGEN_LOW, IDC_URXGEN_HIGH, IDC_URXGEN_OK})
-                                        buttons += Enabled(GetDlgItem(dialog, item)) ? L'x' : L'.';
+                                    buttons = EnabledMarks(dialog, {IDC_URXGEN_LOW, IDC_URXGEN_HIGH, IDC_URXGEN_OK});
                                     PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
                                 },
                             });

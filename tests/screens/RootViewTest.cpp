@@ -20,7 +20,10 @@ protected:
         m_main.dtm->items[L"2012"] = L"0";
         m_main.dtm->items[L"4007"] = L"6";
     }
-    HICON Light() { return reinterpret_cast<HICON>(SendMessageW(Item(IDC_TAVIIURXHART_TRIP_LIGHT), STM_GETICON, 0, 0)); }
+    HICON Light()
+    {
+        return reinterpret_cast<HICON>(SendMessageW(Item(IDC_TAVIIURXHART_TRIP_LIGHT), STM_GETICON, 0, 0));
+    }
     int BarHigh(int bar) { return static_cast<int>(SendMessageW(Item(bar), PBM_GETRANGE, FALSE, 0)); }
 };
 

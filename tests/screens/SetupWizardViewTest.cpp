@@ -26,11 +26,8 @@ protected:
     // Apply Mode, Start, Continue, Skip, Cancel.
     std::wstring Buttons()
     {
-        std::wstring shown;
-        for (int item : {202, IDC_SETUPWIZARD_START, IDC_SETUPWIZARD_CONTINUE, IDC_SETUPWIZARD_SKIP,
-                         IDC_SETUPWIZARD_CANCEL})
-            shown += Enabled(Item(item)) ? L'x' : L'.';
-        return shown;
+        return Marks(
+            {202, IDC_SETUPWIZARD_START, IDC_SETUPWIZARD_CONTINUE, IDC_SETUPWIZARD_SKIP, IDC_SETUPWIZARD_CANCEL});
     }
     struct Row {
         int click;  // a button, or 0
@@ -67,7 +64,8 @@ protected:
     }
 };
 
-const wchar_t kWritePrompt[] = L"Press Continue to write Air Action, Tag, Descriptor, Message to device,\nelse press Skip.";
+const wchar_t kWritePrompt[] =
+    L"Press Continue to write Air Action, Tag, Descriptor, Message to device,\nelse press Skip.";
 
 TEST_F(SetupWizard, EveryStepRunToTheEnd)
 {
@@ -175,10 +173,7 @@ protected:
     }
     std::wstring Buttons()
     {
-        std::wstring shown;
-        for (int item : {202, IDC_SETPOINT_FULL_OPEN, IDC_SETPOINT_FULL_CLOSE, IDC_SETPOINT_AS_POSITION})
-            shown += Enabled(Item(item)) ? L'x' : L'.';
-        return shown;
+        return Marks({202, IDC_SETPOINT_FULL_OPEN, IDC_SETPOINT_FULL_CLOSE, IDC_SETPOINT_AS_POSITION});
     }
 };
 

@@ -55,7 +55,8 @@ protected:
         ASSERT_TRUE(m_container.Open(960, 640));
         ASSERT_EQ(S_OK, m_container.CreateControl(m_unknown));
         ASSERT_EQ(S_OK, m_container.Activate());
-        ASSERT_EQ(S_OK, m_container.Init(L"screens", frame::FunctionCallDocument(L"1").c_str(), m_frame.Dtm(), &result));
+        const std::wstring call = frame::FunctionCallDocument(L"1");
+        ASSERT_EQ(S_OK, m_container.Init(L"screens", call.c_str(), m_frame.Dtm(), &result));
         ASSERT_EQ(VARIANT_TRUE, result);
         m_opened = true;
     }

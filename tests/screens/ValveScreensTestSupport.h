@@ -8,6 +8,7 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,14 @@ inline std::wstring Text(HWND window)
     return text;
 }
 inline bool Enabled(HWND window) { return IsWindowEnabled(window) != FALSE; }
+// 'x' for each enabled item of the dialog, '.' for each disabled one, in order.
+inline std::wstring EnabledMarks(HWND dialog, std::initializer_list<int> items)
+{
+    std::wstring marks;
+    for (int item : items)
+        marks += Enabled(GetDlgItem(dialog, item)) ? L'x' : L'.';
+    return marks;
+}
 inline bool ReadOnly(HWND edit) { return (GetWindowLongPtrW(edit, GWL_STYLE) & ES_READONLY) != 0; }
 // A click as the user's: only on an enabled button.
 inline bool Click(HWND button)
@@ -65,6 +74,7 @@ protected:
     }
     HWND Item(int id) { return GetDlgItem(m_view->GetHwnd(), id); }
     std::wstring ItemText(int id) { return Text(Item(id)); }
+    std::wstring Marks(std::initializer_list<int> items) { return EnabledMarks(m_view->GetHwnd(), items); }
     // A notification of the DTM, as its notification thread delivers it.
     void Notify(long code, const wchar_t* value = L"") { m_main.dtm->SendUpdate(code, _variant_t(value)); }
     std::vector<fake::SetItemCall> WritesOf(const wchar_t* tag) const { return m_main.WritesOf(tag); }
