@@ -156,14 +156,27 @@ bool CAlarmSetupDlg::ValidateControls(long controlId)
     return CApplicationViewCore::ValidateControls(controlId);
 }
 
+void CAlarmSetupDlg::DropSupplyLimitsCount()
+{
+    // The pair counted in the DTM is taken back with the rest, or its downloads stay refused.
+    if (!m_supplyLimitsInOrder)
+        CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"CAlarmSetupDlg::DropSupplyLimitsCount"),
+                    [&] { CountInvalidInput(-1); });
+    m_supplyLimitsInOrder = true;
+}
+
 void CAlarmSetupDlg::ResetValidation()
 {
     CApplicationViewCore::ResetValidation();
-    // The pair counted in the DTM is taken back with the rest, or its downloads stay refused.
-    if (!m_supplyLimitsInOrder)
-        CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"CAlarmSetupDlg::ResetValidation"),
-                    [&] { CountInvalidInput(-1); });
-    m_supplyLimitsInOrder = true;
+    DropSupplyLimitsCount();
+}
+
+LRESULT CAlarmSetupDlg::OnDestroyMessage(UINT, WPARAM, LPARAM, BOOL& handled)
+{
+    DropSupplyLimitsCount();
+    // The view base takes back the controls' invalid inputs next.
+    handled = FALSE;
+    return 0;
 }
 
 void CAlarmSetupDlg::ShowModeRequirement(bool satisfied)

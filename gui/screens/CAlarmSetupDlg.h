@@ -11,6 +11,7 @@ public:
         COMMAND_HANDLER(IDC_ALARMSETUP_ENABLE, BN_CLICKED, OnPositionErrorEnableClicked)
         COMMAND_HANDLER(IDC_ALARMSETUP_SUPPLY_LOW, EN_KILLFOCUS, OnSupplyLimitKillFocus)
         COMMAND_HANDLER(IDC_ALARMSETUP_SUPPLY_HIGH, EN_KILLFOCUS, OnSupplyLimitKillFocus)
+        MESSAGE_HANDLER(WM_DESTROY, OnDestroyMessage)
         CHAIN_MSG_MAP(CApplicationViewCore)
         REFLECT_NOTIFICATIONS()
     END_MSG_MAP()
@@ -37,6 +38,9 @@ private:
         handled = FALSE;
         return 0;
     }
+    LRESULT OnDestroyMessage(UINT, WPARAM, LPARAM, BOOL& handled);
+    // The pair's count in the DTM taken back.
+    void DropSupplyLimitsCount();
     bool IsInvalid(long controlId) const { return m_invalidControls.count(controlId) != 0; }
 
     bool m_supplyLimitsInOrder = true;

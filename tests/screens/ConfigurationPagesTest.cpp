@@ -105,6 +105,17 @@ TEST_F(AlarmSetup, ResetValidationTakesBackThePairsCount)
     EXPECT_EQ(1, InvalidInputCount());
 }
 
+// A page that goes while the pair is out of order takes its count back too.
+TEST_F(AlarmSetup, DestroyedPageTakesBackThePairsCount)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenView(7));
+    TypeAndLeave(Item(IDC_ALARMSETUP_SUPPLY_HIGH), L"35");
+    TypeAndLeave(Item(IDC_ALARMSETUP_BAND), L"500");
+    EXPECT_EQ(2, InvalidInputCount());
+    Controller().DestroyAllViews();
+    EXPECT_EQ(0, InvalidInputCount());
+}
+
 // psi to bar in the device: the limits get the unit "bar" and bar limits; a refused text follows
 // the unit (20 psi is 1.379 bar). An upload resets the page's validation and shows the device's
 // values in the new unit.
