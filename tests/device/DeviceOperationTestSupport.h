@@ -16,6 +16,10 @@
 
 namespace devicetest {
 
+// How long a report may take: a passing test never waits this long, but a partial stroke test
+// with its curve load runs several times slower on a machine busy with parallel builds.
+const DWORD kReportWaitMs = 120000;
+
 class DeviceOperationFixture : public DeviceDtmFixture {
 protected:
     void SetUp() override
@@ -75,7 +79,7 @@ protected:
     }
     bool PumpUntilReport(LONG code, const std::wstring& text = L"")
     {
-        return m_frame.PumpUntil(30000, [&] { return HasReport(code, text); });
+        return m_frame.PumpUntil(kReportWaitMs, [&] { return HasReport(code, text); });
     }
     // The report of one operation run: 500 + number, or the negative result with the number.
     LONG ReportOf(long operation)
@@ -99,13 +103,13 @@ protected:
     }
     // Runs one operation and waits for its report; the commands the device received for it
     // start with the dispatcher's busy check.
-    LONG Run(long operation, DWORD timeoutMs = 30000)
+    LONG Run(long operation, DWORD timeoutMs = kReportWaitMs)
     {
         Start(operation);
         return WaitForReport(operation, timeoutMs);
     }
     // The report, and the frame's message that follows it for some results.
-    LONG WaitForReport(long operation, DWORD timeoutMs = 30000)
+    LONG WaitForReport(long operation, DWORD timeoutMs = kReportWaitMs)
     {
         LONG report = 0;
         m_frame.PumpUntil(timeoutMs, [&] { return (report = ReportOf(operation)) != 0; });
