@@ -4,7 +4,7 @@
 
 #include "platform/com/ComBody.h"
 
-class CDispEventSink::CSink : public IDispatch {
+class CDispEventSink::CSink final : public IDispatch {
 public:
     CSink(const IID& iid, Handler handler) : m_iid(iid), m_handler(std::move(handler)) {}
 

@@ -32,7 +32,7 @@ const Member kMembers[] = {
     {12, DISPATCH_METHOD, L"SetAxisTitles", {VT_BSTR, VT_BSTR}},
     {13, DISPATCH_METHOD, L"Redraw", {}},
     {16, DISPATCH_METHOD, L"SetSecondAxisRange", {VT_R4, VT_R4}},
-    {17, DISPATCH_METHOD, L"SetSecondAxisWidth", {VT_I2}},
+    {17, DISPATCH_METHOD, L"SetSecondAxisSeries", {VT_I2}},
     {18, DISPATCH_METHOD, L"ShowSeriesPoints", {VT_I4, VT_I4}},
     {19, DISPATCH_METHOD, L"SetSecondAxisTitle", {VT_BSTR}},
     {100, DISPATCH_PROPERTYGET, L"CallLog", {}},
@@ -273,6 +273,9 @@ HRESULT CChartControl::Call(DISPID id, WORD, const std::vector<VARIANT*>& a, VAR
         m_secondFrom = f(0);
         m_secondTo = f(1);
         break;
+    case 17:
+        m_secondAxisSeries = static_cast<unsigned short>(V_I2(a[0]));
+        break;
     case 18:
         if (l(0) < 0 || l(0) >= static_cast<long>(kSeriesCount))
             return E_INVALIDARG;
@@ -478,14 +481,24 @@ void CChartControl::Draw(HDC dc, const RECT& client)
 
     // The series, clipped to the plot.
     ::IntersectClipRect(dc, plot.left, plot.top, plot.right + 1, plot.bottom + 1);
-    for (const auto& series : m_series) {
+    const bool secondAxis = m_secondTo > m_secondFrom;
+    for (size_t index = 0; index < m_series.size(); ++index) {
+        const Series& series = m_series[index];
         if (series.x.empty())
             continue;
+        // A series of the mask is drawn against the second axis.
+        const bool onSecond = secondAxis && (m_secondAxisSeries >> index) & 1;
+        auto toSeriesY = [&](float y) {
+            if (!onSecond)
+                return toY(y);
+            return plot.bottom - static_cast<int>((y - m_secondFrom) / (m_secondTo - m_secondFrom) *
+                                                  (plot.bottom - plot.top));
+        };
         HPEN pen = ::CreatePen(PS_SOLID, 2, series.color);
         ::SelectObject(dc, pen);
         std::vector<POINT> points;
         for (size_t i = 0; i < series.x.size(); ++i)
-            points.push_back({toX(series.x[i]), toY(series.y[i])});
+            points.push_back({toX(series.x[i]), toSeriesY(series.y[i])});
         ::Polyline(dc, points.data(), static_cast<int>(points.size()));
         if (series.points) {
             HBRUSH brush = ::CreateSolidBrush(series.color);

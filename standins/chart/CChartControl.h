@@ -90,6 +90,8 @@ private:
     COLORREF m_plotColor = RGB(255, 255, 255), m_backColor = RGB(192, 192, 192);
     Range m_extent, m_visible;
     float m_secondFrom = 0, m_secondTo = 0;
+    // Bit n: series n is drawn against the second axis.
+    unsigned short m_secondAxisSeries = 0;
     std::wstring m_xTitle, m_yTitle, m_secondTitle;
     std::array<Series, kSeriesCount> m_series;
     POINT m_dragStart = {0, 0};

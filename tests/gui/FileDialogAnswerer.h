@@ -1,10 +1,13 @@
 #pragma once
 // Answers the system's open and save dialogs a test provokes: the file name is typed into the
 // dialog and OK pressed, or the dialog is cancelled when no path is given. Message boxes that
-// come up meanwhile are recorded and closed with OK.
+// come up meanwhile are recorded and closed with OK. A dialog of the test's own choice, by its
+// title, gets a script that runs from its message loop once it is up (the script ends it).
 #include <windows.h>
 #include <dlgs.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,7 @@ public:
     CFileDialogAnswerer& operator=(const CFileDialogAnswerer&) = delete;
 
     void SetPath(const std::wstring& path) { m_path = path; }
+    void OnDialog(const std::wstring& title, std::function<void(HWND)> script) { m_scripts[title] = std::move(script); }
     int FileDialogs() const { return m_fileDialogs; }
     // The file name the dialog proposed when it came up.
     const std::wstring& ProposedName() const { return m_proposed; }
@@ -65,10 +69,38 @@ private:
             }
             return;
         }
+        if (!GetDlgItem(dialog, 0xFFFF)) {
+            wchar_t title[256] = {};
+            GetWindowTextW(dialog, title, 256);
+            auto script = m_scripts.find(title);
+            if (script != m_scripts.end() && !GetPropW(dialog, L"TestScript")) {
+                SetPropW(dialog, L"TestScript", reinterpret_cast<HANDLE>(1));
+                m_pending[dialog] = script->second;
+                SetTimer(dialog, 0x7E57, 10, &RunScript);
+            }
+            return;
+        }
         wchar_t text[1024] = {};
         GetDlgItemTextW(dialog, 0xFFFF, text, 1024);
         m_messages.push_back(text);
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }
+    static void CALLBACK RunScript(HWND dialog, UINT, UINT_PTR id, DWORD)
+    {
+        if (!s_current) {
+            KillTimer(dialog, id);
+            return;
+        }
+        // The script starts once the dialog is on the screen.
+        if (!IsWindowVisible(dialog))
+            return;
+        KillTimer(dialog, id);
+        auto found = s_current->m_pending.find(dialog);
+        if (found == s_current->m_pending.end())
+            return;
+        auto script = found->second;
+        s_current->m_pending.erase(found);
+        script(dialog);
     }
 
     static inline CFileDialogAnswerer* s_current = nullptr;
@@ -77,6 +109,8 @@ private:
     int m_fileDialogs = 0;
     std::wstring m_proposed;
     std::vector<std::wstring> m_messages;
+    std::map<std::wstring, std::function<void(HWND)>> m_scripts;
+    std::map<HWND, std::function<void(HWND)>> m_pending;
 };
 
 } // namespace testgui

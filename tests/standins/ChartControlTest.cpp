@@ -93,7 +93,7 @@ TEST_F(ChartControl, EveryCallIsLoggedWithItsArgumentsAndTheSeriesAreDrawn)
               L"SetSeriesData(0, 6, [0 0; 20 30; 40 45; 60 70; 80 90; 100 100])\n"
               L"SetSeriesData(1, 5, [0 100; 25 60; 50 40; 75 20; 100 5])\n"
               L"SetSeriesColor(0, 128)\nSetSeriesColor(1, 16711680)\nSetSecondAxisRange(0, 120)\n"
-              L"SetSecondAxisTitle(\"Second\")\nSetSecondAxisWidth(170)\nShowSeriesPoints(1, 1)\nSetTicks(1, 1)\n"
+              L"SetSecondAxisTitle(\"Second\")\nSetSecondAxisSeries(170)\nShowSeriesPoints(1, 1)\nSetTicks(1, 1)\n"
               L"Redraw()\n",
               Log());
     Pump();

@@ -1,0 +1,89 @@
+#include "gui/screens/ShowDiagGraph.h"
+
+#include <memory>
+
+#include "foundation/CatchConvention.h"
+#include "gui/framework/GuiModule.h"
+#include "gui/framework/IUIController.h"
+#include "gui/screens/CDiagGraph.h"
+#include "gui/screens/DiagnosticsMessages.h"
+
+namespace {
+
+constexpr const wchar_t* kNoPstData = L"No PST data available!";
+constexpr const wchar_t* kNoUrxData = L"No URX data available!";
+constexpr const wchar_t* kPstDataFailed = L"Failed when getting PST data!";
+constexpr const wchar_t* kCurvesUnreadable = L"The curves of the device cannot be read.";
+
+int ReadInteger(IUIController* controller, const wchar_t* tag)
+{
+    _variant_t value = controller->GetValue(tag);
+    value.ChangeType(VT_I4);
+    return value.lVal;
+}
+
+_bstr_t ReadText(IUIController* controller, const wchar_t* tag)
+{
+    _variant_t value = controller->GetValue(tag);
+    value.ChangeType(VT_BSTR);
+    return value.bstrVal ? _bstr_t(value.bstrVal) : _bstr_t(L"");
+}
+
+} // namespace
+
+void ShowDiagGraph(HWND owner, IUIController* controller, int recordType)
+{
+    if (!controller)
+        return;
+    auto graph = std::make_unique<CDiagGraph>(owner);
+    const bool pst = recordType == CDiagGraph::kRecordPst;
+    _bstr_t tag;
+    int deviceId = 0, unit = 6;
+    // A curve text that holds no numbers, or an item that cannot be read or is no number, shows
+    // no graph; the box says why.
+    const bool read = CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"ShowDiagGraph"), [&] {
+        graph->ParseCurve(true, ReadText(controller, L"16037"));
+        graph->ParseCurve(false, ReadText(controller, L"16038"));
+        unit = 6;
+        if (pst ? (graph->FillPoints() == 0 || graph->ExhaustPoints() == 0) : graph->ExhaustPoints() == 0)
+            return;
+        const int interval = ReadInteger(controller, L"16039");
+        unit = ReadInteger(controller, L"4007");
+        graph->SetTiming(interval, unit);
+        tag = ReadText(controller, L"1001");
+        deviceId = ReadInteger(controller, L"1003");
+    });
+    if (!read) {
+        ShowDiagnosticsError(owner, kCurvesUnreadable);
+        return;
+    }
+    if (pst ? (graph->FillPoints() == 0 || graph->ExhaustPoints() == 0) : graph->ExhaustPoints() == 0) {
+        ShowDiagnosticsError(owner, pst ? kNoPstData : kNoUrxData);
+        return;
+    }
+    if (pst) {
+        const bool recorded = CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"ShowDiagGraph"), [&] {
+            // Record value order: device id, then items 16040 to 16053 as the graph keeps them.
+            const wchar_t* items[] = {L"16040", L"16041", L"16042", L"16043", L"16044", L"16045", L"16047",
+                                      L"16046", L"16051", L"16052", L"16053", L"16050"};
+            CDiagGraph::RecordValues values = {};
+            values[0] = deviceId;
+            for (size_t i = 0; i < 12; ++i)
+                values[i + 1] = ReadInteger(controller, items[i]);
+            values[13] = unit;
+            const int up = ReadInteger(controller, L"16049");
+            const int down = ReadInteger(controller, L"16048");
+            values[14] = up - down;
+            values[15] = down;
+            graph->SetRecord(CDiagGraph::kRecordPst, tag, values);
+        });
+        if (!recorded)
+            ShowDiagnosticsError(owner, kPstDataFailed);
+    } else {
+        CDiagGraph::RecordValues values = {};
+        values[0] = deviceId;
+        values[13] = unit;
+        graph->SetRecord(CDiagGraph::kRecordUrx, tag, values);
+    }
+    graph->Run(GuiModule());
+}

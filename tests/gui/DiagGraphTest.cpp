@@ -1,0 +1,282 @@
+// The diagnostics graph: what it asks the chart control to draw (the stand-in's call log), the
+// range edits and the chart's range event, and saving the signature into a ".dgn" file.
+#include <gtest/gtest.h>
+
+#include <comdef.h>
+
+#include <functional>
+#include <string>
+
+#include "FileDialogAnswerer.h"
+#include "TestSupport.h"
+#include "WindowScreenshot.h"
+#include "gui/framework/GuiModule.h"
+#include "gui/screens/CDiagGraph.h"
+#include "gui/screens/CVelkUrxDataFileSvr.h"
+#include "platform/com/activex/AxHostWindow.h"
+
+namespace {
+
+const wchar_t kTitle[] = L"Tav2 URX  - Diagnostic Graph";
+const wchar_t kFill[] = L"@10.00@0.00@20.00@25.00@30.00@50.00@40.00@75.00@50.00@100.00";
+const wchar_t kExhaust[] = L"@45.00@100.00@35.00@70.00@25.00@40.00@15.00@0.00";
+
+std::wstring ChartLog(HWND dialog)
+{
+    CComPtr<IUnknown> control;
+    AxHostGetControl(GetDlgItem(dialog, IDC_DIAGGRAPH_CHART), control.put());
+    CComPtr<IDispatch> chart;
+    if (!control || FAILED(control->QueryInterface(IID_IDispatch, chart.put_void())))
+        return L"(no chart)";
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    _variant_t log;
+    chart->Invoke(100, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &log, nullptr, nullptr);
+    _variant_t clear;
+    chart->Invoke(101, IID_NULL, 0, DISPATCH_METHOD, &none, &clear, nullptr, nullptr);
+    return log.vt == VT_BSTR ? std::wstring(log.bstrVal, SysStringLen(log.bstrVal)) : L"";
+}
+
+void ChangeChartRange(HWND dialog, float a, float b, float c, float d)
+{
+    CComPtr<IUnknown> control;
+    AxHostGetControl(GetDlgItem(dialog, IDC_DIAGGRAPH_CHART), control.put());
+    CComPtr<IDispatch> chart;
+    control->QueryInterface(IID_IDispatch, chart.put_void());
+    VARIANT args[4];
+    const float values[4] = {d, c, b, a};
+    for (int i = 0; i < 4; ++i) {
+        VariantInit(&args[i]);
+        V_VT(&args[i]) = VT_R4;
+        V_R4(&args[i]) = values[i];
+    }
+    DISPPARAMS params = {args, nullptr, 4, 0};
+    chart->Invoke(102, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+}
+
+std::wstring ItemText(HWND dialog, int id)
+{
+    wchar_t text[256] = {};
+    GetDlgItemTextW(dialog, id, text, 256);
+    return text;
+}
+
+void Click(HWND dialog, int id)
+{
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+void LeaveEdit(HWND dialog, int id, const wchar_t* text)
+{
+    SetDlgItemTextW(dialog, id, text);
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+class DiagGraph : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { RegisterAxHostWindowClass(GuiModule()); }
+
+    // A PST graph of the two curves above, run with script acting in it.
+    void Run(CDiagGraph& graph, std::function<void(HWND)> script)
+    {
+        m_answerer.OnDialog(kTitle, [script](HWND dialog) {
+            script(dialog);
+            Click(dialog, IDC_DIAGGRAPH_CLOSE);
+        });
+        EXPECT_EQ(1, graph.Run(GuiModule()));
+    }
+    static void Feed(CDiagGraph& graph)
+    {
+        EXPECT_EQ(5, graph.ParseCurve(true, kFill));
+        EXPECT_EQ(4, graph.ParseCurve(false, kExhaust));
+        graph.SetTiming(500, 6);
+        graph.SetRecord(0, L"PT-101", {1234, 0, 12, 3, 40, 7, 2, 900, 1100, 80, 10, 5, 1, 6, 4, 5});
+    }
+
+    testsupport::ComApartment m_apartment;
+    testgui::CFileDialogAnswerer m_answerer;
+};
+
+TEST_F(DiagGraph, BothPlotsAreDrawnWithTheirCallsInOrder)
+{
+    CDiagGraph graph(nullptr);
+    Feed(graph);
+    std::wstring startup, time, back;
+    Run(graph, [&](HWND dialog) {
+        startup = ChartLog(dialog);
+        EXPECT_TRUE(testgui::SaveWindowScreenshot(dialog, testsupport::BuildPath(L"screens-diaggraph-pst.png")));
+        EXPECT_EQ(L"10", ItemText(dialog, IDC_DIAGGRAPH_XLOW));
+        EXPECT_EQ(L"50", ItemText(dialog, IDC_DIAGGRAPH_XHIGH));
+        EXPECT_EQ(L"Save PST Signature to a File", ItemText(dialog, IDC_DIAGGRAPH_SAVE));
+        EXPECT_EQ(L"Tav2Urx - PST GRAPH", ItemText(dialog, IDC_DIAGGRAPH_GROUP));
+        CheckRadioButton(dialog, IDC_DIAGGRAPH_POSPRES, IDC_DIAGGRAPH_TIME, IDC_DIAGGRAPH_TIME);
+        Click(dialog, IDC_DIAGGRAPH_TIME);
+        time = ChartLog(dialog);
+        EXPECT_TRUE(testgui::SaveWindowScreenshot(dialog, testsupport::BuildPath(L"screens-diaggraph-time.png")));
+        // The y edits show 0 and the largest position; the x edits 0 and the whole time.
+        EXPECT_EQ(L"0", ItemText(dialog, IDC_DIAGGRAPH_XLOW));
+        EXPECT_EQ(L"4.5", ItemText(dialog, IDC_DIAGGRAPH_XHIGH));
+        EXPECT_EQ(L"100", ItemText(dialog, IDC_DIAGGRAPH_YHIGH));
+        EXPECT_EQ(L"Pressure", ItemText(dialog, IDC_DIAGGRAPH_LEGEND1));
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, IDC_DIAGGRAPH_BLUE)));
+        CheckRadioButton(dialog, IDC_DIAGGRAPH_POSPRES, IDC_DIAGGRAPH_TIME, IDC_DIAGGRAPH_POSPRES);
+        Click(dialog, IDC_DIAGGRAPH_POSPRES);
+        back = ChartLog(dialog);
+        EXPECT_EQ(L"10", ItemText(dialog, IDC_DIAGGRAPH_XLOW));
+    });
+    EXPECT_EQ(L"PlotColor(16777215)\nBackColor(12632256)\nSetAxisTitles(\"\", \"\")\nSetAxisExtent(0, 100, 0, 100)\n"
+              L"SetSeriesColor(0, 128)\nSetSeriesColor(1, 255)\nGridlines(1)\nAxes(1)\nFrame(1)\n"
+              L"SetSeriesData(0, 0, [])\nSetSeriesData(1, 0, [])\n"
+              L"SetSeriesData(0, 5, [10 0; 20 25; 30 50; 40 75; 50 100])\n"
+              L"SetSeriesData(1, 4, [45 100; 35 70; 25 40; 15 0])\n"
+              L"SetVisibleRange(10, 50, 0, 100)\nSetSeriesColor(0, 128)\nSetSeriesColor(1, 255)\nSetTicks(1, 1)\n"
+              L"Redraw()\nSetAxisTitles(\"Pressure - psi\", \"Position (%)\")\nSetSecondAxisTitle(\"\")\n"
+              L"SetSecondAxisSeries(0)\n",
+              startup);
+    // Time plot: exhaust samples then fill samples, 0.5 s apart; the pressure axis up to its largest value.
+    const std::wstring timePlot =
+        L"SetSeriesData(0, 0, [])\nSetSeriesData(1, 0, [])\n"
+        L"SetSeriesData(0, 9, [0 45; 0.5 35; 1 25; 1.5 15; 2 10; 2.5 20; 3 30; 3.5 40; 4 50])\n"
+        L"SetSeriesData(1, 9, [0 100; 0.5 70; 1 40; 1.5 0; 2 0; 2.5 25; 3 50; 3.5 75; 4 100])\n"
+        L"SetAxisExtent(0, 4.5, 0, 50)\nSetTicks(1, 1)\nSetSecondAxisRange(0, 120)\n"
+        L"SetSeriesColor(0, 255)\nSetSeriesColor(1, 16744448)\nSetTicks(1, 1)\nRedraw()\n"
+        L"SetAxisTitles(\"Time (sec)\", \"Pressure - psi\")\nSetSecondAxisTitle(\"Position (%)\")\n"
+        L"SetSecondAxisSeries(170)\n";
+    EXPECT_NE(std::wstring::npos, time.find(timePlot)) << time;
+    EXPECT_NE(std::wstring::npos, back.find(L"SetVisibleRange(10, 50, 0, 100)")) << back;
+}
+
+TEST_F(DiagGraph, RangeEditsKeepTheMinimumSpanAndTheChartsRangeComesBack)
+{
+    CDiagGraph graph(nullptr);
+    Feed(graph);
+    Run(graph, [&](HWND dialog) {
+        ChartLog(dialog);
+        SetDlgItemTextW(dialog, IDC_DIAGGRAPH_XLOW, L"10");
+        LeaveEdit(dialog, IDC_DIAGGRAPH_XHIGH, L" 10.05 ");
+        EXPECT_EQ(L"9.95", ItemText(dialog, IDC_DIAGGRAPH_XLOW));
+        SetDlgItemTextW(dialog, IDC_DIAGGRAPH_YLOW, L"60");
+        LeaveEdit(dialog, IDC_DIAGGRAPH_YHIGH, L"20");
+        EXPECT_EQ(L"19.9", ItemText(dialog, IDC_DIAGGRAPH_YLOW));
+        EXPECT_EQ(L"SetVisibleRange(9.95, 10.05, 0, 100)\nSetVisibleRange(9.95, 10.05, 19.9, 20)\n",
+                  ChartLog(dialog));
+        // An edit that holds no number: the members stay, the chart is set with them.
+        LeaveEdit(dialog, IDC_DIAGGRAPH_XLOW, L"abc");
+        EXPECT_EQ(L"SetVisibleRange(9.95, 10.05, 19.9, 20)\n", ChartLog(dialog));
+        SetDlgItemTextW(dialog, IDC_DIAGGRAPH_XLOW, L"9.95");
+        // A zoom in the chart reaches the edits.
+        ChangeChartRange(dialog, 12.5f, 30, -1, 80);
+        EXPECT_EQ(L"12.5", ItemText(dialog, IDC_DIAGGRAPH_XLOW));
+        EXPECT_EQ(L"30", ItemText(dialog, IDC_DIAGGRAPH_XHIGH));
+        EXPECT_EQ(L"-1", ItemText(dialog, IDC_DIAGGRAPH_YLOW));
+        EXPECT_EQ(L"80", ItemText(dialog, IDC_DIAGGRAPH_YHIGH));
+        ChartLog(dialog);
+        CheckDlgButton(dialog, IDC_DIAGGRAPH_POINTS, BST_CHECKED);
+        Click(dialog, IDC_DIAGGRAPH_POINTS);
+        EXPECT_EQ(L"ShowSeriesPoints(0, 1)\nShowSeriesPoints(1, 1)\nShowSeriesPoints(2, 1)\nShowSeriesPoints(3, 1)\n"
+                  L"Redraw()\n",
+                  ChartLog(dialog));
+    });
+}
+
+TEST_F(DiagGraph, TheSignatureIsSavedThroughTheFileDialogAndReadsBack)
+{
+    const std::wstring folder = testsupport::MakeTempFolder(L"DiagGraph");
+    const std::wstring path = folder + L"\\saved.dgn";
+    DeleteFileW(path.c_str());
+    m_answerer.SetPath(path);
+    CDiagGraph graph(nullptr);
+    Feed(graph);
+    Run(graph, [&](HWND dialog) {
+        Click(dialog, IDC_DIAGGRAPH_SAVE);
+        Click(dialog, IDC_DIAGGRAPH_SAVE);
+    });
+    EXPECT_EQ(2, m_answerer.FileDialogs());
+    EXPECT_TRUE(m_answerer.Messages().empty());
+    CVelkUrxDataFileSvr reader;
+    reader.SetFilePath(path.c_str());
+    ASSERT_FALSE(reader.OpenFile(CVelkUrxDataFileSvr::OpenMode::Load));
+    ASSERT_TRUE(reader.CheckFileId());
+    std::vector<_bstr_t> types, stamps, ids, tags;
+    reader.ListRecords(types, stamps, ids, tags);
+    ASSERT_EQ(2u, types.size());
+    EXPECT_EQ(_bstr_t(L"PT-101  "), tags[0]);
+    EXPECT_EQ(_bstr_t(L"0001234"), ids[0]);
+    std::vector<_bstr_t> ep, ex, fp, fx;
+    std::vector<long> values;
+    ASSERT_TRUE(reader.ReadRecord(tags[0], ids[0], types[0], stamps[0], ep, ex, fp, fx, values));
+    EXPECT_EQ(4u, ep.size());
+    EXPECT_EQ(5u, fp.size());
+    EXPECT_EQ(_bstr_t(L" 45.0000"), ep[0]);
+    EXPECT_EQ(_bstr_t(L" 100.0000"), fx[4]);
+}
+
+TEST_F(DiagGraph, AFailedSaveIsReportedAndAnEmptyTagWritesNothing)
+{
+    const std::wstring folder = testsupport::MakeTempFolder(L"DiagGraph");
+    // A file that is not ours, then a folder that does not exist, then an empty tag.
+    const std::wstring foreign = folder + L"\\foreign.dgn";
+    {
+        HANDLE file = CreateFileW(foreign.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(file, "<xml/>\r\n", 8, &written, nullptr);
+        CloseHandle(file);
+    }
+    CDiagGraph graph(nullptr);
+    Feed(graph);
+    Run(graph, [&](HWND dialog) {
+        m_answerer.SetPath(foreign);
+        Click(dialog, IDC_DIAGGRAPH_SAVE);
+        m_answerer.SetPath(folder + L"\\missing folder\\x.dgn");
+        Click(dialog, IDC_DIAGGRAPH_SAVE);
+    });
+    CDiagGraph untagged(nullptr);
+    untagged.ParseCurve(true, kFill);
+    untagged.ParseCurve(false, kExhaust);
+    Run(untagged, [&](HWND dialog) {
+        m_answerer.SetPath(folder + L"\\untagged.dgn");
+        Click(dialog, IDC_DIAGGRAPH_SAVE);
+    });
+    ASSERT_EQ(3u, m_answerer.Messages().size());
+    EXPECT_EQ(L"The selected file is incompatible with this version of Tav II URX DTM.", m_answerer.Messages()[0]);
+    EXPECT_FALSE(m_answerer.Messages()[1].empty());
+    EXPECT_EQ(L"The signature was not saved: the device tag is empty or longer than 128 characters.",
+              m_answerer.Messages()[2]);
+}
+
+TEST_F(DiagGraph, CurveTextsPairOnlyCompletePairs)
+{
+    const struct {
+        const wchar_t* fill;
+        const wchar_t* exhaust;
+        int fillPoints, exhaustPoints;
+    } rows[] = {
+        {L"@1@2@3", L"@4@5", 1, 1},
+        {L"", L"@4@5@6@7", 0, 2},
+        {L"@@@", L"@4@5@", 0, 1},
+    };
+    for (const auto& row : rows) {
+        CDiagGraph graph(nullptr);
+        EXPECT_EQ(row.fillPoints, graph.ParseCurve(true, row.fill)) << row.fill;
+        EXPECT_EQ(row.exhaustPoints, graph.ParseCurve(false, row.exhaust)) << row.exhaust;
+    }
+    CDiagGraph graph(nullptr);
+    EXPECT_THROW(graph.ParseCurve(true, L"@1@x"), std::exception);
+}
+
+TEST_F(DiagGraph, TheWrapperWithoutAChartReachesNothing)
+{
+    // A host whose control is not installed: the class text names nothing registered.
+    CGraphCtrl chart;
+    RECT rect = {0, 0, 100, 100};
+    HWND parent = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(chart.Attach(parent));
+    EXPECT_FALSE(chart.HasChart());
+    chart.SetAxisExtent(0, 1, 0, 1);
+    chart.SetSeriesData(0, 0, nullptr, nullptr);
+    chart.Redraw();
+    EXPECT_TRUE(chart.Create(parent, rect, L"", WS_CHILD | WS_VISIBLE));
+    EXPECT_TRUE(chart.HasChart());
+    DestroyWindow(parent);
+}
+
+} // namespace
