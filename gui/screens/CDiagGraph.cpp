@@ -292,24 +292,25 @@ void CDiagGraph::OnRangeChanged(const DISPPARAMS& params)
 
 LRESULT CDiagGraph::OnXRangeEdited(WORD, WORD, HWND, BOOL&)
 {
-    SaveControls();
-    if (m_xHigh - m_xLow < kMinimumSpan) {
-        m_xLow = m_xHigh - kMinimumSpan;
-        WriteControls();
-    }
-    m_chart.SetVisibleRange(m_xLow, m_xHigh, m_yLow, m_yHigh);
+    OnRangeEdited(m_xLow, m_xHigh);
     return 0;
 }
 
 LRESULT CDiagGraph::OnYRangeEdited(WORD, WORD, HWND, BOOL&)
 {
+    OnRangeEdited(m_yLow, m_yHigh);
+    return 0;
+}
+
+void CDiagGraph::OnRangeEdited(float& low, const float& high)
+{
+    // The chart is set also when an edit held no number, with the members as they stand.
     SaveControls();
-    if (m_yHigh - m_yLow < kMinimumSpan) {
-        m_yLow = m_yHigh - kMinimumSpan;
+    if (high - low < kMinimumSpan) {
+        low = high - kMinimumSpan;
         WriteControls();
     }
     m_chart.SetVisibleRange(m_xLow, m_xHigh, m_yLow, m_yHigh);
-    return 0;
 }
 
 LRESULT CDiagGraph::OnShowPoints(WORD, WORD, HWND, BOOL&)

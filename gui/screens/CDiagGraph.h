@@ -60,6 +60,8 @@ private:
     LRESULT OnClose(WORD, WORD, HWND, BOOL&);
     LRESULT OnSaveSignature(WORD, WORD, HWND, BOOL&);
     void OnRangeChanged(const DISPPARAMS& params);
+    // One range edit left: the span kept at its minimum by moving low.
+    void OnRangeEdited(float& low, const float& high);
 
     void Plot();
     void Labels();

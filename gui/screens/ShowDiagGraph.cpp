@@ -29,6 +29,13 @@ _bstr_t ReadText(IUIController* controller, const wchar_t* tag)
     return value.bstrVal ? _bstr_t(value.bstrVal) : _bstr_t(L"");
 }
 
+// The boxes appear only while the DTM allows private dialogs.
+void ShowError(HWND owner, IUIController* controller, const wchar_t* text)
+{
+    if (controller->IsPrivateDialogEnabled())
+        ShowDiagnosticsError(owner, text);
+}
+
 } // namespace
 
 void ShowDiagGraph(HWND owner, IUIController* controller, int recordType)
@@ -54,11 +61,11 @@ void ShowDiagGraph(HWND owner, IUIController* controller, int recordType)
         deviceId = ReadInteger(controller, L"1003");
     });
     if (!read) {
-        ShowDiagnosticsError(owner, kCurvesUnreadable);
+        ShowError(owner, controller, kCurvesUnreadable);
         return;
     }
     if (pst ? (graph->FillPoints() == 0 || graph->ExhaustPoints() == 0) : graph->ExhaustPoints() == 0) {
-        ShowDiagnosticsError(owner, pst ? kNoPstData : kNoUrxData);
+        ShowError(owner, controller, pst ? kNoPstData : kNoUrxData);
         return;
     }
     if (pst) {
@@ -78,7 +85,7 @@ void ShowDiagGraph(HWND owner, IUIController* controller, int recordType)
             graph->SetRecord(CDiagGraph::kRecordPst, tag, values);
         });
         if (!recorded)
-            ShowDiagnosticsError(owner, kPstDataFailed);
+            ShowError(owner, controller, kPstDataFailed);
     } else {
         CDiagGraph::RecordValues values = {};
         values[0] = deviceId;

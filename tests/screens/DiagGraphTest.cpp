@@ -13,6 +13,8 @@
 #include "gui/framework/GuiModule.h"
 #include "gui/screens/CDiagGraph.h"
 #include "gui/screens/CVelkUrxDataFileSvr.h"
+#include "gui/screens/ShowDiagGraph.h"
+#include "ScreenFixture.h"
 #include "platform/com/activex/AxHostWindow.h"
 
 namespace {
@@ -277,6 +279,89 @@ TEST_F(DiagGraph, TheWrapperWithoutAChartReachesNothing)
     EXPECT_TRUE(chart.Create(parent, rect, L"", WS_CHILD | WS_VISIBLE));
     EXPECT_TRUE(chart.HasChart());
     DestroyWindow(parent);
+}
+
+} // namespace
+
+namespace {
+
+// The graph of the device's last test from its items, through the main control's controller.
+class DeviceGraph : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterAxHostWindowClass(GuiModule());
+        auto& items = m_fixture.dtm->items;
+        items[L"16037"] = kFill;
+        items[L"16038"] = kExhaust;
+        items[L"16039"] = L"480";
+        items[L"4007"] = L"7";
+        for (int item = 16040; item <= 16053; ++item)
+            items[std::to_wstring(item)] = std::to_wstring(item - 16000);
+        ASSERT_TRUE(m_fixture.Open());
+    }
+    // Shows the graph of that record type; what the graph showed, or empty when none came up.
+    std::wstring Show(int recordType)
+    {
+        std::wstring shown;
+        m_answerer.OnDialog(kTitle, [&](HWND dialog) {
+            shown = ItemText(dialog, IDC_DIAGGRAPH_GROUP) + L"|" + ItemText(dialog, IDC_DIAGGRAPH_XHIGH);
+            m_log = ChartLog(dialog);
+            Click(dialog, IDC_DIAGGRAPH_CLOSE);
+        });
+        ShowDiagGraph(m_fixture.container.Window(), &m_fixture.Controller(), recordType);
+        return shown;
+    }
+
+    testsupport::ComApartment m_apartment;
+    testscreens::CMainControlFixture m_fixture;
+    testgui::CFileDialogAnswerer m_answerer;
+    std::wstring m_log;
+};
+
+TEST_F(DeviceGraph, TheLastPstAndUrxEventAreShownFromTheItems)
+{
+    EXPECT_EQ(L"Tav2Urx - PST GRAPH|50", Show(0));
+    EXPECT_NE(std::wstring::npos, m_log.find(L"SetAxisTitles(\"Pressure - bar\", \"Position (%)\")")) << m_log;
+    // A URX event needs only the exhaust curve: with the fill curve empty the ranges start at
+    // their initial values, widened by the exhaust points.
+    m_fixture.dtm->items[L"16037"] = L"";
+    EXPECT_EQ(L"Tav2Urx - URX GRAPH|45", Show(1));
+    EXPECT_NE(std::wstring::npos, m_log.find(L"SetVisibleRange(15, 45, 0, 100)")) << m_log;
+    EXPECT_TRUE(m_answerer.Messages().empty());
+}
+
+TEST_F(DeviceGraph, MissingOrUnreadableDataIsSaidAndShowsNoGraph)
+{
+    const struct {
+        const wchar_t* item;
+        const wchar_t* value;
+        int recordType;
+        const wchar_t* message;
+        bool graph;
+    } rows[] = {
+        {L"16038", L"", 0, L"No PST data available!", false},
+        {L"16037", L"", 0, L"No PST data available!", false},
+        {L"16038", L"", 1, L"No URX data available!", false},
+        {L"16038", L"@1@x", 0, L"The curves of the device cannot be read.", false},
+        {L"1003", L"not a number", 0, L"The curves of the device cannot be read.", false},
+        {L"16045", L"droop", 0, L"Failed when getting PST data!", true},
+    };
+    size_t count = 0;
+    for (const auto& row : rows) {
+        const std::wstring before = m_fixture.dtm->items[row.item];
+        m_fixture.dtm->items[row.item] = row.value;
+        const bool shown = !Show(row.recordType).empty();
+        EXPECT_EQ(row.graph, shown) << row.item;
+        ASSERT_EQ(++count, m_answerer.Messages().size()) << row.item;
+        EXPECT_EQ(row.message, m_answerer.Messages().back()) << row.item;
+        m_fixture.dtm->items[row.item] = before;
+    }
+    // Without private dialogs nothing is said.
+    m_fixture.dtm->items[L"20000"] = L"0";
+    m_fixture.dtm->items[L"16038"] = L"";
+    EXPECT_TRUE(Show(0).empty());
+    EXPECT_EQ(count, m_answerer.Messages().size());
 }
 
 } // namespace
