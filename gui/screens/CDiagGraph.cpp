@@ -10,6 +10,7 @@
 #include "gui/framework/UIHelpers.h"
 #include "gui/screens/CVelkUrxDataFileSvr.h"
 #include "gui/screens/DiagnosticsMessages.h"
+#include "gui/screens/WindowPlacement.h"
 
 namespace {
 
@@ -48,18 +49,6 @@ bool ParseRangeValue(const std::wstring& text, float& value)
         return false;
     value = static_cast<float>(parsed);
     return true;
-}
-
-void CenterOn(HWND window, HWND parent)
-{
-    RECT outer = {};
-    RECT self = {};
-    if (!parent || !::GetWindowRect(parent, &outer))
-        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &outer, 0);
-    ::GetWindowRect(window, &self);
-    const int width = self.right - self.left, height = self.bottom - self.top;
-    ::SetWindowPos(window, nullptr, outer.left + (outer.right - outer.left - width) / 2,
-                   outer.top + (outer.bottom - outer.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
 } // namespace
@@ -139,7 +128,7 @@ float CDiagGraph::TotalTime() const
 
 LRESULT CDiagGraph::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
-    CenterOn(m_hWnd, m_parent);
+    CenterWindowOn(m_hWnd, m_parent);
     m_icon = static_cast<HICON>(::LoadImageW(GuiModule(), MAKEINTRESOURCEW(kMainIcon), IMAGE_ICON, 16, 16, 0));
     if (m_icon)
         ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));

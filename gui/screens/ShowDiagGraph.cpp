@@ -7,6 +7,7 @@
 #include "gui/framework/IUIController.h"
 #include "gui/screens/CDiagGraph.h"
 #include "gui/screens/DiagnosticsMessages.h"
+#include "gui/screens/ItemReading.h"
 
 namespace {
 
@@ -14,20 +15,6 @@ constexpr const wchar_t* kNoPstData = L"No PST data available!";
 constexpr const wchar_t* kNoUrxData = L"No URX data available!";
 constexpr const wchar_t* kPstDataFailed = L"Failed when getting PST data!";
 constexpr const wchar_t* kCurvesUnreadable = L"The curves of the device cannot be read.";
-
-int ReadInteger(IUIController* controller, const wchar_t* tag)
-{
-    _variant_t value = controller->GetValue(tag);
-    value.ChangeType(VT_I4);
-    return value.lVal;
-}
-
-_bstr_t ReadText(IUIController* controller, const wchar_t* tag)
-{
-    _variant_t value = controller->GetValue(tag);
-    value.ChangeType(VT_BSTR);
-    return value.bstrVal ? _bstr_t(value.bstrVal) : _bstr_t(L"");
-}
 
 // The boxes appear only while the DTM allows private dialogs.
 void ShowError(HWND owner, IUIController* controller, const wchar_t* text)
@@ -49,16 +36,16 @@ void ShowDiagGraph(HWND owner, IUIController* controller, int recordType)
     // A curve text that holds no numbers, or an item that cannot be read or is no number, shows
     // no graph; the box says why.
     const bool read = CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"ShowDiagGraph"), [&] {
-        graph->ParseCurve(true, ReadText(controller, L"16037"));
-        graph->ParseCurve(false, ReadText(controller, L"16038"));
+        graph->ParseCurve(true, ReadItemText(controller, L"16037"));
+        graph->ParseCurve(false, ReadItemText(controller, L"16038"));
         unit = 6;
         if (pst ? (graph->FillPoints() == 0 || graph->ExhaustPoints() == 0) : graph->ExhaustPoints() == 0)
             return;
-        const int interval = ReadInteger(controller, L"16039");
-        unit = ReadInteger(controller, L"4007");
+        const int interval = ReadItemInteger(controller, L"16039");
+        unit = ReadItemInteger(controller, L"4007");
         graph->SetTiming(interval, unit);
-        tag = ReadText(controller, L"1001");
-        deviceId = ReadInteger(controller, L"1003");
+        tag = ReadItemText(controller, L"1001");
+        deviceId = ReadItemInteger(controller, L"1003");
     });
     if (!read) {
         ShowError(owner, controller, kCurvesUnreadable);
@@ -76,10 +63,10 @@ void ShowDiagGraph(HWND owner, IUIController* controller, int recordType)
             CDiagGraph::RecordValues values = {};
             values[0] = deviceId;
             for (size_t i = 0; i < 12; ++i)
-                values[i + 1] = ReadInteger(controller, items[i]);
+                values[i + 1] = ReadItemInteger(controller, items[i]);
             values[13] = unit;
-            const int up = ReadInteger(controller, L"16049");
-            const int down = ReadInteger(controller, L"16048");
+            const int up = ReadItemInteger(controller, L"16049");
+            const int down = ReadItemInteger(controller, L"16048");
             values[14] = up - down;
             values[15] = down;
             graph->SetRecord(CDiagGraph::kRecordPst, tag, values);
