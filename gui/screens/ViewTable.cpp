@@ -13,6 +13,7 @@
 #include "gui/screens/CCalibrationDlg.h"
 #include "gui/screens/CClearFaultsDlg.h"
 #include "gui/screens/CCommConfigDlg.h"
+#include "gui/screens/CCommissionDiagDlg.h"
 #include "gui/screens/CCommissionDlg.h"
 #include "gui/screens/CConfigGeneralDlg.h"
 #include "gui/screens/CConfigurationDlg.h"
@@ -71,7 +72,7 @@ const ViewTableEntry kViewTable[] = {
     // 17 "Position Retransmit": CRetransmitDlg, dialog 260, XML 235
     {17, &CreateView<CRetransmitDlg>},
     // 18 "Diagnostics": CCommissionDiagDlg, dialog 261, XML 236
-    {18, &CreateView<CPlaceholderView>},
+    {18, &CreateView<CCommissionDiagDlg>},
     // 19 "Switches": CSwitchesDlg, dialog 252, XML 227 (a second view)
     {19, &CreateView<CSwitchesDlg>},
     // 20 "Status/Diagnostic": CStatusDiagDlg, dialog 262, XML 237

@@ -1,0 +1,148 @@
+#include "gui/screens/CCommissionDiagDlg.h"
+
+#include <ctime>
+
+#include "foundation/CatchConvention.h"
+#include "foundation/Conversions.h"
+#include "gui/framework/IUIController.h"
+#include "gui/framework/UIHelpers.h"
+#include "gui/screens/PSTRoutines.h"
+#include "gui/screens/ShowDiagGraph.h"
+
+LRESULT CCommissionDiagDlg::OnInitDialogMessage(UINT, WPARAM, LPARAM, BOOL&)
+{
+    const LRESULT result = CApplicationViewCore::OnInitDialog();
+    ::CheckRadioButton(m_hWnd, IDC_COMMDIAG_PST, IDC_COMMDIAG_TBT, IDC_COMMDIAG_PST);
+    for (int item : {IDC_COMMDIAG_PERFORM, IDC_COMMDIAG_LOADPST, IDC_COMMDIAG_LOADURX, IDC_COMMDIAG_LOADFILE})
+        m_operationControls.push_back(::GetDlgItem(m_hWnd, item));
+    m_savedOperationMask |= 0x1E;
+    AddTooltip(::GetDlgItem(m_hWnd, IDC_COMMDIAG_PST), L"Perform PST - Enabled to perform Partial Stroke Test.");
+    AddTooltip(::GetDlgItem(m_hWnd, IDC_COMMDIAG_TBT), L"Perform TBT - Enabled to perform Terminal Board Test.");
+    ScrollControlIntoView(IDC_COMMDIAG_GROUP);
+    return result;
+}
+
+void CCommissionDiagDlg::OnInitView()
+{
+    CApplicationViewCore::OnInitView();
+    ApplyViewSetting(LoadXmlResource(IDR_COMMISSIONDIAGDLG_SETTING));
+}
+
+void CCommissionDiagDlg::UpdateAccess()
+{
+    CApplicationViewCore::UpdateAccess();
+    const BOOL allowed = (m_viewState & kViewEditNotAllowed) ? FALSE : TRUE;
+    for (int item : {IDC_COMMDIAG_PST, IDC_COMMDIAG_TBT, IDC_COMMDIAG_PERFORM, IDC_COMMDIAG_LOADPST})
+        ::EnableWindow(::GetDlgItem(m_hWnd, item), allowed);
+}
+
+void CCommissionDiagDlg::ShowOnlineRequirement(bool satisfied)
+{
+    CApplicationViewCore::ShowOnlineRequirement(satisfied);
+    for (int item : {IDC_COMMDIAG_PST, IDC_COMMDIAG_TBT})
+        ::EnableWindow(::GetDlgItem(m_hWnd, item), satisfied);
+}
+
+void CCommissionDiagDlg::SetResultText(const _bstr_t& text)
+{
+    ::SetDlgItemTextW(m_hWnd, IDC_COMMDIAG_RESULT, text.length() ? static_cast<const wchar_t*>(text) : L"");
+}
+
+void CCommissionDiagDlg::StartOperation(const wchar_t* item, int pendingCode)
+{
+    m_pController->SetValue(item, _variant_t());
+    m_pController->SetPendingOperation(true, m_nViewId, pendingCode);
+}
+
+LRESULT CCommissionDiagDlg::OnPerformDiagnostics(WORD, WORD, HWND, BOOL&)
+{
+    if (!m_pController)
+        return 0;
+    if (::IsDlgButtonChecked(m_hWnd, IDC_COMMDIAG_PST) == BST_CHECKED) {
+        StartOperation(L"4", 504);
+        SetResultText(L"Perform PST, please waiting...");
+    } else {
+        StartOperation(L"3", 503);
+        SetResultText(L"Perform TBT, please waiting...");
+    }
+    SaveOperationControlsState();
+    DisableOperationControls();
+    return 0;
+}
+
+LRESULT CCommissionDiagDlg::OnLoadCurrentPST(WORD, WORD, HWND, BOOL&)
+{
+    if (!m_pController)
+        return 0;
+    StartOperation(L"27", 527);
+    SaveOperationControlsState();
+    DisableOperationControls();
+    return 0;
+}
+
+LRESULT CCommissionDiagDlg::OnLoadUrxData(WORD, WORD, HWND, BOOL&)
+{
+    if (!m_pController)
+        return 0;
+    StartOperation(L"33", 533);
+    SaveOperationControlsState();
+    DisableOperationControls();
+    return 0;
+}
+
+LRESULT CCommissionDiagDlg::OnLoadFromFile(WORD, WORD, HWND, BOOL&)
+{
+    LoadRecordFromFile(m_hWnd);
+    return 0;
+}
+
+void CCommissionDiagDlg::OnNotify(long code, const _bstr_t& data)
+{
+    CApplicationViewCore::OnNotify(code, data);
+    switch (code) {
+    case 503:
+        ApplyOperationControlsState(m_savedOperationMask, true);
+        SetResultText(L"TBT Completed.");
+        break;
+    case 504:
+        SetResultText(BuildPSTResultText(m_pController));
+        ApplyOperationControlsState(m_savedOperationMask, true);
+        ::PostMessageW(m_hWnd, kShowSummary, 0, 0);
+        break;
+    case 527: {
+        _bstr_t line(L"");
+        CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"CCommissionDiagDlg::OnNotify"),
+                    [&] { line = BuildPerformedTimeLine(m_pController, std::time(nullptr)); });
+        SetResultText(line + BuildPSTResultText(m_pController));
+        ApplyOperationControlsState(m_savedOperationMask, true);
+        ::PostMessageW(m_hWnd, kShowGraph, 0, 0);
+        break;
+    }
+    case 533:
+        ApplyOperationControlsState(m_savedOperationMask, true);
+        ::PostMessageW(m_hWnd, kShowGraph, 0, 1);
+        break;
+    default:
+        if (code < 0) {
+            const int operation =
+                CConversions::string_to_int(data.length() ? static_cast<const wchar_t*>(data) : L"", 10);
+            if (operation == 3)
+                SetResultText(L"TBT Canceled.");
+            else if (operation == 4)
+                SetResultText(L"PST Canceled.");
+        }
+        break;
+    }
+}
+
+LRESULT CCommissionDiagDlg::OnShowSummary(UINT, WPARAM, LPARAM, BOOL&)
+{
+    ShowPSTSummary(m_pController);
+    return 0;
+}
+
+LRESULT CCommissionDiagDlg::OnShowGraph(UINT, WPARAM, LPARAM lParam, BOOL&)
+{
+    ShowDiagGraph(m_hWnd, m_pController, static_cast<int>(lParam));
+    return 0;
+}

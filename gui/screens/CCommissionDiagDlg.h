@@ -1,0 +1,43 @@
+#pragma once
+// The commissioning diagnostics page: starts a PST or a TBT, loads the device's last PST or URX
+// event, shows the result text, the PST summary and the graphs, and a record of a ".dgn" file.
+#include <windows.h>
+
+#include "gui/framework/CApplicationViewBase.h"
+#include "gui/screens/resources/CCommissionDiagDlgResource.h"
+
+class CCommissionDiagDlg : public CApplicationViewBase<CCommissionDiagDlg, IDD_COMMISSIONDIAGDLG> {
+public:
+    // Posted to itself after a notification: the dialogs open once that call has returned.
+    static constexpr UINT kShowSummary = WM_USER + 2;
+    static constexpr UINT kShowGraph = WM_USER + 3;
+
+    BEGIN_MSG_MAP(CCommissionDiagDlg)
+        MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialogMessage)
+        MESSAGE_HANDLER(kShowSummary, OnShowSummary)
+        MESSAGE_HANDLER(kShowGraph, OnShowGraph)
+        COMMAND_ID_HANDLER(IDC_COMMDIAG_PERFORM, OnPerformDiagnostics)
+        COMMAND_ID_HANDLER(IDC_COMMDIAG_LOADPST, OnLoadCurrentPST)
+        COMMAND_ID_HANDLER(IDC_COMMDIAG_LOADURX, OnLoadUrxData)
+        COMMAND_ID_HANDLER(IDC_COMMDIAG_LOADFILE, OnLoadFromFile)
+        CHAIN_MSG_MAP(CApplicationViewCore)
+        REFLECT_NOTIFICATIONS()
+    END_MSG_MAP()
+
+    void OnInitView() override;
+    void OnNotify(long code, const _bstr_t& data) override;
+    void UpdateAccess() override;
+    void ShowOnlineRequirement(bool satisfied) override;
+
+private:
+    LRESULT OnInitDialogMessage(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnShowSummary(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnShowGraph(UINT, WPARAM, LPARAM lParam, BOOL&);
+    LRESULT OnPerformDiagnostics(WORD, WORD, HWND, BOOL&);
+    LRESULT OnLoadCurrentPST(WORD, WORD, HWND, BOOL&);
+    LRESULT OnLoadUrxData(WORD, WORD, HWND, BOOL&);
+    LRESULT OnLoadFromFile(WORD, WORD, HWND, BOOL&);
+    // Writes the operation item, records its pending completion and disables the operation controls.
+    void StartOperation(const wchar_t* item, int pendingCode);
+    void SetResultText(const _bstr_t& text);
+};

@@ -1,0 +1,130 @@
+#include "gui/screens/PSTRoutines.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/CatchConvention.h"
+#include "foundation/Conversions.h"
+#include "gui/framework/GuiModule.h"
+#include "gui/framework/IUIController.h"
+#include "gui/framework/UIHelpers.h"
+#include "gui/screens/CDiagGraph.h"
+#include "gui/screens/CDlgPickData.h"
+#include "gui/screens/CPSTSummary.h"
+#include "gui/screens/CVelkUrxDataFileSvr.h"
+#include "gui/screens/DiagnosticsMessages.h"
+#include "gui/screens/ItemReading.h"
+
+_bstr_t BuildPSTResultText(IUIController* controller)
+{
+    if (!controller)
+        return _bstr_t(L"");
+    long unit = 6;
+    CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"BuildPSTResultText"),
+                [&] { unit = ReadItemInteger(controller, L"4007"); });
+    const std::wstring name = static_cast<const wchar_t*>(GetPressureUnitName(unit));
+    bool passed = false;
+    CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"BuildPSTResultText"),
+                [&] { passed = ReadItemInteger(controller, L"16022") == 0; });
+    // Each value as the DTM gives it; one that cannot be read stays empty.
+    const struct {
+        const wchar_t* label;
+        const wchar_t* tag;
+        bool seconds;
+    } rows[] = {
+        {L"Friction", L"16023", false},       {L"LSpringRange", L"16024", false},
+        {L"USpringRange", L"16025", false},   {L"BreakAwayPressure", L"16026", false},
+        {L"Droop", L"16027", false},          {L"Time Exhaust", L"16028", true},
+        {L"Time Fill", L"16029", true},
+    };
+    std::wstring text = std::wstring(L"PST Passed = ") + (passed ? L"Passed" : L"Failed");
+    for (const auto& row : rows) {
+        _bstr_t value(L"");
+        CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"BuildPSTResultText"),
+                    [&] { value = ReadItemText(controller, row.tag); });
+        text += std::wstring(L"\r\n") + row.label + L" = " + static_cast<const wchar_t*>(value) + L" " +
+                (row.seconds ? std::wstring(L"sec") : name);
+    }
+    if (text.size() > 511)
+        text.resize(511);
+    return _bstr_t(text.c_str());
+}
+
+_bstr_t BuildPerformedTimeLine(IUIController* controller, std::time_t now)
+{
+    const unsigned long counter = static_cast<unsigned long>(ReadItemInteger(controller, L"16032"));
+    const unsigned long stamp = static_cast<unsigned long>(ReadItemInteger(controller, L"16033") & 0xFFFF) * 65536ul +
+                                static_cast<unsigned long>(ReadItemInteger(controller, L"16034") & 0xFFFF);
+    const std::time_t t = stamp >= counter ? now - static_cast<std::time_t>(counter)
+                                           : now - static_cast<std::time_t>(counter - stamp);
+    wchar_t line[64] = {};
+    if (const std::tm* local = std::localtime(&t))
+        std::wcsftime(line, 64, L"Performed Time: %Y-%m-%d %H:%M\r\n", local);
+    return _bstr_t(line);
+}
+
+void ShowPSTSummary(IUIController* controller)
+{
+    if (!controller)
+        return;
+    CPSTSummary summary(controller, controller->GetParentWindow());
+    summary.DoModal(::GetActiveWindow(), GuiModule());
+}
+
+void LoadRecordFromFile(HWND owner)
+{
+    CDlgPickData picker;
+    if (picker.DoModal(owner, GuiModule()) != 1)
+        return;
+    ShowFileRecord(owner, picker.GetFilePath(), picker.GetTag(), picker.GetDeviceId(), picker.GetTimeStamp(),
+                   picker.GetRecordType());
+}
+
+void ShowFileRecord(HWND owner, const _bstr_t& file, const _bstr_t& tag, const _bstr_t& deviceId,
+                    const _bstr_t& timeStamp, const _bstr_t& type)
+{
+    std::unique_ptr<CDiagGraph> graph;
+    RunFileOperation(owner, [&] {
+        CVelkUrxDataFileSvr server;
+        server.SetFilePath(file);
+        if (server.OpenFile(CVelkUrxDataFileSvr::OpenMode::Load)) {
+            ShowDiagnosticsError(owner, kFileEmptyText);
+            return;
+        }
+        if (!server.CheckFileId()) {
+            ShowDiagnosticsError(owner, kFileIncompatibleText);
+            return;
+        }
+        std::vector<_bstr_t> exhaustPressures, exhaustPositions, fillPressures, fillPositions;
+        std::vector<long> values;
+        if (!server.ReadRecord(tag, deviceId, type, timeStamp, exhaustPressures, exhaustPositions, fillPressures,
+                               fillPositions, values)) {
+            ShowDiagnosticsError(owner, kRecordUnreadableText);
+            return;
+        }
+        server.Close();
+        if (values.size() < CVelkUrxDataFileSvr::kValueCount)
+            return;
+        // Pairs only as far as both lists of a curve go.
+        auto curve = [](const std::vector<_bstr_t>& pressures, const std::vector<_bstr_t>& positions) {
+            _bstr_t text(L"");
+            for (size_t i = 0; i < pressures.size() && i < positions.size(); ++i)
+                text += _bstr_t(L"@") + pressures[i] + L"@" + positions[i];
+            return text;
+        };
+        graph = std::make_unique<CDiagGraph>(owner);
+        graph->ParseCurve(true, curve(fillPressures, fillPositions));
+        graph->ParseCurve(false, curve(exhaustPressures, exhaustPositions));
+        graph->SetTiming(values[12], values[13]);
+        // The file's column order back into the graph's record order.
+        const size_t order[] = {1, 2, 5, 4, 6, 7, 8, 9, 10, 3, 11, 12, 13, 14, 15};
+        CDiagGraph::RecordValues record = {};
+        record[0] = static_cast<int>(CConversions::string_to_ulong(deviceId.length() ? static_cast<const wchar_t*>(deviceId) : L"", 10));
+        for (size_t k = 0; k < 15; ++k)
+            record[k + 1] = values[order[k]];
+        graph->SetRecord(values[0] == 1 ? CDiagGraph::kRecordPst : CDiagGraph::kRecordUrx, tag, record);
+    });
+    if (graph)
+        graph->Run(GuiModule());
+}

@@ -1,0 +1,23 @@
+#pragma once
+// What the PST and commissioning diagnostics pages share: the result text of the last PST, its
+// summary dialog, the performed-time line of a loaded PST and a record of a ".dgn" file shown in
+// the graph.
+#include <windows.h>
+#include <comutil.h>
+
+#include <ctime>
+
+class IUIController;
+
+// The result text from items 16022 to 16029, in the device's pressure unit; the stroke times
+// in seconds.
+_bstr_t BuildPSTResultText(IUIController* controller);
+// "Performed Time: ..." of the last PST, from the device's counter and the test's stamp on it.
+_bstr_t BuildPerformedTimeLine(IUIController* controller, std::time_t now);
+// The PST summary over the controller's parent window.
+void ShowPSTSummary(IUIController* controller);
+// The data picker over owner; the chosen record in the graph.
+void LoadRecordFromFile(HWND owner);
+// One record of a ".dgn" file in the graph over owner.
+void ShowFileRecord(HWND owner, const _bstr_t& file, const _bstr_t& tag, const _bstr_t& deviceId,
+                    const _bstr_t& timeStamp, const _bstr_t& type);

@@ -1,0 +1,4 @@
+#pragma once
+#define IDD_DLGPICKDATA 281
+#define IDC_PICKDATA_OPEN 213
+#define IDC_PICKDATA_LIST 389
