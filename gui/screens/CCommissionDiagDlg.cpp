@@ -51,7 +51,7 @@ void CCommissionDiagDlg::SetResultText(const _bstr_t& text)
 void CCommissionDiagDlg::StartOperation(const wchar_t* item, int pendingCode)
 {
     m_pController->SetValue(item, _variant_t());
-    m_pController->SetPendingOperation(true, m_nViewId, pendingCode);
+    StartPendingOperation(pendingCode);
 }
 
 LRESULT CCommissionDiagDlg::OnPerformDiagnostics(WORD, WORD, HWND, BOOL&)
@@ -65,8 +65,6 @@ LRESULT CCommissionDiagDlg::OnPerformDiagnostics(WORD, WORD, HWND, BOOL&)
         StartOperation(L"3", 503);
         SetResultText(L"Perform TBT, please waiting...");
     }
-    SaveOperationControlsState();
-    DisableOperationControls();
     return 0;
 }
 
@@ -75,8 +73,6 @@ LRESULT CCommissionDiagDlg::OnLoadCurrentPST(WORD, WORD, HWND, BOOL&)
     if (!m_pController)
         return 0;
     StartOperation(L"27", 527);
-    SaveOperationControlsState();
-    DisableOperationControls();
     return 0;
 }
 
@@ -85,8 +81,6 @@ LRESULT CCommissionDiagDlg::OnLoadUrxData(WORD, WORD, HWND, BOOL&)
     if (!m_pController)
         return 0;
     StartOperation(L"33", 533);
-    SaveOperationControlsState();
-    DisableOperationControls();
     return 0;
 }
 
