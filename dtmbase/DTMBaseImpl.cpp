@@ -117,7 +117,7 @@ CDTMBaseImpl::CDTMBaseImpl(ICommunicationFactory& communication)
       m_functionManager(new CFunctionManagerImpl()), m_stateMachine(new CDTMStateMachine()),
       m_systemTag(static_cast<BSTR>(nullptr)), m_informationXml(L""), m_privateDialogEnabled(false),
       m_uiManager(new CUIManager()), m_userInfo(new CUserInfo()), m_busy(false), m_hooks(nullptr),
-      m_libraryNotifications(new bool[LibraryNotificationKindCount]()), m_linkedDTMs(communication.CreateLinkedDTMList()),
+      m_libraryNotifications(), m_linkedDTMs(communication.CreateLinkedDTMList()),
       m_schemaPath(L""), m_dataSetState(0), m_communicating(false),
       m_extender_1_2(new CFdtVersionExtender_1_2(this)), m_extender_1_2_1(new CFdtVersionExtender_1_2_1(this)),
       m_versionExtender(nullptr),
@@ -130,8 +130,6 @@ CDTMBaseImpl::CDTMBaseImpl(ICommunicationFactory& communication)
 CDTMBaseImpl::~CDTMBaseImpl()
 {
     LogReleaseStep(LOG_LEVEL_LIBRARY_TRACE, L"CDTMBaseImpl::~CDTMBaseImpl", __LINE__, L"");
-    delete[] m_libraryNotifications;
-    m_libraryNotifications = nullptr;
     // The collaborators go with the members, in reverse order of declaration. Cookies are given
     // back by Terminate and SetFdtCommunication, not here.
     m_channelDictionary.Release();
@@ -494,16 +492,13 @@ void CDTMBaseImpl::RequireLibraryNotificationKind(long kind, const wchar_t* func
 
 void CDTMBaseImpl::RegisterLibraryNotification(long kind, bool enable)
 {
-    if (!m_libraryNotifications)
-        throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::RegisterLibraryNotification"), ErrorCode::NotInitialized,
-                             _bstr_t(L""));
     RequireLibraryNotificationKind(kind, L"CDTMBaseImpl::RegisterLibraryNotification", __LINE__);
     m_libraryNotifications[kind] = enable;
 }
 
 bool CDTMBaseImpl::IsLibraryNotificationRegistered(long kind)
 {
-    if (!m_libraryNotifications || kind < 0 || kind >= LibraryNotificationKindCount)
+    if (kind < 0 || kind >= LibraryNotificationKindCount)
         return false;
     return m_libraryNotifications[kind];
 }

@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <comutil.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -266,7 +267,7 @@ private:
     // While set, the frame's release and delete methods are refused.
     bool m_busy;
     IDTMBaseCallback* m_hooks;
-    bool* m_libraryNotifications;
+    std::array<bool, LibraryNotificationKindCount> m_libraryNotifications;
     std::unique_ptr<CLinkedDTMList> m_linkedDTMs;
     _bstr_t m_schemaPath;
     unsigned long m_dataSetState;

@@ -16,6 +16,7 @@
 #include "foundation/FdtCommonNamespaceManager.h"
 #include "foundation/Logger.h"
 #include "foundation/PathUtilities.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/XMLLoader.h"
 #include "foundation/XMLUtilities.h"
 
@@ -132,13 +133,13 @@ HRESULT CDTMBase::_SetParameters(BSTR, BSTR document, VARIANT_BOOL* accepted)
         CPersistenceManager& persistence = impl.GetPersistenceManager();
         if (!persistence.LockDataSet())
             return false;
-        bool taken = false;
-        try {
-            taken = TakeParameters(impl, incoming, text);
-        } catch (...) {
-            persistence.UnlockDataSet();
-            throw;
-        }
+        // On a failure the lock is given back while the failure leaves; an unlock that fails then
+        // is logged, and the first failure is the one reported.
+        CScopeGuard unlockOnFailure([&] {
+            GuardBody(L"CDTMBase::_SetParameters", __FILE__, __LINE__, [&] { persistence.UnlockDataSet(); });
+        });
+        const bool taken = TakeParameters(impl, incoming, text);
+        unlockOnFailure.Dismiss();
         persistence.UnlockDataSet();
         return taken;
     }, document);
