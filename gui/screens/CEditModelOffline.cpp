@@ -1,10 +1,10 @@
 #include "gui/screens/CEditModelOffline.h"
 
-#include "gui/screens/CPlaceholderView.h"
+#include "gui/screens/COfflineDlg.h"
 #include "gui/screens/CreateSingleView.h"
 
 void CEditModelOffline::InitUI()
 {
     InitSingleViewFrame();
-    CreateSingleView<CPlaceholderView>(m_controller, m_texts);
+    CreateSingleView<COfflineDlg>(m_controller, m_texts);
 }

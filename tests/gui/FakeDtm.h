@@ -65,6 +65,8 @@ public:
     std::map<std::wstring, std::wstring> texts;  // translations; other keys answer "##" + key
     std::map<std::wstring, std::wstring> items;
     std::map<std::wstring, VARIANT_BOOL> setItemAnswers;  // default: VARIANT_TRUE
+    std::vector<std::wstring> failingSetItems;            // tags whose writes fail with E_FAIL
+    bool storesWrites = false;                            // accepted writes change the items
     std::wstring dtmInfo = L"<DTMInfo state='Online' dataSetState='validModified' tag='PV-1' name='Tav II URX HART' "
                            L"userLevel='maintenance' isPrivateDialogEnabled='1' modifiedInDevice='0'/>";
 
@@ -249,9 +251,15 @@ inline HRESULT CFakeDtm::SetItem(BSTR itemTag, VARIANT value, VARIANT_BOOL* acce
     setItems.push_back(call);
     if (FAILED(setItemResult))
         return setItemResult;
+    for (const std::wstring& failing : failingSetItems)
+        if (failing == call.tag)
+            return E_FAIL;
     const auto answer = setItemAnswers.find(call.tag);
+    const VARIANT_BOOL answered = answer == setItemAnswers.end() ? VARIANT_TRUE : answer->second;
     if (accepted)
-        *accepted = answer == setItemAnswers.end() ? VARIANT_TRUE : answer->second;
+        *accepted = answered;
+    if (storesWrites && answered == VARIANT_TRUE)
+        items[call.tag] = call.text;
     return S_OK;
 }
 

@@ -1,0 +1,186 @@
+#include "gui/screens/COfflineDlg.h"
+
+#include <string>
+#include <vector>
+
+#include "foundation/CatchConvention.h"
+#include "foundation/Conversions.h"
+#include "gui/framework/CDtmComboBoxControl.h"
+#include "gui/framework/CDtmTextControl.h"
+#include "gui/framework/IUIController.h"
+#include "gui/framework/UIHelpers.h"
+
+namespace {
+
+struct ComboRow {
+    long controlId;
+    int item;
+};
+struct TextRow {
+    long controlId;
+    int edit;
+    int icon;
+    int unit;
+};
+
+// The page's controls in the order they are built: the combo boxes, then the text fields.
+const ComboRow kCombos[] = {
+    {COfflineDlg::kLatchTrips, IDC_OFFLINE_LATCH_TRIPS},   {COfflineDlg::kAirAction, IDC_OFFLINE_AIR_ACTION},
+    {COfflineDlg::kLanguage, IDC_OFFLINE_LANGUAGE},        {COfflineDlg::kPressureUnit, IDC_OFFLINE_PRESSURE_UNIT},
+    {COfflineDlg::kButtonLock, IDC_OFFLINE_BUTTON_LOCK},   {COfflineDlg::kTriggerAi, IDC_OFFLINE_TRIGGER_AI},
+    {COfflineDlg::kTriggerButtons, IDC_OFFLINE_TRIGGER_BUTTONS}, {COfflineDlg::kTriggerHart, IDC_OFFLINE_TRIGGER_HART},
+    {COfflineDlg::kErrorEnable, IDC_OFFLINE_ERROR_ENABLE},
+};
+const TextRow kTexts[] = {
+    {COfflineDlg::kErrorBand, IDC_OFFLINE_ERROR_BAND, IDC_OFFLINE_ERROR_BAND_ICON, 0},
+    {COfflineDlg::kErrorTime, IDC_OFFLINE_ERROR_TIME, IDC_OFFLINE_ERROR_TIME_ICON, 0},
+    {COfflineDlg::kLinkage, IDC_OFFLINE_LINKAGE, IDC_OFFLINE_LINKAGE_ICON, 0},
+    {COfflineDlg::kStuck, IDC_OFFLINE_STUCK, IDC_OFFLINE_STUCK_ICON, 0},
+    {COfflineDlg::kNearClosed, IDC_OFFLINE_NEAR_CLOSED, IDC_OFFLINE_NEAR_CLOSED_ICON, 0},
+    {COfflineDlg::kSupplyLow, IDC_OFFLINE_SUPPLY_LOW, IDC_OFFLINE_SUPPLY_LOW_ICON, IDC_OFFLINE_SUPPLY_LOW_UNIT},
+    {COfflineDlg::kSupplyHigh, IDC_OFFLINE_SUPPLY_HIGH, IDC_OFFLINE_SUPPLY_HIGH_ICON, IDC_OFFLINE_SUPPLY_HIGH_UNIT},
+};
+
+// The items held in the pressure unit, converted together when it changes.
+const wchar_t* const kPressureItems[] = {L"5005", L"5006", L"16001", L"16005", L"16006", L"16007", L"16008"};
+constexpr const wchar_t* kPressureUnitItem = L"4003";
+
+// The pressure unit combo's entries in template order.
+const long kUnitsBySelection[] = {kUnitPsi, kUnitBar, kUnitKpa};
+
+int DecimalsOf(long unit) { return unit == kUnitPsi ? 1 : unit == kUnitBar ? 3 : 0; }
+
+std::wstring Text(const _bstr_t& text) { return text.length() ? static_cast<const wchar_t*>(text) : L""; }
+
+double TextNumber(const _variant_t& value) { return CConversions::string_to_double(Text(_bstr_t(value)).c_str()); }
+
+_bstr_t ConvertedText(double value, long fromUnit, long toUnit)
+{
+    return FormatDouble(ConvertPressure(static_cast<float>(value), fromUnit, toUnit), DecimalsOf(toUnit));
+}
+
+} // namespace
+
+LRESULT COfflineDlg::OnInitDialogMessage(UINT, WPARAM, LPARAM, BOOL&)
+{
+    const LRESULT result = OnInitDialog();
+    m_requiredModeMask = 1;
+    ScrollControlIntoView(IDC_OFFLINE_GROUP);
+    return result;
+}
+
+void COfflineDlg::OnInitView()
+{
+    CApplicationViewCore::OnInitView();
+    for (const ComboRow& row : kCombos) {
+        auto* control = new CDtmComboBoxControl(row.controlId, this, m_pController);
+        control->Attach(nullptr, nullptr, ::GetDlgItem(m_hWnd, row.item), nullptr);
+        RegisterControl(control);
+    }
+    for (const TextRow& row : kTexts) {
+        auto* control = new CDtmTextControl(row.controlId, this, m_pController);
+        control->Attach(nullptr, ::GetDlgItem(m_hWnd, row.icon), ::GetDlgItem(m_hWnd, row.edit),
+                        row.unit ? ::GetDlgItem(m_hWnd, row.unit) : nullptr);
+        RegisterControl(control);
+    }
+    ApplyViewSetting(LoadXmlResource(IDR_OFFLINEDLG_SETTING));
+}
+
+void COfflineDlg::Activate()
+{
+    CApplicationViewCore::Activate();
+    ApplyPressureUnit();
+}
+
+void COfflineDlg::OnNotify(long code, const _bstr_t& value)
+{
+    CApplicationViewCore::OnNotify(code, value);
+    if (code == 501 || code == 502)
+        ApplyPressureUnit();
+}
+
+long COfflineDlg::ReadPressureUnit()
+{
+    return CConversions::string_to_int(Text(_bstr_t(m_pController->GetValue(kPressureUnitItem))).c_str(), 10);
+}
+
+void COfflineDlg::SelectPressureUnit(long unit)
+{
+    HWND combo = ::GetDlgItem(m_hWnd, IDC_OFFLINE_PRESSURE_UNIT);
+    for (int index = 0; index < 3; ++index)
+        if (kUnitsBySelection[index] == unit)
+            ::SendMessageW(combo, CB_SETCURSEL, index, 0);
+}
+
+bool COfflineDlg::OnPressureUnitChanged()
+{
+    if (!m_pController)
+        return true;
+    const LRESULT selection = ::SendDlgItemMessageW(m_hWnd, IDC_OFFLINE_PRESSURE_UNIT, CB_GETCURSEL, 0, 0);
+    const long newUnit = selection >= 0 && selection < 3 ? kUnitsBySelection[selection] : kUnitKpa;
+    // Every value is read and converted before the first is written; a failure on the way
+    // writes nothing, and a refused write puts the ones already written back.
+    std::vector<_bstr_t> oldTexts;
+    std::vector<_bstr_t> newTexts;
+    size_t written = 0;
+    const bool converted = CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"COfflineDlg::OnPressureUnitChanged"), [&] {
+        m_pressureUnit = ReadPressureUnit();
+        if (newUnit == m_pressureUnit)
+            return;
+        for (const wchar_t* tag : kPressureItems) {
+            const _variant_t value = m_pController->GetValue(tag);
+            oldTexts.push_back(_bstr_t(value));
+            newTexts.push_back(ConvertedText(TextNumber(value), m_pressureUnit, newUnit));
+        }
+        for (; written < newTexts.size(); ++written)
+            m_pController->SetValue(kPressureItems[written], _variant_t(newTexts[written]));
+        _variant_t unit;
+        unit.vt = VT_INT;
+        unit.intVal = static_cast<int>(newUnit);
+        m_pController->SetValue(kPressureUnitItem, unit);
+    });
+    if (converted) {
+        if (newUnit != m_pressureUnit) {
+            ApplyPressureUnit();
+            RefreshControls(kSupplyLow, kSupplyHigh);
+            m_pressureUnit = newUnit;
+        }
+        return true;
+    }
+    for (size_t i = 0; i < written; ++i)
+        CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"COfflineDlg::OnPressureUnitChanged"),
+                    [&] { m_pController->SetValue(kPressureItems[i], _variant_t(oldTexts[i])); });
+    SelectPressureUnit(m_pressureUnit);
+    if (m_pController->IsPrivateDialogEnabled())
+        ::MessageBoxW(m_hWnd, L"The pressure unit was not changed: the pressure values could not be converted.",
+                      L"Tav II URX HART", MB_ICONERROR | MB_OK);
+    return false;
+}
+
+void COfflineDlg::ApplyPressureUnit()
+{
+    if (!m_pController)
+        return;
+    long unit = 0;
+    if (!CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"COfflineDlg::ApplyPressureUnit"),
+                     [&] { unit = ReadPressureUnit(); }))
+        return;
+    if (unit == m_pressureUnit)
+        return;
+    for (long id : {kSupplyLow, kSupplyHigh}) {
+        auto* control = dynamic_cast<CDtmTextControl*>(GetControl(id));
+        if (!control)
+            continue;
+        CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"COfflineDlg::ApplyPressureUnit"), [&] {
+            if (m_invalidControls.count(id)) {
+                wchar_t text[64] = {};
+                ::GetWindowTextW(control->GetWindowHandle(), text, 64);
+                ::SetWindowTextW(control->GetWindowHandle(),
+                                 ConvertedText(CConversions::string_to_double(text), m_pressureUnit, unit));
+            }
+            control->SetUnit(GetPressureUnitName(unit));
+            control->SetPressureUnit(unit);
+        });
+    }
+    m_pressureUnit = unit;
+}
