@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Draws the small icons of the user-interface library and of the icon library stand-in.
+"""Draws the small icons of the user-interface library and of the icon library stand-in, and the
+maker's banner of the library's identification area (bitmap 277).
 
 Every picture is made here from circles, boxes and strokes; nothing is taken from elsewhere.
-Run once; the .ico files it writes are kept in the repository.
+Run once; the .ico and .bmp files it writes are kept in the repository.
 """
 import math
 import os
@@ -12,18 +13,18 @@ import sys
 SIZE = 16
 
 
-def blank():
-    return [[(0, 0, 0, 0)] * SIZE for _ in range(SIZE)]
+def blank(width=SIZE, height=SIZE, rgba=(0, 0, 0, 0)):
+    return [[rgba] * width for _ in range(height)]
 
 
 def put(img, x, y, rgb):
-    if 0 <= x < SIZE and 0 <= y < SIZE:
+    if 0 <= x < len(img[0]) and 0 <= y < len(img):
         img[y][x] = (rgb[0], rgb[1], rgb[2], 255)
 
 
 def disc(img, cx, cy, r, rgb):
-    for y in range(SIZE):
-        for x in range(SIZE):
+    for y in range(len(img)):
+        for x in range(len(img[0])):
             if (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2 <= r * r:
                 put(img, x, y, rgb)
 
@@ -90,6 +91,11 @@ def plug(img, rgb):
     box(img, 10, 7, 13, 7, DARK)
     box(img, 10, 9, 13, 9, DARK)
     box(img, 1, 8, 2, 8, DARK)
+
+
+def info(img, rgb=WHITE):
+    box(img, 7, 3, 8, 4, rgb)
+    box(img, 7, 6, 8, 12, rgb)
 
 
 def status(rgb, glyph):
@@ -225,7 +231,37 @@ def tree_icons():
         209: page(GREEN),
         207: page(BLUE),
         208: page(GREY),
+        275: status(BLUE, info),  # About
     }
+
+
+NAVY = (20, 40, 90)
+
+
+def bmp_bytes(img):
+    height, width = len(img), len(img[0])
+    stride = (width * 3 + 3) & ~3
+    pixels = bytearray()
+    for y in reversed(range(height)):
+        row = bytearray()
+        for r, g, b, _ in img[y]:
+            row += bytes((b, g, r))
+        pixels += row + bytes(stride - len(row))
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    header = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(pixels), 0, 0, 14 + len(info))
+    return header + info + pixels
+
+
+def banner():
+    """Navy banner with the maker's mark: a ring and three rising bars."""
+    img = blank(160, 40, NAVY + (255,))
+    disc(img, 20, 20, 14, YELLOW)
+    disc(img, 20, 20, 9, NAVY)
+    for i, top in enumerate((24, 16, 8)):
+        x = 44 + i * 16
+        box(img, x, top, x + 10, 32, WHITE)
+    box(img, 96, 18, 150, 21, YELLOW)
+    return img
 
 
 def main(root):
@@ -233,6 +269,8 @@ def main(root):
         write(os.path.join(root, "standins", "quistrel", "icons", "%02d.ico" % number), img)
     for number, img in tree_icons().items():
         write(os.path.join(root, "gui", "icons", "%d.ico" % number), img)
+    with open(os.path.join(root, "gui", "pictures", "277.bmp"), "wb") as out:
+        out.write(bmp_bytes(banner()))
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ControlScreenshots.h"
 #include "FrameDocuments.h"
 #include "OnlineSession.h"
 #include "TestFrame.h"
@@ -115,6 +116,7 @@ public:
     bool fdt12 = false;
     bool wireTiming = false;
     std::wstring project = L"project.dtm";
+    std::wstring screenshots;  // the folder for the controls' pictures; none without
 
     void Run();
 
@@ -126,6 +128,15 @@ public:
         Start(*m_frame, L"TAV-1");
         m_session.reset(new COnlineSession(*m_frame, m_device));
         RequireDone(m_session->OpenControl(), "opening the DTM's control");
+    }
+
+    void Screenshots()
+    {
+        if (screenshots.empty())
+            return;
+        std::printf("screenshots of the controls in %ls:\n", screenshots.c_str());
+        for (const std::wstring& file : SaveControlScreenshots(*m_frame, L"TAV-1", screenshots))
+            std::printf("  %ls\n", file.c_str());
     }
 
     void GoOnline()
@@ -335,11 +346,12 @@ private:
     std::vector<short> m_steps;
 };
 
-// The steps in order, one line each (the controls' screenshots after the upload would be one more).
+// The steps in order, one line each.
 void (CJob::*const kSteps[])() = {
     &CJob::StartFirstDtm,
     &CJob::GoOnline,
     &CJob::Upload,
+    &CJob::Screenshots,
     &CJob::PartialStrokeTest,
     &CJob::ChangeAndDownload,
     &CJob::SaveProject,
@@ -373,8 +385,10 @@ int RunMainJob(int argc, wchar_t** argv)
             job.wireTiming = true;
         } else if (arg == L"--project" && i + 1 < argc) {
             job.project = argv[++i];
+        } else if (arg == L"--screenshots" && i + 1 < argc) {
+            job.screenshots = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: FdtTestFrame run [--fdt 1.2] [--wire-timing] [--project FILE]\n");
+            std::fprintf(stderr, "usage: FdtTestFrame run [--fdt 1.2] [--wire-timing] [--project FILE] [--screenshots DIR]\n");
             return 2;
         }
     }

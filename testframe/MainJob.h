@@ -3,7 +3,7 @@
 // frame application does, and prints what a user wants to see.
 namespace frame {
 
-// FdtTestFrame run [--fdt 1.2] [--wire-timing] [--project FILE]; 0 when every step succeeded.
+// FdtTestFrame run [--fdt 1.2] [--wire-timing] [--project FILE] [--screenshots DIR]; 0 when every step succeeded.
 int RunMainJob(int argc, wchar_t** argv);
 
 } // namespace frame

@@ -1,0 +1,56 @@
+#pragma once
+// The DTM's controls as a user sees them: the frame opens the main control, Offline and Trend
+// through the DTM's user-interface functions in its control container, selects every navigation
+// entry of the main control and saves a picture of each view.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ControlContainer.h"
+#include "TestFrame.h"
+
+namespace frame {
+
+// The user-interface functions of the device DTM that have views.
+constexpr long kMainControlFunction = 1;
+constexpr long kOfflineFunction = 2;
+constexpr long kTrendFunction = 4;
+
+// The frame's call of a user-interface function.
+std::wstring FunctionCallDocument(long functionId);
+
+// A control of the DTM opened by the frame in its container, until it is closed.
+class COpenedControl {
+public:
+    // The DTM in frameApp under systemTag; its function is opened as a frame opens it.
+    COpenedControl(CTestFrame& frameApp, const std::wstring& systemTag, long functionId, int width = 960,
+                   int height = 640);
+    ~COpenedControl();
+    COpenedControl(const COpenedControl&) = delete;
+    COpenedControl& operator=(const COpenedControl&) = delete;
+
+    bool IsOpen() const { return m_open; }
+    HWND ControlWindow() const { return m_container.ControlWindow(); }
+    // Selects the main control's navigation entries in tree order; visit runs with each one's
+    // label and its parent's (empty for the root) while it is shown.
+    void ForEachNavigationEntry(const std::function<void(const std::wstring&, const std::wstring&)>& visit);
+    bool SaveScreenshot(const std::wstring& path) { return m_container.SaveScreenshot(path); }
+    // The frame's close request, as the DTM or the user asks it.
+    bool Close();
+
+private:
+    CTestFrame& m_frame;
+    CControlContainer m_container;
+    std::wstring m_invokeId;
+    bool m_open = false;
+};
+
+// One PNG per view in folder, named after the view's label (an entry whose label repeats also
+// after its parent's); answers the file names in the order they were saved. Throws
+// std::runtime_error when a control cannot be opened or a picture cannot be written.
+std::vector<std::wstring> SaveControlScreenshots(CTestFrame& frameApp, const std::wstring& systemTag,
+                                                 const std::wstring& folder);
+
+} // namespace frame
