@@ -1,14 +1,12 @@
 #include "gui/screens/COfflineDlg.h"
 
-#include <string>
-#include <vector>
-
 #include "foundation/CatchConvention.h"
 #include "foundation/Conversions.h"
 #include "gui/framework/CDtmComboBoxControl.h"
 #include "gui/framework/CDtmTextControl.h"
 #include "gui/framework/IUIController.h"
 #include "gui/framework/UIHelpers.h"
+#include "gui/screens/CPressureSettings.h"
 
 namespace {
 
@@ -41,22 +39,13 @@ const TextRow kTexts[] = {
     {COfflineDlg::kSupplyHigh, IDC_OFFLINE_SUPPLY_HIGH, IDC_OFFLINE_SUPPLY_HIGH_ICON, IDC_OFFLINE_SUPPLY_HIGH_UNIT},
 };
 
-// The items held in the pressure unit, converted together when it changes.
-const wchar_t* const kPressureItems[] = {L"5005", L"5006", L"16001", L"16005", L"16006", L"16007", L"16008"};
 constexpr const wchar_t* kPressureUnitItem = L"4003";
-
-// The pressure unit combo's entries in template order.
-const long kUnitsBySelection[] = {kUnitPsi, kUnitBar, kUnitKpa};
-
-int DecimalsOf(long unit) { return unit == kUnitPsi ? 1 : unit == kUnitBar ? 3 : 0; }
-
-std::wstring Text(const _bstr_t& text) { return text.length() ? static_cast<const wchar_t*>(text) : L""; }
-
-double TextNumber(const _variant_t& value) { return CConversions::string_to_double(Text(_bstr_t(value)).c_str()); }
+constexpr const wchar_t* kCaption = L"Tav II URX HART";
+constexpr const wchar_t* kUnitRefused = L"The pressure unit was not changed: the pressure values could not be converted.";
 
 _bstr_t ConvertedText(double value, long fromUnit, long toUnit)
 {
-    return FormatDouble(ConvertPressure(static_cast<float>(value), fromUnit, toUnit), DecimalsOf(toUnit));
+    return FormatDouble(ConvertPressure(static_cast<float>(value), fromUnit, toUnit), GetPressureDecimals(toUnit));
 }
 
 } // namespace
@@ -99,61 +88,37 @@ void COfflineDlg::OnNotify(long code, const _bstr_t& value)
         ApplyPressureUnit();
 }
 
-long COfflineDlg::ReadPressureUnit()
-{
-    return CConversions::string_to_int(Text(_bstr_t(m_pController->GetValue(kPressureUnitItem))).c_str(), 10);
-}
-
-void COfflineDlg::SelectPressureUnit(long unit)
-{
-    HWND combo = ::GetDlgItem(m_hWnd, IDC_OFFLINE_PRESSURE_UNIT);
-    for (int index = 0; index < 3; ++index)
-        if (kUnitsBySelection[index] == unit)
-            ::SendMessageW(combo, CB_SETCURSEL, index, 0);
-}
-
 bool COfflineDlg::OnPressureUnitChanged()
 {
     if (!m_pController)
         return true;
-    const LRESULT selection = ::SendDlgItemMessageW(m_hWnd, IDC_OFFLINE_PRESSURE_UNIT, CB_GETCURSEL, 0, 0);
-    const long newUnit = selection >= 0 && selection < 3 ? kUnitsBySelection[selection] : kUnitKpa;
-    // Every value is read and converted before the first is written; a failure on the way
-    // writes nothing, and a refused write puts the ones already written back.
-    std::vector<_bstr_t> oldTexts;
-    std::vector<_bstr_t> newTexts;
-    size_t written = 0;
-    const bool converted = CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"COfflineDlg::OnPressureUnitChanged"), [&] {
-        m_pressureUnit = ReadPressureUnit();
-        if (newUnit == m_pressureUnit)
-            return;
-        for (const wchar_t* tag : kPressureItems) {
-            const _variant_t value = m_pController->GetValue(tag);
-            oldTexts.push_back(_bstr_t(value));
-            newTexts.push_back(ConvertedText(TextNumber(value), m_pressureUnit, newUnit));
-        }
-        for (; written < newTexts.size(); ++written)
-            m_pController->SetValue(kPressureItems[written], _variant_t(newTexts[written]));
-        _variant_t unit;
-        unit.vt = VT_INT;
-        unit.intVal = static_cast<int>(newUnit);
-        m_pController->SetValue(kPressureUnitItem, unit);
+    const long newUnit = CPressureSettings::UnitOfSelection(
+        ::SendDlgItemMessageW(m_hWnd, IDC_OFFLINE_PRESSURE_UNIT, CB_GETCURSEL, 0, 0));
+    const bool read = CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"COfflineDlg::OnPressureUnitChanged"), [&] {
+        m_pressureUnit = CPressureSettings::ReadUnit(*m_pController, kPressureUnitItem);
     });
-    if (converted) {
-        if (newUnit != m_pressureUnit) {
+    if (read && newUnit == m_pressureUnit)
+        return true;
+    // All seven values in the new unit, or none; the unit follows only when they do.
+    if (read && CPressureSettings::ConvertAll(*m_pController, m_pressureUnit, newUnit)) {
+        const bool written = CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"COfflineDlg::OnPressureUnitChanged"), [&] {
+            _variant_t unit;
+            unit.vt = VT_INT;
+            unit.intVal = static_cast<int>(newUnit);
+            m_pController->SetValue(kPressureUnitItem, unit);
+        });
+        if (written) {
             ApplyPressureUnit();
             RefreshControls(kSupplyLow, kSupplyHigh);
             m_pressureUnit = newUnit;
+            return true;
         }
-        return true;
+        CPressureSettings::ConvertAll(*m_pController, newUnit, m_pressureUnit);
     }
-    for (size_t i = 0; i < written; ++i)
-        CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"COfflineDlg::OnPressureUnitChanged"),
-                    [&] { m_pController->SetValue(kPressureItems[i], _variant_t(oldTexts[i])); });
-    SelectPressureUnit(m_pressureUnit);
+    ::SendDlgItemMessageW(m_hWnd, IDC_OFFLINE_PRESSURE_UNIT, CB_SETCURSEL,
+                          static_cast<WPARAM>(CPressureSettings::SelectionOfUnit(m_pressureUnit)), 0);
     if (m_pController->IsPrivateDialogEnabled())
-        ::MessageBoxW(m_hWnd, L"The pressure unit was not changed: the pressure values could not be converted.",
-                      L"Tav II URX HART", MB_ICONERROR | MB_OK);
+        ::MessageBoxW(m_hWnd, kUnitRefused, kCaption, MB_ICONERROR | MB_OK);
     return false;
 }
 
@@ -163,7 +128,7 @@ void COfflineDlg::ApplyPressureUnit()
         return;
     long unit = 0;
     if (!CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"COfflineDlg::ApplyPressureUnit"),
-                     [&] { unit = ReadPressureUnit(); }))
+                     [&] { unit = CPressureSettings::ReadUnit(*m_pController, kPressureUnitItem); }))
         return;
     if (unit == m_pressureUnit)
         return;

@@ -53,6 +53,4 @@ private:
         handled = OnPressureUnitChanged() ? FALSE : TRUE;
         return 0;
     }
-    long ReadPressureUnit();
-    void SelectPressureUnit(long unit);
 };

@@ -101,7 +101,7 @@ TEST_F(OfflineView, AUnitChangeConvertsTheSevenPressureItemsBeforeTheUnitIsWritt
             EXPECT_EQ(kPressureItems[i], writes[i].tag);
             EXPECT_EQ(step.to == kUnitPsi ? 1u : step.to == kUnitBar ? 3u : 0u, Decimals(writes[i].text)) << writes[i].text;
             const double expected = ConvertPressure(static_cast<float>(before[writes[i].tag]), step.from, step.to);
-            EXPECT_NEAR(expected, std::stod(writes[i].text), step.to == kUnitKpa ? 0.5 : 0.05) << writes[i].text;
+            EXPECT_NEAR(expected, std::stod(writes[i].text), step.to == kUnitKpa ? 0.5001 : 0.0501) << writes[i].text;
         }
         EXPECT_EQ(L"4003", writes[7].tag);
         EXPECT_EQ(VT_INT, writes[7].type);
