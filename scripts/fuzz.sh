@@ -9,7 +9,9 @@ seed="${2:-$(( (RANDOM << 15 | RANDOM) ))}"
 . "$(dirname "$0")/frame-env.sh"
 echo "fuzz seed $seed, $count inputs per target"
 status=0
-for target in load environment2 initnew config setparameters invokefunction; do
+# The documents and the project first, then the DTM online: the device's answers and the channel's
+# responses.
+for target in load environment2 initnew config setparameters invokefunction device channel; do
     # The DTM traces every call; a fuzz run's trace would fill the disk.
     rm -f device/log.txt
     rc=0

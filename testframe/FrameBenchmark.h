@@ -1,7 +1,7 @@
 #pragma once
-// The frame's benchmark of the real DTM: what its life cycle costs beside the HART wire, and a
-// soak of many sessions in one frame process. Figures that need what the DTM cannot do yet are
-// reported as missing, never estimated.
+// The frame's benchmark of the real DTM: what it costs beside the HART wire (CPU per transaction,
+// an upload against its wire time, the latency of its notices, its start and release, many DTMs in
+// one frame) and a soak of many online sessions in one frame process.
 #include <windows.h>
 
 #include <string>
@@ -24,14 +24,29 @@ struct SoakFigures {
 constexpr long kSoakHandleBound = 64;
 constexpr long kSoakThreadBound = 2;
 constexpr double kSoakPrivateMbBound = 8.0;
+// Wine keeps the remoting endpoint of every apartment that marshalled an object (a named pipe and
+// its event) for the life of the process; each online session's communication thread is a new
+// apartment that registers the DTM's channel callback, so each session leaves these two handles.
+constexpr long kApartmentEndpointHandles = 2;
+// The handle bound of a soak of that many cycles (growth after the tenth).
+long SoakHandleBound(unsigned cycles);
+
+// The times of one online session, in ms.
+struct SessionTimes {
+    double createToConfigured = 0;
+    double createToOnline = 0; // to the report that the device is identified
+    double offline = 0;        // PrepareToReleaseCommunication to ReleaseCommunication
+    double release = 0;        // PrepareToRelease to the last reference let go
+};
 
 class CFrameBenchmark {
 public:
-    // cycles sessions of a new DTM: create, IPersistStreamInit::InitNew, Environment, InitNew,
-    // Config, Save, release, each on a new instance in this process.
+    // cycles sessions of a new DTM in this process, each: create, IPersistStreamInit::InitNew,
+    // Environment, InitNew, Config, a control, going online, a poll, an upload, going offline,
+    // release (the simulated device answering at once).
     static SoakFigures Soak(unsigned cycles);
-    // One session as above; answers the step that failed, empty when none did. Times in ms.
-    static std::wstring Session(double* createMs = nullptr, double* releaseMs = nullptr);
+    // One such session; answers the step that failed, empty when none did.
+    static std::wstring Session(SessionTimes* times = nullptr);
 };
 
 // The "bench" command: FdtTestFrame bench [--soak N]; one table and one JSON line.

@@ -208,6 +208,11 @@ HRESULT CHartChannel::Accept(const RequestScript& script, VARIANT_BOOL* result)
     return script.result;
 }
 
+std::wstring CHartChannel::Altered(const wchar_t* kind, const std::wstring& response) const
+{
+    return m_script.alterResponse ? m_script.alterResponse(kind, response) : response;
+}
+
 std::wstring CHartChannel::EchoedId(BSTR invokeId) const
 {
     std::wstring id = Str(invokeId);
@@ -322,7 +327,7 @@ HRESULT CHartChannel::ConnectRequest(IFdtCommunicationEvents* callBack, FdtUUIDS
         if (m_script.connect.error == RequestScript::Error::Attribute)
             response += L" communicationError='busy'";
         response += L"/></FDT>";
-        response = ErrorResponse(m_script.connect, response);
+        response = Altered(L"ConnectResponse", ErrorResponse(m_script.connect, response));
         const std::wstring id = EchoedId(invokeId);
         const bool abortInstead = m_script.connect.abortInstead;
         const bool fdt121 = m_script.fdt121;
@@ -357,7 +362,7 @@ HRESULT CHartChannel::DisconnectRequest(FdtUUIDString invokeId, FdtXmlDocument f
         if (m_script.disconnect.error == RequestScript::Error::Attribute)
             response += L" communicationError='busy'";
         response += L"/></FDT>";
-        response = ErrorResponse(m_script.disconnect, response);
+        response = Altered(L"DisconnectResponse", ErrorResponse(m_script.disconnect, response));
         const std::wstring id = EchoedId(invokeId);
         const bool closes = m_script.disconnect.error == RequestScript::Error::None;
         const bool abortInstead = m_script.disconnect.abortInstead;
@@ -415,6 +420,7 @@ CHartChannel::Answer CHartChannel::TransactionAnswer(const std::wstring& invokeI
                                                                          : L"<CommandResponse value='";
         response += std::to_wstring(hart.responseCode) + L"'/></Status></DataExchangeResponse></FDT>";
     }
+    response = Altered(L"DataExchangeResponse", response);
     return [this, invokeId, response] {
         if (m_callback)
             m_callback->OnTransactionResponse(CBstr(invokeId), CBstr(response));

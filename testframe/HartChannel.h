@@ -51,6 +51,9 @@ struct HartChannelScript {
     RequestScript connect;
     RequestScript disconnect;
     RequestScript transaction;
+    // Called with each response document ("ConnectResponse", "DisconnectResponse",
+    // "DataExchangeResponse") before it is sent; answers what is sent instead.
+    std::function<std::wstring(const std::wstring& kind, const std::wstring& response)> alterResponse;
 };
 
 // A request as the channel received it.
@@ -124,6 +127,7 @@ private:
     void RunQueued(UINT_PTR timer);
     std::wstring EchoedId(BSTR invokeId) const;
     std::wstring ErrorResponse(const RequestScript& script, const std::wstring& response) const;
+    std::wstring Altered(const wchar_t* kind, const std::wstring& response) const;
     Answer TransactionAnswer(const std::wstring& invokeId, const std::wstring& request, DWORD& delayMs);
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

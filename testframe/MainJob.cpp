@@ -13,7 +13,7 @@
 
 #include "ControlScreenshots.h"
 #include "FrameDocuments.h"
-#include "OnlineSession.h"
+#include "OnlineDtm.h"
 #include "TestFrame.h"
 #include "simulator/SimulatedDevice.h"
 
@@ -80,30 +80,6 @@ void RequireTrue(HRESULT hr, const VARIANT_BOOL& result, const std::string& step
     char text[32];
     std::snprintf(text, sizeof(text), " (0x%08lX)", static_cast<unsigned long>(hr));
     Require(hr == S_OK && result == VARIANT_TRUE, step + (hr == S_OK ? " answered false" : text));
-}
-
-// The positioner at the other end of the line: PST enabled by HART, a passed test's results, and
-// the diagnostic data of a stroke from 100 % down to 90 % and back (header, then position and
-// pressure pairs).
-void PreparePositioner(sim::CSimulatedDevice& device)
-{
-    const int firstPhase = 20, pairs = 40;
-    std::vector<int16_t> data(20, 0);
-    data[0] = 1;
-    data[8] = firstPhase;
-    data[10] = pairs;
-    for (int i = 0; i < pairs; ++i) {
-        const int step = i < firstPhase ? i : pairs - 1 - i;
-        data.push_back(static_cast<int16_t>(16384 - step * 82)); // 163.84 a percent
-        data.push_back(static_cast<int16_t>(6000 - step * 40));
-    }
-    device.Edit([&](sim::DeviceImage& image) {
-        image.configFlags[2] |= 0x80;
-        image.pstResultCount = 0;
-        image.pstData = data;
-    });
-    // The test keeps the device busy for two polls of its monitored wait.
-    device.SetBusyPolls(190, 2);
 }
 
 size_t CurvePoints(const std::wstring& curve)
@@ -365,6 +341,8 @@ void CJob::Run()
     m_device = std::make_shared<sim::CSimulatedDevice>();
     m_device->SetWireTiming(wireTiming);
     PreparePositioner(*m_device);
+    // The test keeps the device busy for two polls of its monitored wait.
+    m_device->SetBusyPolls(190, 2);
     for (auto step : kSteps)
         (this->*step)();
     std::printf("summary: %zu HART transactions, %.1f s wire time, %.1f s in all\n", m_device->Received().size(),

@@ -69,8 +69,11 @@ std::wstring COnlineSession::GoOnline(DWORD timeoutMs)
     return L"going online failed with " + std::to_wstring(report);
 }
 
-std::wstring COnlineSession::Transfer(bool upload, DWORD timeoutMs, const std::function<void(short)>& progress)
+std::wstring COnlineSession::Transfer(bool upload, DWORD timeoutMs, const std::function<void(short)>& progress,
+                                     bool* ended)
 {
+    if (ended)
+        *ended = false;
     CComPtr<IDtmOnlineParameter> online;
     online.QueryFrom(m_frame.Dtm());
     if (!online)
@@ -86,7 +89,7 @@ std::wstring COnlineSession::Transfer(bool upload, DWORD timeoutMs, const std::f
                               : online->DownloadRequest(invokeId, _bstr_t(L""), &accepted);
     if (hr != S_OK || accepted != VARIANT_TRUE)
         return std::wstring(upload ? L"UploadRequest" : L"DownloadRequest") + L" answered " + Hex(hr);
-    const bool ended = m_frame.PumpUntil(timeoutMs, [&] {
+    const bool done = m_frame.PumpUntil(timeoutMs, [&] {
         if (progress) {
             const std::vector<FrameCall> calls = log.CallsOf(L"IDtmEvents::OnProgress");
             for (; shown < calls.size(); ++shown)
@@ -94,7 +97,7 @@ std::wstring COnlineSession::Transfer(bool upload, DWORD timeoutMs, const std::f
         }
         return log.CountOf(finished) > notices;
     });
-    if (!ended)
+    if (!done)
         return std::wstring(upload ? L"the upload" : L"the download") + L" did not finish in time";
     const std::vector<FrameCall> calls = log.CallsOf(finished);
     const FrameCall& notice = calls[notices];
@@ -102,6 +105,8 @@ std::wstring COnlineSession::Transfer(bool upload, DWORD timeoutMs, const std::f
     const long operation = upload ? kOperationUpload : kOperationDownload;
     LONG report = 0;
     m_frame.PumpUntil(timeoutMs, [&] { return (report = ReportSince(reports, operation)) != 0; });
+    if (ended)
+        *ended = report != 0;
     if (notice.args.size() < 2 || notice.args[1] != L"-1" || report != kReportBase + operation)
         return std::wstring(upload ? L"the upload" : L"the download") + L" failed (report " + std::to_wstring(report) +
                L")";

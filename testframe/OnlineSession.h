@@ -41,8 +41,10 @@ public:
     // SetCommunication with the channel; the DTM goes online on its own. Waits for its report
     // that the device is identified.
     std::wstring GoOnline(DWORD timeoutMs = 30000);
-    // The frame's upload or download request; progress hears each OnProgress percent as it comes.
-    std::wstring Transfer(bool upload, DWORD timeoutMs = 60000, const std::function<void(short)>& progress = nullptr);
+    // The frame's upload or download request; progress hears each OnProgress percent as it comes;
+    // ended tells whether it finished at all (successfully or not) in time.
+    std::wstring Transfer(bool upload, DWORD timeoutMs = 60000, const std::function<void(short)>& progress = nullptr,
+                          bool* ended = nullptr);
     // An operation through its item; answers its report (500 + number, or the negative result),
     // 0 when none came in time.
     LONG Operation(long number, DWORD timeoutMs = 60000);

@@ -2,7 +2,9 @@
 // documented, and the drivers tell a taken input from a refused one.
 #include <gtest/gtest.h>
 
+#include "AnswerMutator.h"
 #include "FrameFuzzer.h"
+#include "OnlineFuzzer.h"
 #include "TestSupport.h"
 
 namespace {
@@ -58,6 +60,67 @@ TEST(FrameFuzzer, TellsATakenInputFromARefusedOne)
     bool taken = true;
     EXPECT_EQ(L"", fuzzer.Apply(L"load", {1, 2, 3, 4, 5}, &taken));
     EXPECT_FALSE(taken);
+}
+
+} // namespace
+
+namespace {
+
+using frame::COnlineFuzzer;
+
+frame::HartAnswer AnswerOf(uint8_t code, std::vector<uint8_t> data)
+{
+    frame::HartAnswer answer;
+    answer.responseCode = code;
+    answer.data = std::move(data);
+    return answer;
+}
+
+bool Same(const frame::HartAnswer& a, const frame::HartAnswer& b)
+{
+    return a.kind == b.kind && a.responseCode == b.responseCode && a.deviceStatus == b.deviceStatus &&
+           a.data == b.data && a.rawByteArraySet == b.rawByteArraySet && a.rawByteArray == b.rawByteArray &&
+           a.delayMs == b.delayMs;
+}
+
+TEST(FrameFuzzer, OnlineInputsAndTheirMutatedAnswersRepeatFromTheirSeed)
+{
+    for (const std::wstring& target : COnlineFuzzer::Targets()) {
+        const auto inputs = COnlineFuzzer::Inputs(target, 5, 40);
+        EXPECT_EQ(inputs, COnlineFuzzer::Inputs(target, 5, 40)) << target;
+        EXPECT_NE(inputs, COnlineFuzzer::Inputs(target, 6, 40)) << target;
+        // A run's first inputs are those of a shorter run: a kept index is found again.
+        EXPECT_EQ(std::vector<std::vector<uint8_t>>(inputs.begin(), inputs.begin() + 10),
+                  COnlineFuzzer::Inputs(target, 5, 10));
+    }
+    // The same seed changes the same answers the same way; every answer is still answered.
+    frame::CAnswerMutator first(77, 256), second(77, 256), other(78, 256);
+    unsigned differs = 0;
+    for (int i = 0; i < 200; ++i) {
+        const frame::HartAnswer answer = AnswerOf(0, {0x12, 0x34, 0x56, static_cast<uint8_t>(i)});
+        frame::HartAnswer a = answer, b = answer, c = answer;
+        first.Mutate(3, a);
+        second.Mutate(3, b);
+        other.Mutate(3, c);
+        EXPECT_TRUE(Same(a, b)) << i;
+        differs += Same(a, c) ? 0 : 1;
+        EXPECT_NE(frame::HartAnswer::Kind::NoAnswer, a.kind);
+    }
+    EXPECT_EQ(200u, first.Changed());
+    EXPECT_GT(differs, 100u);
+}
+
+TEST(FrameFuzzer, ShortSeededOnlinePassAnswersAsDocumented)
+{
+    testsupport::ComApartment com;
+    frame::CFuzzWatchdog watchdog(FindingsFolder(), 60000);
+    COnlineFuzzer fuzzer(watchdog);
+    for (const std::wstring& target : COnlineFuzzer::Targets()) {
+        const frame::FuzzReport report = fuzzer.Run(target, 3, 8);
+        EXPECT_EQ(8u, report.inputs) << target;
+        for (const std::wstring& finding : report.findings)
+            ADD_FAILURE() << target << ": " << finding;
+    }
 }
 
 } // namespace
