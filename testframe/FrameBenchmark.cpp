@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <memory>
+#include <thread>
 
 #include "OnlineDtm.h"
 
@@ -28,20 +29,6 @@ double Percentile(std::vector<double> values, double fraction)
     std::sort(values.begin(), values.end());
     const size_t at = static_cast<size_t>(fraction * (values.size() - 1) + 0.5);
     return values[std::min(at, values.size() - 1)];
-}
-
-// Pumps the frame's thread until done() or the time is up (any frame of this thread will do).
-template <class Done>
-bool Pump(DWORD timeoutMs, Done done)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start >= timeoutMs)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        CTestFrame::PumpPending();
-    }
-    return true;
 }
 
 struct PollFigures {
@@ -68,7 +55,7 @@ std::wstring MeasurePolling(unsigned transactions, PollFigures& figures)
     const size_t firstUpdate = dtm.session->Updates().size();
     const size_t firstRecord = dtm.device->Received().size();
     const double cpu = CProcessMeter::CpuMs();
-    if (!Pump(300000, [&] { return dtm.tap->Count() >= firstTransaction + transactions; }))
+    if (!dtm.frame->PumpUntil(300000, [&] { return dtm.tap->Count() >= firstTransaction + transactions; }))
         failure = L"polling stopped";
     const double used = CProcessMeter::CpuMs() - cpu;
     const std::vector<TappedTransaction> tapped = dtm.tap->Transactions();
@@ -157,6 +144,7 @@ struct ScaleFigures {
 std::wstring MeasureScale(unsigned count, unsigned transactions, ScaleFigures& figures)
 {
     figures.dtms = count;
+    const double started = CProcessMeter::ClockMs();
     const ProcessFigures before = CProcessMeter::Now();
     std::vector<std::unique_ptr<COnlineDtm>> dtms;
     std::wstring failure;
@@ -186,13 +174,15 @@ std::wstring MeasureScale(unsigned count, unsigned transactions, ScaleFigures& f
                 failure = L"a DTM did not poll";
         }
     }
+    std::fprintf(stderr, "bench: %u DTMs online after %.0f s\n", count, (CProcessMeter::ClockMs() - started) / 1000);
     if (failure.empty()) {
         const ProcessFigures online = CProcessMeter::Now();
         figures.privateMbPerDtm = (online.privateMb - before.privateMb) / count;
         figures.threadsPerDtm = (static_cast<double>(online.threads) - before.threads) / count;
         const size_t first = total();
         const double cpu = CProcessMeter::CpuMs();
-        if (!Pump(600000, [&] { return total() >= first + transactions; }))
+        // Any frame of this thread pumps the messages of all.
+        if (!dtms.front()->frame->PumpUntil(600000, [&] { return total() >= first + transactions; }))
             failure = L"polling stopped";
         figures.cpuPerTransactionMs = (CProcessMeter::CpuMs() - cpu) / static_cast<double>(total() - first);
     }
@@ -279,6 +269,9 @@ SoakFigures CFrameBenchmark::Soak(unsigned cycles)
 
 namespace {
 
+// How long the scale run may take before the benchmark reports without it.
+constexpr DWORD kScaleBudgetMs = 15 * 60000;
+
 const char* Met(bool met) { return met ? "met" : "MISSED"; }
 
 } // namespace
@@ -328,91 +321,107 @@ int RunBenchmark(int argc, wchar_t** argv)
     failure = MeasureUpload(upload);
     if (!failure.empty())
         return fail("the upload with wire timing", failure);
+    phase("soak");
+    const SoakFigures soak = CFrameBenchmark::Soak(soakCycles);
     ScaleFigures scale[3];
     const unsigned counts[3] = {1, 10, 50};
-    // A scale run that fails is reported with the rest, not instead of it.
+    // A scale run that fails is reported with the rest, not instead of it; so is one that hangs.
     std::wstring scaleFailure;
+    auto report = [&]() -> int {
+        const double cpuRatio = poll.wirePerTransactionMs ? poll.cpuPerTransactionMs / poll.wirePerTransactionMs : 0;
+        const double uploadRatio = upload.wireMs ? upload.elapsedMs / upload.wireMs : 0;
+        const double createToOnline = Median(online);
+        const double createToConfigured = Median(configured);
+        const double releaseMs = Median(released);
+        const double offlineMs = Median(offline);
+        const double scaleRatio = scale[0].cpuPerTransactionMs ? scale[2].cpuPerTransactionMs / scale[0].cpuPerTransactionMs : 0;
+        const ScaleFigures& largest = scale[2];
+        const long handleBound = SoakHandleBound(soak.cycles);
+        const bool soakHeld = soak.failed == 0 && soak.handleGrowth <= handleBound &&
+                              soak.threadGrowth <= kSoakThreadBound && soak.privateMbGrowth <= kSoakPrivateMbBound;
+        const bool met[] = {cpuRatio < 0.01,
+                            uploadRatio <= 1.02,
+                            upload.commands == 18,
+                            poll.notifyP99 < 50,
+                            createToOnline < 200,
+                            releaseMs < 200,
+                            scaleFailure.empty() && scaleRatio <= 1.2 && scaleRatio >= 0.8,
+                            largest.privateMbPerDtm <= 4,
+                            largest.threadsPerDtm <= 8,
+                            soakHeld};
+
+        const ProcessFigures end = CProcessMeter::Now();
+        std::printf("%-40s %-22s %-12s %s\n", "figure", "measured", "target", "");
+        std::printf("%-40s %-22.3f %-12s %s\n", "cpu per poll transaction / wire (%)", cpuRatio * 100, "< 1 %", Met(met[0]));
+        std::printf("%-40s %.3f ms cpu, %.1f ms wire (%u transactions)\n", "  per transaction", poll.cpuPerTransactionMs,
+                    poll.wirePerTransactionMs, 2000u);
+        std::printf("%-40s %-22.4f %-12s %s\n", "upload elapsed / wire time", uploadRatio, "<= 1.02", Met(met[1]));
+        std::printf("%-40s %.0f ms elapsed, %.0f ms wire\n", "  upload (busy check and its commands)", upload.elapsedMs,
+                    upload.wireMs);
+        std::printf("%-40s %-22zu %-12s %s\n", "upload commands", upload.commands, "18", Met(met[2]));
+        std::printf("%-40s %-22s %-12s %s\n", "notification p50 / p99 (ms)",
+                    (std::to_string(poll.notifyP50).substr(0, 6) + " / " + std::to_string(poll.notifyP99).substr(0, 6)).c_str(),
+                    "p99 < 50 ms", Met(met[3]));
+        std::printf("%-40s %zu poll reports\n", "  notices measured", poll.notices);
+        std::printf("%-40s %-22.1f %-12s %s\n", "create to online (ms, median)", createToOnline, "< 200 ms", Met(met[4]));
+        std::printf("%-40s %-22.1f %-12s %s\n", "  of it create to configured (ms)", createToConfigured, "-", "");
+        std::printf("%-40s %-22.1f %-12s %s\n", "release to destroyed (ms, median)", releaseMs, "< 200 ms", Met(met[5]));
+        std::printf("%-40s %-22.1f %-12s %s\n", "  going offline before it (ms, median)", offlineMs, "-", "");
+        for (const ScaleFigures& s : scale)
+            std::printf("  %2u DTMs online: %.3f ms cpu per transaction, %.2f MB private and %.1f threads per DTM\n",
+                        s.dtms, s.cpuPerTransactionMs, s.privateMbPerDtm, s.threadsPerDtm);
+        if (!scaleFailure.empty())
+            std::printf("  scale run FAILED: %ls\n", scaleFailure.c_str());
+        std::printf("%-40s %-22.3f %-12s %s\n", "cpu per transaction, 50 against 1 DTM", scaleRatio, "within 20 %",
+                    Met(met[6]));
+        std::printf("%-40s %-22.2f %-12s %s\n", "private MB per online DTM (50)", largest.privateMbPerDtm, "<= 4 MB",
+                    Met(met[7]));
+        std::printf("%-40s %-22.1f %-12s %s\n", "threads per online DTM (50)", largest.threadsPerDtm, "<= 8", Met(met[8]));
+        std::printf("%-40s %-22u %-12s %s\n", "soak cycles (online sessions)", soak.cycles, "1000", "");
+        std::printf("%-40s %-22u %-12s %ls\n", "soak failed cycles", soak.failed, "0", soak.firstFailure.c_str());
+        std::printf("%-40s %-22ld %-12ld %s\n", "soak handle growth", soak.handleGrowth, handleBound,
+                    "(2 a session are Wine's apartment endpoints)");
+        std::printf("%-40s %-22ld %-12ld %s\n", "soak thread growth", soak.threadGrowth, kSoakThreadBound, "");
+        std::printf("%-40s %-22.2f %-12.1f %s\n", "soak private MB growth", soak.privateMbGrowth, kSoakPrivateMbBound,
+                    soakHeld ? "soak held" : "SOAK FAILED");
+        std::printf("%-40s %lu handles, %lu threads, %.1f MB private\n", "frame process after the soak", end.handles,
+                    end.threads, end.privateMb);
+        std::printf("{\"cpu_per_transaction_ratio\": %.5f, \"upload_wire_ratio\": %.4f, \"upload_commands\": %zu, "
+                    "\"notify_p50_ms\": %.2f, \"notify_p99_ms\": %.2f, \"create_to_online_ms\": %.1f, "
+                    "\"create_to_configured_ms\": %.1f, \"release_ms\": %.1f, \"offline_ms\": %.1f, "
+                    "\"cpu_scale_50_vs_1\": %.3f, \"private_mb_per_dtm\": %.2f, \"threads_per_dtm\": %.1f, "
+                    "\"soak_cycles\": %u, \"soak_failed\": %u, \"soak_handle_growth\": %ld, \"soak_thread_growth\": %ld, "
+                    "\"soak_private_mb_growth\": %.2f, \"soak_kind\": \"online\"}\n",
+                    cpuRatio, uploadRatio, upload.commands, poll.notifyP50, poll.notifyP99, createToOnline,
+                    createToConfigured, releaseMs, offlineMs, scaleRatio, largest.privateMbPerDtm, largest.threadsPerDtm,
+                    soak.cycles, soak.failed, soak.handleGrowth, soak.threadGrowth, soak.privateMbGrowth);
+        for (bool m : met) {
+            if (!m)
+                return 1;
+        }
+        return 0;
+    };
+    HANDLE scaleDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread watchdog([&] {
+        if (WaitForSingleObject(scaleDone, kScaleBudgetMs) == WAIT_OBJECT_0)
+            return;
+        // The frame's thread did not come back from the DTM: the figures so far, then the end.
+        scaleFailure = L"the scale run did not end within " + std::to_wstring(kScaleBudgetMs / 60000) +
+                       L" minutes (the frame's thread stayed in the DTM)";
+        report();
+        std::fflush(stdout);
+        TerminateProcess(GetCurrentProcess(), 1);
+    });
     for (int i = 0; i < 3 && scaleFailure.empty(); ++i) {
         phase(i == 0 ? "scale 1" : i == 1 ? "scale 10" : "scale 50");
         failure = MeasureScale(counts[i], 2000, scale[i]);
         if (!failure.empty())
             scaleFailure = L"scale " + std::to_wstring(counts[i]) + L": " + failure;
     }
-    phase("soak");
-    const SoakFigures soak = CFrameBenchmark::Soak(soakCycles);
-
-    const double cpuRatio = poll.wirePerTransactionMs ? poll.cpuPerTransactionMs / poll.wirePerTransactionMs : 0;
-    const double uploadRatio = upload.wireMs ? upload.elapsedMs / upload.wireMs : 0;
-    const double createToOnline = Median(online);
-    const double createToConfigured = Median(configured);
-    const double releaseMs = Median(released);
-    const double offlineMs = Median(offline);
-    const double scaleRatio = scale[0].cpuPerTransactionMs ? scale[2].cpuPerTransactionMs / scale[0].cpuPerTransactionMs : 0;
-    const ScaleFigures& largest = scale[2];
-    const long handleBound = SoakHandleBound(soak.cycles);
-    const bool soakHeld = soak.failed == 0 && soak.handleGrowth <= handleBound &&
-                          soak.threadGrowth <= kSoakThreadBound && soak.privateMbGrowth <= kSoakPrivateMbBound;
-    const bool met[] = {cpuRatio < 0.01,
-                        uploadRatio <= 1.02,
-                        upload.commands == 18,
-                        poll.notifyP99 < 50,
-                        createToOnline < 200,
-                        releaseMs < 200,
-                        scaleFailure.empty() && scaleRatio <= 1.2 && scaleRatio >= 0.8,
-                        largest.privateMbPerDtm <= 4,
-                        largest.threadsPerDtm <= 8,
-                        soakHeld};
-
-    const ProcessFigures end = CProcessMeter::Now();
-    std::printf("%-40s %-22s %-12s %s\n", "figure", "measured", "target", "");
-    std::printf("%-40s %-22.3f %-12s %s\n", "cpu per poll transaction / wire (%)", cpuRatio * 100, "< 1 %", Met(met[0]));
-    std::printf("%-40s %.3f ms cpu, %.1f ms wire (%u transactions)\n", "  per transaction", poll.cpuPerTransactionMs,
-                poll.wirePerTransactionMs, 2000u);
-    std::printf("%-40s %-22.4f %-12s %s\n", "upload elapsed / wire time", uploadRatio, "<= 1.02", Met(met[1]));
-    std::printf("%-40s %.0f ms elapsed, %.0f ms wire\n", "  upload (busy check and its commands)", upload.elapsedMs,
-                upload.wireMs);
-    std::printf("%-40s %-22zu %-12s %s\n", "upload commands", upload.commands, "18", Met(met[2]));
-    std::printf("%-40s %-22s %-12s %s\n", "notification p50 / p99 (ms)",
-                (std::to_string(poll.notifyP50).substr(0, 6) + " / " + std::to_string(poll.notifyP99).substr(0, 6)).c_str(),
-                "p99 < 50 ms", Met(met[3]));
-    std::printf("%-40s %zu poll reports\n", "  notices measured", poll.notices);
-    std::printf("%-40s %-22.1f %-12s %s\n", "create to online (ms, median)", createToOnline, "< 200 ms", Met(met[4]));
-    std::printf("%-40s %-22.1f %-12s %s\n", "  of it create to configured (ms)", createToConfigured, "-", "");
-    std::printf("%-40s %-22.1f %-12s %s\n", "release to destroyed (ms, median)", releaseMs, "< 200 ms", Met(met[5]));
-    std::printf("%-40s %-22.1f %-12s %s\n", "  going offline before it (ms, median)", offlineMs, "-", "");
-    for (const ScaleFigures& s : scale)
-        std::printf("  %2u DTMs online: %.3f ms cpu per transaction, %.2f MB private and %.1f threads per DTM\n",
-                    s.dtms, s.cpuPerTransactionMs, s.privateMbPerDtm, s.threadsPerDtm);
-    if (!scaleFailure.empty())
-        std::printf("  scale run FAILED: %ls\n", scaleFailure.c_str());
-    std::printf("%-40s %-22.3f %-12s %s\n", "cpu per transaction, 50 against 1 DTM", scaleRatio, "within 20 %",
-                Met(met[6]));
-    std::printf("%-40s %-22.2f %-12s %s\n", "private MB per online DTM (50)", largest.privateMbPerDtm, "<= 4 MB",
-                Met(met[7]));
-    std::printf("%-40s %-22.1f %-12s %s\n", "threads per online DTM (50)", largest.threadsPerDtm, "<= 8", Met(met[8]));
-    std::printf("%-40s %-22u %-12s %s\n", "soak cycles (online sessions)", soak.cycles, "1000", "");
-    std::printf("%-40s %-22u %-12s %ls\n", "soak failed cycles", soak.failed, "0", soak.firstFailure.c_str());
-    std::printf("%-40s %-22ld %-12ld %s\n", "soak handle growth", soak.handleGrowth, handleBound,
-                "(2 a session are Wine's apartment endpoints)");
-    std::printf("%-40s %-22ld %-12ld %s\n", "soak thread growth", soak.threadGrowth, kSoakThreadBound, "");
-    std::printf("%-40s %-22.2f %-12.1f %s\n", "soak private MB growth", soak.privateMbGrowth, kSoakPrivateMbBound,
-                soakHeld ? "soak held" : "SOAK FAILED");
-    std::printf("%-40s %lu handles, %lu threads, %.1f MB private\n", "frame process after the soak", end.handles,
-                end.threads, end.privateMb);
-    std::printf("{\"cpu_per_transaction_ratio\": %.5f, \"upload_wire_ratio\": %.4f, \"upload_commands\": %zu, "
-                "\"notify_p50_ms\": %.2f, \"notify_p99_ms\": %.2f, \"create_to_online_ms\": %.1f, "
-                "\"create_to_configured_ms\": %.1f, \"release_ms\": %.1f, \"offline_ms\": %.1f, "
-                "\"cpu_scale_50_vs_1\": %.3f, \"private_mb_per_dtm\": %.2f, \"threads_per_dtm\": %.1f, "
-                "\"soak_cycles\": %u, \"soak_failed\": %u, \"soak_handle_growth\": %ld, \"soak_thread_growth\": %ld, "
-                "\"soak_private_mb_growth\": %.2f, \"soak_kind\": \"online\"}\n",
-                cpuRatio, uploadRatio, upload.commands, poll.notifyP50, poll.notifyP99, createToOnline,
-                createToConfigured, releaseMs, offlineMs, scaleRatio, largest.privateMbPerDtm, largest.threadsPerDtm,
-                soak.cycles, soak.failed, soak.handleGrowth, soak.threadGrowth, soak.privateMbGrowth);
-    for (bool m : met) {
-        if (!m)
-            return 1;
-    }
-    return 0;
+    SetEvent(scaleDone);
+    watchdog.join();
+    CloseHandle(scaleDone);
+    return report();
 }
 
 } // namespace frame
