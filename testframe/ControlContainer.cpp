@@ -2,6 +2,10 @@
 
 #include <vector>
 
+#include "platform/win/MemoryDC.h"
+#include "platform/win/SelectedObject.h"
+#include "platform/win/WindowDC.h"
+
 namespace frame {
 
 CContainerWindow& CContainerWindow::Instance()
@@ -126,8 +130,10 @@ bool CControlContainer::SaveScreenshot(const std::wstring& path)
     const int height = client.bottom;
     if (width <= 0 || height <= 0)
         return false;
-    HDC screen = ::GetDC(nullptr);
-    HDC memory = ::CreateCompatibleDC(screen);
+    const CWindowDC screenDC(nullptr);
+    const CMemoryDC memoryDC(screenDC.GetHandle());
+    HDC screen = screenDC.GetHandle();
+    HDC memory = memoryDC.GetHandle();
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = width;
@@ -139,15 +145,14 @@ bool CControlContainer::SaveScreenshot(const std::wstring& path)
     HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     bool written = false;
     if (bitmap) {
-        HGDIOBJ old = ::SelectObject(memory, bitmap);
-        ::BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
-        ::GdiFlush();
-        written = WritePng(path, static_cast<const unsigned char*>(bits), width, height);
-        ::SelectObject(memory, old);
+        {
+            const CSelectedObject selected(memory, bitmap);
+            ::BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+            ::GdiFlush();
+            written = WritePng(path, static_cast<const unsigned char*>(bits), width, height);
+        }
         ::DeleteObject(bitmap);
     }
-    ::DeleteDC(memory);
-    ::ReleaseDC(nullptr, screen);
     return written;
 }
 

@@ -21,6 +21,7 @@
 #include "gui/framework/IUIController.h"
 #include "gui/framework/TabRing.h"
 #include "gui/framework/UIHelpers.h"
+#include "platform/win/ToolTipCtrl.h"
 
 namespace {
 
@@ -104,10 +105,11 @@ LRESULT CApplicationViewCore::OnInitDialog()
         m_tooltip = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | style, CW_USEDEFAULT, CW_USEDEFAULT,
                                       CW_USEDEFAULT, CW_USEDEFAULT, m_hWnd, nullptr, GuiModule(), nullptr);
         if (m_tooltip) {
-            ::SendMessageW(m_tooltip, TTM_ACTIVATE, TRUE, 0);
-            ::SendMessageW(m_tooltip, TTM_SETDELAYTIME, TTDT_INITIAL, 500);
-            ::SendMessageW(m_tooltip, TTM_SETDELAYTIME, TTDT_AUTOPOP, 10000);
-            ::SendMessageW(m_tooltip, TTM_SETDELAYTIME, TTDT_RESHOW, 500);
+            const CToolTipCtrl tooltip(m_tooltip);
+            tooltip.Activate(true);
+            tooltip.SetDelayTime(TTDT_INITIAL, 500);
+            tooltip.SetDelayTime(TTDT_AUTOPOP, 10000);
+            tooltip.SetDelayTime(TTDT_RESHOW, 500);
         }
     }
     // The dialog does not set the default focus.
@@ -223,13 +225,14 @@ void CApplicationViewCore::AddTooltip(HWND control, const _bstr_t& text)
     info.cbSize = m_toolInfoSize;
     info.hwnd = ::GetParent(control);
     info.uId = reinterpret_cast<UINT_PTR>(control);
-    ::SendMessageW(m_tooltip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+    const CToolTipCtrl tooltip(m_tooltip);
+    tooltip.DelTool(info);
     _bstr_t shown(text.length() ? static_cast<const wchar_t*>(text) : L"");
     info.uFlags = TTF_IDISHWND;
     info.hinst = GuiModule();
     info.lpszText = shown.GetBSTR();
-    ::SendMessageW(m_tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
-    ::SendMessageW(m_tooltip, TTM_SETMAXTIPWIDTH, 0, 300);
+    tooltip.AddTool(info);
+    tooltip.SetMaxTipWidth(300);
 }
 
 void CApplicationViewCore::RemoveTooltip(HWND control)
@@ -241,7 +244,7 @@ void CApplicationViewCore::RemoveTooltip(HWND control)
     info.cbSize = m_toolInfoSize;
     info.hwnd = ::GetParent(control);
     info.uId = reinterpret_cast<UINT_PTR>(control);
-    ::SendMessageW(m_tooltip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+    CToolTipCtrl(m_tooltip).DelTool(info);
 }
 
 void CApplicationViewCore::SetControlValidity(IFdtControl* control, bool valid)

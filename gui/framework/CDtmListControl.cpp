@@ -10,6 +10,7 @@
 #include "gui/framework/CGenericGetEvent.h"
 #include "gui/framework/IUIController.h"
 #include "platform/com/ComPtr.h"
+#include "platform/win/ListViewCtrl.h"
 
 namespace {
 
@@ -46,19 +47,20 @@ void CDtmListControl::Attach(HWND list)
 void CDtmListControl::Sort()
 {
     if (::IsWindow(m_list))
-        ::SendMessageW(m_list, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(&CompareRows));
+        CListViewCtrl(m_list).SortItems(&CompareRows, 0);
 }
 
 void CDtmListControl::RewriteItems()
 {
     if (!::IsWindow(m_list))
         return;
-    const int count = static_cast<int>(::SendMessageW(m_list, LVM_GETITEMCOUNT, 0, 0));
+    const CListViewCtrl list(m_list);
+    const int count = list.GetItemCount();
     for (int i = 0; i < count; ++i) {
         LVITEMW item = {};
         item.mask = LVIF_PARAM;
         item.iItem = i;
-        if (!::SendMessageW(m_list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) || !item.lParam)
+        if (!list.GetItem(item) || !item.lParam)
             continue;
         const auto* entry = reinterpret_cast<const CListEntry*>(item.lParam);
         _bstr_t text = RowText(*entry);
@@ -66,10 +68,10 @@ void CDtmListControl::RewriteItems()
         change.iItem = i;
         change.mask = LVIF_TEXT;
         change.pszText = text.GetBSTR();
-        ::SendMessageW(m_list, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&change));
+        list.SetItem(change);
         change.mask = LVIF_IMAGE;
         change.iImage = static_cast<int>(entry->active);
-        ::SendMessageW(m_list, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&change));
+        list.SetItem(change);
     }
 }
 
@@ -110,12 +112,12 @@ void CDtmListControl::ApplyViewSetting(IXMLDOMNode* node)
                     item.pszText = text.GetBSTR();
                     item.iImage = 0;
                     item.lParam = reinterpret_cast<LPARAM>(kept);
-                    ::SendMessageW(m_list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+                    CListViewCtrl(m_list).InsertItem(item);
                 }
                 ++index;
             }
             if (::IsWindow(m_list))
-                ::SendMessageW(m_list, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE);
+                CListViewCtrl(m_list).SetColumnWidth(0, LVSCW_AUTOSIZE);
             Sort();
         }
     });

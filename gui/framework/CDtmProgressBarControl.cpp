@@ -8,6 +8,7 @@
 #include "foundation/Conversions.h"
 #include "gui/framework/CGenericGetEvent.h"
 #include "gui/framework/IUIController.h"
+#include "platform/win/ProgressBarCtrl.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void CDtmProgressBarControl::SetRange(const _bstr_t& unit, long low, long high)
 {
     m_unit = unit;
     if (::IsWindow(m_bar))
-        ::SendMessageW(m_bar, PBM_SETRANGE, 0, MAKELPARAM(low, high));
+        CProgressBarCtrl(m_bar).SetRange(low, high);
     SetWindowTextFromBstr(m_lowLabel, _bstr_t((std::to_wstring(low) + L" " + Text(unit)).c_str()));
     SetWindowTextFromBstr(m_highLabel, _bstr_t((std::to_wstring(high) + L" " + Text(unit)).c_str()));
 }
@@ -43,7 +44,7 @@ void CDtmProgressBarControl::ShowValue(const _bstr_t& valueText, double value)
 {
     SetWindowTextFromBstr(m_valueLabel, _bstr_t((Text(valueText) + L" " + Text(m_unit)).c_str()));
     if (::IsWindow(m_bar))
-        ::SendMessageW(m_bar, PBM_SETPOS, static_cast<WPARAM>(static_cast<int>(value)), 0);
+        CProgressBarCtrl(m_bar).SetPos(static_cast<int>(value));
 }
 
 void CDtmProgressBarControl::ApplyViewSetting(IXMLDOMNode* node)
@@ -68,8 +69,8 @@ void CDtmProgressBarControl::ApplyViewSetting(IXMLDOMNode* node)
         if (ReadNodeValue(node, L"./Range/@high", text))
             high = CConversions::string_to_long(text, 10);
         if (::IsWindow(m_bar)) {
-            ::SendMessageW(m_bar, PBM_SETRANGE, 0, MAKELPARAM(low, high));
-            ::SendMessageW(m_bar, PBM_SETPOS, static_cast<WPARAM>(static_cast<int>(value)), 0);
+            CProgressBarCtrl(m_bar).SetRange(low, high);
+            CProgressBarCtrl(m_bar).SetPos(static_cast<int>(value));
         }
         ReadTooltip(node, m_bar);
         ReadModified(node);

@@ -13,6 +13,7 @@
 #include "gui/framework/IUIController.h"
 #include "gui/framework/IValidator.h"
 #include "gui/framework/UIHelpers.h"
+#include "platform/win/EditCtrl.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void CDtmTextControl::Attach(HWND, HWND icon, HWND edit, HWND unit)
         SubclassWindow(edit);
         AddStyle(edit, ES_AUTOHSCROLL | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
         if (m_textLimit >= 0) {
-            ::SendMessageW(m_edit, EM_LIMITTEXT, static_cast<WPARAM>(m_textLimit), 0);
+            CEditCtrl(m_edit).LimitText(m_textLimit);
             ApplyTextLimit();
         }
     }
@@ -82,7 +83,7 @@ void CDtmTextControl::SetTextLimit(long limit)
         return;
     m_textLimit = limit;
     if (::IsWindow(m_edit))
-        ::SendMessageW(m_edit, EM_LIMITTEXT, static_cast<WPARAM>(limit), 0);
+        CEditCtrl(m_edit).LimitText(limit);
     ApplyTextLimit();
 }
 
@@ -95,8 +96,8 @@ bool CDtmTextControl::ApplyTextLimit()
         return true;
     const std::wstring cut(static_cast<const wchar_t*>(text), static_cast<size_t>(m_textLimit));
     SetWindowTextFromBstr(m_edit, _bstr_t(cut.c_str()));
-    ::SendMessageW(m_edit, EM_SETSEL, static_cast<WPARAM>(m_textLimit), m_textLimit);
-    ::SendMessageW(m_edit, EM_SCROLLCARET, 0, 0);
+    CEditCtrl(m_edit).SetSel(m_textLimit, m_textLimit);
+    CEditCtrl(m_edit).ScrollCaret();
     return false;
 }
 
@@ -161,7 +162,7 @@ void CDtmTextControl::UpdateValidityIcon()
 
 void CDtmTextControl::Commit()
 {
-    if (!m_controller || m_blocked || !::IsWindow(m_edit) || ::SendMessageW(m_edit, EM_GETMODIFY, 0, 0) == 0)
+    if (!m_controller || m_blocked || !::IsWindow(m_edit) || !CEditCtrl(m_edit).GetModify())
         return;
     _bstr_t text = GetWindowTextAsBstr(m_edit);
     if (m_forceUpper && text.length()) {
@@ -198,7 +199,7 @@ void CDtmTextControl::Refresh()
     if (!m_controller || !m_controller->HandleEvent(&event)) {
         SetWindowTextFromBstr(m_edit, L"");
         if (::IsWindow(m_edit))
-            ::SendMessageW(m_edit, EM_SETREADONLY, TRUE, 0);
+            CEditCtrl(m_edit).SetReadOnly(true);
     } else {
         if (event.m_failed)
             SetSemanticError(event.GetErrorText());
@@ -209,7 +210,7 @@ void CDtmTextControl::Refresh()
             SetWindowTextFromBstr(m_edit, value);
         }
         if (::IsWindow(m_edit))
-            ::SendMessageW(m_edit, EM_SETMODIFY, FALSE, 0);
+            CEditCtrl(m_edit).SetModify(false);
         SetModified(false);
     }
     UpdateValidityIcon();
@@ -226,7 +227,7 @@ void CDtmTextControl::ApplyViewSetting(IXMLDOMNode* node)
         if (ReadNodeValue(node, L"./@value", text)) {
             SetWindowTextFromBstr(m_edit, text);
             if (::IsWindow(m_edit))
-                ::SendMessageW(m_edit, EM_SETMODIFY, FALSE, 0);
+                CEditCtrl(m_edit).SetModify(false);
         }
         ReadTag(node);
         ReadSemanticError(node);
@@ -251,7 +252,7 @@ void CDtmTextControl::ApplyViewSetting(IXMLDOMNode* node)
 void CDtmTextControl::UpdateAccess()
 {
     if (::IsWindow(m_edit))
-        ::SendMessageW(m_edit, EM_SETREADONLY, !(m_enabled && EditAllowed()), 0);
+        CEditCtrl(m_edit).SetReadOnly(!(m_enabled && EditAllowed()));
 }
 
 void CDtmTextControl::Enable(bool enable)
@@ -274,26 +275,23 @@ LRESULT CDtmTextControl::OnCtlColorEdit(UINT, WPARAM wParam, LPARAM, BOOL& handl
 
 LRESULT CDtmTextControl::OnEditCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled)
 {
-    struct Command {
+    static const struct {
         WORD id;
-        UINT message;
-        WPARAM wParam;
-        LPARAM lParam;
+        void (CEditCtrl::*run)() const;
+    } kCommands[] = {
+        {kEditClear, &CEditCtrl::Clear}, {kEditCopy, &CEditCtrl::Copy},           {kEditCut, &CEditCtrl::Cut},
+        {kEditPaste, &CEditCtrl::Paste}, {kEditSelectAll, &CEditCtrl::SelectAll}, {kEditUndo, &CEditCtrl::Undo},
     };
-    static const Command kCommands[] = {
-        {kEditClear, WM_CLEAR, 0, 0},       {kEditCopy, WM_COPY, 0, 0},
-        {kEditCut, WM_CUT, 0, 0},           {kEditPaste, WM_PASTE, 0, 0},
-        {kEditSelectAll, EM_SETSEL, 0, -1}, {kEditUndo, WM_UNDO, 0, 0},
-    };
+    const CEditCtrl edit(m_hWnd);
     const WORD id = LOWORD(wParam);
     if (id == kEditClearAll) {
-        ::SendMessageW(m_hWnd, EM_SETSEL, 0, -1);
-        ::SendMessageW(m_hWnd, WM_CLEAR, 0, 0);
+        edit.SelectAll();
+        edit.Clear();
         return 0;
     }
-    for (const Command& command : kCommands) {
+    for (const auto& command : kCommands) {
         if (command.id == id) {
-            ::SendMessageW(m_hWnd, command.message, command.wParam, command.lParam);
+            (edit.*command.run)();
             return 0;
         }
     }

@@ -1,19 +1,19 @@
 #include "gui/framework/CTransparentImage.h"
 
+#include "platform/win/MemoryDC.h"
+#include "platform/win/PaintDC.h"
+#include "platform/win/SelectedObject.h"
+
 LRESULT CTransparentImage::OnPaint(UINT, WPARAM, LPARAM, BOOL&)
 {
-    PAINTSTRUCT paint = {};
-    HDC dc = ::BeginPaint(m_hWnd, &paint);
-    HDC memory = ::CreateCompatibleDC(dc);
+    const CPaintDC dc(m_hWnd);
+    const CMemoryDC memory(dc.GetHandle());
     auto bitmap = reinterpret_cast<HBITMAP>(::SendMessageW(m_hWnd, STM_GETIMAGE, IMAGE_BITMAP, 0));
-    if (memory && bitmap) {
-        HGDIOBJ old = ::SelectObject(memory, bitmap);
-        ::TransparentBlt(dc, 0, 0, m_width, m_height, memory, 0, 0, m_width, m_height, RGB(255, 255, 255));
-        ::SelectObject(memory, old);
+    if (memory.GetHandle() && bitmap) {
+        const CSelectedObject selected(memory.GetHandle(), bitmap);
+        ::TransparentBlt(dc.GetHandle(), 0, 0, m_width, m_height, memory.GetHandle(), 0, 0, m_width, m_height,
+                         RGB(255, 255, 255));
     }
-    if (memory)
-        ::DeleteDC(memory);
-    ::EndPaint(m_hWnd, &paint);
     return 0;
 }
 

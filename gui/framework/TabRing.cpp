@@ -7,6 +7,7 @@
 
 #include "foundation/CatchConvention.h"
 #include "gui/framework/GuiModule.h"
+#include "platform/win/ToolTipCtrl.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ LRESULT CALLBACK RelayHookProc(int code, WPARAM wParam, LPARAM lParam)
             HWND dialog = relay.second;
             if (IsLive(dialog) && ::IsChild(dialog, msg->hwnd) && ::GetParent(msg->hwnd) == dialog) {
                 if (IsLive(*relay.first))
-                    ::SendMessageW(*relay.first, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(msg));
+                    CToolTipCtrl(*relay.first).RelayEvent(msg);
                 break;
             }
         }

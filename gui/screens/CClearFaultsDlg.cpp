@@ -10,6 +10,7 @@
 #include "gui/framework/GuiModule.h"
 #include "gui/framework/IUIController.h"
 #include "gui/framework/UIHelpers.h"
+#include "platform/win/ListViewCtrl.h"
 
 namespace {
 
@@ -89,8 +90,9 @@ void CClearFaultsDlg::OnInitView()
         column.mask = LVCF_TEXT | LVCF_WIDTH;
         column.pszText = const_cast<wchar_t*>(L"");
         column.cx = 0;
-        ::SendMessageW(window, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
-        ::SendMessageW(window, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(m_images));
+        const CListViewCtrl faultList(window);
+        faultList.InsertColumn(0, column);
+        faultList.SetImageList(m_images, LVSIL_SMALL);
         auto* faults = new CDtmListControl(list.first, this, m_pController);
         faults->Attach(window);
         RegisterControl(faults);

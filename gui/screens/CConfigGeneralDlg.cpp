@@ -10,6 +10,7 @@
 #include "gui/framework/UIHelpers.h"
 #include "gui/screens/CPressureSettings.h"
 #include "gui/screens/CViewControlTable.h"
+#include "platform/win/DateTimePickerCtrl.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ void CConfigGeneralDlg::Refresh(long controlId)
         const _bstr_t text(m_pController->GetValue(kDeviceDate));
         SYSTEMTIME date = {};
         if (ParseDateText(text.length() ? static_cast<const wchar_t*>(text) : L"", date))
-            ::SendMessageW(m_datePicker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&date));
+            CDateTimePickerCtrl(m_datePicker).SetSystemTime(date);
     });
 }
 

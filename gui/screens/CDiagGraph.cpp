@@ -11,6 +11,7 @@
 #include "gui/screens/CVelkUrxDataFileSvr.h"
 #include "gui/screens/DiagnosticsMessages.h"
 #include "gui/screens/WindowPlacement.h"
+#include "platform/win/DataExchange.h"
 
 namespace {
 
@@ -29,26 +30,6 @@ std::wstring FormatRangeValue(float value)
     wchar_t text[32] = {};
     swprintf(text, 32, L"%g", static_cast<double>(value));
     return text;
-}
-
-// A decimal number with blanks around it, and nothing else.
-bool ParseRangeValue(const std::wstring& text, float& value)
-{
-    const wchar_t* start = text.c_str();
-    while (*start == L' ')
-        ++start;
-    if (!*start)
-        return false;
-    wchar_t* end = nullptr;
-    const double parsed = std::wcstod(start, &end);
-    if (end == start)
-        return false;
-    while (*end == L' ')
-        ++end;
-    if (*end)
-        return false;
-    value = static_cast<float>(parsed);
-    return true;
 }
 
 } // namespace
@@ -232,9 +213,9 @@ void CDiagGraph::WriteControls()
                  {IDC_DIAGGRAPH_YHIGH, m_yHigh}};
     for (const auto& edit : edits)
         ::SetDlgItemTextW(m_hWnd, edit.id, FormatRangeValue(edit.value).c_str());
-    ::CheckDlgButton(m_hWnd, IDC_DIAGGRAPH_POINTS, m_showPoints ? BST_CHECKED : BST_UNCHECKED);
-    ::CheckRadioButton(m_hWnd, IDC_DIAGGRAPH_POSPRES, IDC_DIAGGRAPH_TIME,
-                       m_plotType == 0 ? IDC_DIAGGRAPH_POSPRES : IDC_DIAGGRAPH_TIME);
+    const CDataExchange exchange(m_hWnd);
+    exchange.SetCheck(IDC_DIAGGRAPH_POINTS, m_showPoints != 0);
+    exchange.SetRadio(IDC_DIAGGRAPH_POSPRES, IDC_DIAGGRAPH_TIME, m_plotType == 0 ? 0 : 1);
 }
 
 bool CDiagGraph::SaveControls()
@@ -246,19 +227,13 @@ bool CDiagGraph::SaveControls()
                  {IDC_DIAGGRAPH_XHIGH, &m_xHigh},
                  {IDC_DIAGGRAPH_YLOW, &m_yLow},
                  {IDC_DIAGGRAPH_YHIGH, &m_yHigh}};
+    const CDataExchange exchange(m_hWnd);
     for (const auto& edit : edits) {
-        HWND control = ::GetDlgItem(m_hWnd, edit.id);
-        std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(control)) + 1, L'\0');
-        ::GetWindowTextW(control, &text[0], static_cast<int>(text.size()));
-        text.resize(wcslen(text.c_str()));
-        if (!ParseRangeValue(text, *edit.value)) {
-            ::MessageBeep(MB_ICONEXCLAMATION);
-            ::SetFocus(control);
+        if (!exchange.GetFloat(edit.id, *edit.value))
             return false;
-        }
     }
-    m_showPoints = ::IsDlgButtonChecked(m_hWnd, IDC_DIAGGRAPH_POINTS) == BST_CHECKED ? 1 : 0;
-    m_plotType = ::IsDlgButtonChecked(m_hWnd, IDC_DIAGGRAPH_TIME) == BST_CHECKED ? 1 : 0;
+    m_showPoints = exchange.GetCheck(IDC_DIAGGRAPH_POINTS) ? 1 : 0;
+    m_plotType = exchange.GetRadio(IDC_DIAGGRAPH_POSPRES, IDC_DIAGGRAPH_TIME) == 1 ? 1 : 0;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "gui/screens/CVelkUrxDataFileSvr.h"
 #include "gui/screens/DiagnosticsMessages.h"
 #include "gui/screens/WindowPlacement.h"
+#include "platform/win/ListViewCtrl.h"
 
 LRESULT CDlgPickData::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
@@ -12,7 +13,7 @@ LRESULT CDlgPickData::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     m_list = ::GetDlgItem(m_hWnd, IDC_PICKDATA_LIST);
     LoadFile(true);
     if (!m_ended)
-        ListView_SetExtendedListViewStyle(m_list, LVS_EX_FULLROWSELECT);
+        CListViewCtrl(m_list).SetExtendedListViewStyle(LVS_EX_FULLROWSELECT);
     return TRUE;
 }
 
@@ -48,8 +49,9 @@ void CDlgPickData::LoadFile(bool atStart)
 
 void CDlgPickData::FillList()
 {
-    ListView_DeleteAllItems(m_list);
-    while (ListView_DeleteColumn(m_list, 0)) {
+    const CListViewCtrl list(m_list);
+    list.DeleteAllItems();
+    while (list.DeleteColumn(0)) {
     }
     RECT client = {};
     ::GetClientRect(m_list, &client);
@@ -64,7 +66,7 @@ void CDlgPickData::FillList()
         column.fmt = LVCFMT_CENTER;
         column.cx = columns[i].width;
         column.pszText = const_cast<wchar_t*>(columns[i].caption);
-        ::SendMessageW(m_list, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
+        list.InsertColumn(i, column);
     }
     for (size_t row = 0; row < m_types.size(); ++row) {
         const _bstr_t* cells[4] = {&m_types[row], &m_tags[row], &m_timeStamps[row], &m_deviceIds[row]};
@@ -72,19 +74,16 @@ void CDlgPickData::FillList()
         item.mask = LVIF_TEXT;
         item.iItem = static_cast<int>(row);
         item.pszText = const_cast<wchar_t*>(cells[0]->length() ? static_cast<const wchar_t*>(*cells[0]) : L"");
-        const int index = static_cast<int>(::SendMessageW(m_list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+        const int index = list.InsertItem(item);
         for (int column = 1; column < 4; ++column) {
-            LVITEMW cell = {};
-            cell.iSubItem = column;
-            cell.pszText = const_cast<wchar_t*>(cells[column]->length() ? static_cast<const wchar_t*>(*cells[column]) : L"");
-            ::SendMessageW(m_list, LVM_SETITEMTEXTW, index, reinterpret_cast<LPARAM>(&cell));
+            list.SetItemText(index, column, cells[column]->length() ? static_cast<const wchar_t*>(*cells[column]) : L"");
         }
     }
 }
 
 void CDlgPickData::Choose()
 {
-    const int selected = ListView_GetNextItem(m_list, -1, LVNI_SELECTED);
+    const int selected = CListViewCtrl(m_list).GetNextItem(-1, LVNI_SELECTED);
     if (selected < 0 || static_cast<size_t>(selected) >= m_types.size()) {
         EndDialog(2);
         return;
