@@ -228,8 +228,11 @@ TEST_F(Online, FailedPollIsRecoveredWithoutAMessage)
     m_device->InjectForCommand(249, lost, 2);
     std::vector<uint8_t> after;
     ASSERT_TRUE(m_frame.PumpUntil(30000, [&] {
+        // A poll already past its mode read when the fault was set answers normally: the lost
+        // read is the first one that a second mode read follows at once.
         const std::vector<uint8_t> sent = m_device->ReceivedCommandNumbers();
-        const auto failed = std::find(sent.begin(), sent.end(), uint8_t(249));
+        const uint8_t twoReads[] = {249, 249};
+        const auto failed = std::search(sent.begin(), sent.end(), std::begin(twoReads), std::end(twoReads));
         after.assign(failed == sent.end() ? sent.end() : failed + 1, sent.end());
         return after.size() >= 3;
     }));

@@ -1,5 +1,6 @@
 // The frame's upload and download of the whole data set through the simulated positioner.
 #include "DeviceOperationTestSupport.h"
+#include <cwchar>
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST_F(DeviceTransfer, UploadReadsTheWholeDeviceInto18Commands)
         {1001, L"URX-001 "}, {1007, L"ESD VALVE       "}, {4000, L"125-6-24"}, {1003, L"41394"},
         {7001, L"5"}, {14000, L"Pelgar Trelun"}, {14001, L"Tav II URX"}, {7002, L"Bell 202 Voltage"},
         {14004, L"31"}, {14006, L"3"}, {1004, L"4711"}, {1008, L"4711"}, {4003, L"6"},
-        {2009, L"12.50"}, {3001, L"SIMULATED DEVICE                "}, {3000, L"1"}, {4005, L"1"},
+        {3001, L"SIMULATED DEVICE                "}, {3000, L"1"}, {4005, L"1"},
         {4006, L"0"}, {16019, L"1"}, {16018, L"1"}, {16020, L"0"}, {16021, L"0"}, {4001, L"1"},
         {2004, L"4.00"}, {2005, L"20.00"}, {4004, L"1"}, {14002, L"ADSD"}, {5000, L"5.00"},
         {5001, L"0"}, {5005, L"20.0"}, {5006, L"120.0"}, {6001, L"2"}, {6002, L"95.00"},
@@ -76,6 +77,8 @@ TEST_F(DeviceTransfer, UploadReadsTheWholeDeviceInto18Commands)
     };
     for (const auto& value : expected)
         EXPECT_EQ(value.second, Item(value.first)) << "id " << value.first;
+    // A poll after the upload may store the supply pressure again, in its unit's format.
+    EXPECT_DOUBLE_EQ(12.5, std::wcstod(Item(2009).c_str(), nullptr));
     // Without the position error check its time is not the device's to give.
     EXPECT_EQ(errorTimeBefore, Item(5002));
 }
