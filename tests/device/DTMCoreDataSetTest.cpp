@@ -11,6 +11,7 @@
 #include "dtmbase/DeviceType.h"
 #include "dtmbase/PersistenceManager.h"
 #include "foundation/BaseException.h"
+#include "tests/support/CaughtException.h"
 
 namespace {
 
@@ -87,12 +88,8 @@ TEST(ParameterIndex, RefusesWhatHasNoSlot)
 {
     // Past a group's size, outside the 16 groups, beyond the 200 slots, negative.
     for (long id : {1011L, 2014L, 9001L, 15002L, 16099L, 17000L, 20000L, 200L, 999L, -1L, 999999L}) {
-        try {
-            CDTMCoreImpl::GetParameterIndex(id);
-            ADD_FAILURE() << id << " was given a slot";
-        } catch (const CBaseException& e) {
-            EXPECT_EQ(513, e.GetErrorCode()) << id;
-        }
+        EXPECT_EQ(513, testsupport::CaughtBaseException([&] { CDTMCoreImpl::GetParameterIndex(id); }).GetErrorCode())
+            << id;
     }
 }
 

@@ -131,11 +131,9 @@ protected:
         CComPtr<IXMLDOMNode> node;
         if (FAILED(document->selectSingleNode(B(xpath), node.put())) || !node)
             return L"<missing>";
-        BSTR text = nullptr;
+        OutText text;
         node->get_text(&text);
-        const std::wstring value = Text(text);
-        SysFreeString(text);
-        return value;
+        return text.Str();
     }
 };
 

@@ -18,6 +18,7 @@
 #include "platform/com/ComObject.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/DispatchImpl.h"
+#include "tests/support/Texts.h"
 
 namespace fake {
 
@@ -156,12 +157,10 @@ inline CComPtr<IGlobalInterfaceTable> Git()
     return git;
 }
 
-inline std::wstring Text(BSTR text) { return text ? std::wstring(text, SysStringLen(text)) : std::wstring(); }
-
 } // namespace detail
 
 using detail::Git;
-using detail::Text;
+using testsupport::Text;
 
 inline CComPtr<CFakeDtm> CFakeDtm::Create()
 {

@@ -10,6 +10,7 @@
 #include "FileDialogAnswerer.h"
 #include "TestSupport.h"
 #include "gui/screens/CVelkUrxDataFileSvr.h"
+#include "tests/support/Texts.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ int Save(const std::wstring& path, const Record& r)
                               r.fill.positions, r.fill.pressures);
 }
 
-std::wstring Text(const _bstr_t& t) { return t.length() ? static_cast<const wchar_t*>(t) : L""; }
+using testsupport::Text;
 
 std::vector<float> Numbers(const std::vector<_bstr_t>& texts)
 {

@@ -16,6 +16,7 @@
 #include "gui/screens/ShowDiagGraph.h"
 #include "ScreenFixture.h"
 #include "platform/com/activex/AxHostWindow.h"
+#include "tests/support/Texts.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ std::wstring ChartLog(HWND dialog)
     chart->Invoke(100, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &log, nullptr, nullptr);
     _variant_t clear;
     chart->Invoke(101, IID_NULL, 0, DISPATCH_METHOD, &none, &clear, nullptr, nullptr);
-    return log.vt == VT_BSTR ? std::wstring(log.bstrVal, SysStringLen(log.bstrVal)) : L"";
+    return log.vt == VT_BSTR ? testsupport::Text(log.bstrVal) : L"";
 }
 
 void ChangeChartRange(HWND dialog, float a, float b, float c, float d)

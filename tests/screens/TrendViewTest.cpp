@@ -10,6 +10,7 @@
 #include "ScreenFixture.h"
 #include "gui/screens/CTrendDlg.h"
 #include "platform/com/activex/AxHostWindow.h"
+#include "tests/support/Texts.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ protected:
         _variant_t log, cleared;
         chart->Invoke(100, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &log, nullptr, nullptr);
         chart->Invoke(101, IID_NULL, 0, DISPATCH_METHOD, &none, &cleared, nullptr, nullptr);
-        return std::wstring(log.bstrVal, SysStringLen(log.bstrVal));
+        return testsupport::Text(log.bstrVal);
     }
     // One poll completion at that many seconds after the first sample.
     void PollAt(double seconds)
