@@ -30,6 +30,7 @@
 #include "gui/screens/CSwitchesDlg.h"
 #include "gui/screens/CTavIIUrxHARTDlg.h"
 #include "gui/screens/CTuningDataDlg.h"
+#include "gui/screens/CUrxSetupDlg.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ const ViewTableEntry kViewTable[] = {
     // 5 "General": CConfigGeneralDlg, dialog 249, XML 224
     {5, &CreateView<CConfigGeneralDlg>},
     // 6 "URX Setup": CUrxSetupDlg, dialog 250, XML 225
-    {6, &CreateView<CPlaceholderView>},
+    {6, &CreateView<CUrxSetupDlg>},
     // 7 "Alarm Setup": CAlarmSetupDlg, dialog 251, XML 226
     {7, &CreateView<CAlarmSetupDlg>},
     // 8 "Switches": CSwitchesDlg, dialog 252, XML 227

@@ -1,0 +1,224 @@
+#include "gui/screens/CUrxSetupDlg.h"
+
+#include <vector>
+
+#include "gui/framework/CBitEnumItem.h"
+#include "gui/framework/CDtmBitEnumControl.h"
+#include "gui/framework/CDtmCheckBox.h"
+#include "gui/framework/CDtmTextControl.h"
+#include "gui/framework/CUIController.h"
+#include "gui/framework/IUIController.h"
+#include "gui/framework/UIHelpers.h"
+
+namespace {
+
+enum : long { kInterval = 22, kTriggers = 23 };
+
+struct TextItems {
+    long controlId;
+    int edit, icon, unit;
+};
+// In the order the controls are made.
+const TextItems kTexts[] = {
+    {10, IDC_URXSETUP_TRAVEL, IDC_URXSETUP_TRAVEL_ICON, 0},
+    {11, IDC_URXSETUP_MIN_PRESSURE, IDC_URXSETUP_MIN_PRESSURE_ICON, IDC_URXSETUP_MIN_PRESSURE_UNIT},
+    {12, IDC_URXSETUP_MAX_TIME, IDC_URXSETUP_MAX_TIME_ICON, 0},
+    {13, IDC_URXSETUP_SPEED, IDC_URXSETUP_SPEED_ICON, 0},
+    {14, IDC_URXSETUP_DWELL, IDC_URXSETUP_DWELL_ICON, 0},
+    {15, IDC_URXSETUP_FRICTION_LOW, IDC_URXSETUP_FRICTION_LOW_ICON, IDC_URXSETUP_FRICTION_LOW_UNIT},
+    {16, IDC_URXSETUP_FRICTION_HIGH, IDC_URXSETUP_FRICTION_HIGH_ICON, IDC_URXSETUP_FRICTION_HIGH_UNIT},
+    {17, IDC_URXSETUP_BREAKOUT, IDC_URXSETUP_BREAKOUT_ICON, IDC_URXSETUP_BREAKOUT_UNIT},
+    {18, IDC_URXSETUP_DROOP, IDC_URXSETUP_DROOP_ICON, IDC_URXSETUP_DROOP_UNIT},
+    {kInterval, IDC_URXSETUP_INTERVAL, IDC_URXSETUP_INTERVAL_ICON, 0},
+};
+
+struct CheckItems {
+    long controlId;
+    int box;
+};
+const CheckItems kChecks[] = {
+    {19, IDC_URXSETUP_FREEZE_DO},
+    {20, IDC_URXSETUP_FREEZE_AO},
+    {21, IDC_URXSETUP_ENABLE_SCHEDULE},
+};
+
+// The PST triggers: one item per way the device may start a PST.
+struct TriggerBit {
+    const wchar_t* tag;
+    long bit;
+    int box;
+};
+const TriggerBit kTriggerBits[] = {
+    {L"16018", 0, IDC_URXSETUP_TRIGGER_AI},
+    {L"16020", 1, IDC_URXSETUP_TRIGGER_BUTTONS},
+    {L"16021", 2, IDC_URXSETUP_TRIGGER_HART},
+};
+
+const struct {
+    int item;
+    const wchar_t* text;
+} kTooltips[] = {
+    {IDC_URXSETUP_PICKER, L"New PST Schedule - Select a new starting date for executing PST."},
+    {IDC_URXSETUP_TRIGGER_AI, L"Trigger by AI - Enabled to allow PST to be executed by Analog Input."},
+    {IDC_URXSETUP_TRIGGER_BUTTONS, L"Trigger by buttons - Enabled to allow PST to be executed by the display button."},
+    {IDC_URXSETUP_TRIGGER_HART,
+     L"Trigger by HART - Enabled to allow PST to be executed by HART command from a HART device."},
+    {IDC_URXSETUP_NEXT_PST, L"Scheduled Next PST - The scheduled time at which Partial Stroke Test will be executed."},
+};
+
+} // namespace
+
+PSTScheduleItems CUrxSetupDlg::ScheduleItems()
+{
+    PSTScheduleItems items;
+    items.view = this;
+    items.controller = m_pController;
+    items.picker = m_picker;
+    items.nextPstEdit = ::GetDlgItem(m_hWnd, IDC_URXSETUP_NEXT_PST);
+    return items;
+}
+
+LRESULT CUrxSetupDlg::OnInitDialogMessage(UINT, WPARAM, LPARAM, BOOL&)
+{
+    const LRESULT result = CApplicationViewCore::OnInitDialog();
+    m_picker = ::GetDlgItem(m_hWnd, IDC_URXSETUP_PICKER);
+    InitScheduleDisplay(ScheduleItems());
+    for (const auto& tip : kTooltips)
+        AddTooltip(::GetDlgItem(m_hWnd, tip.item), tip.text);
+    m_operationControls.push_back(::GetDlgItem(m_hWnd, IDC_URXSETUP_APPLY_SCHEDULE));
+    m_operationControls.push_back(::GetDlgItem(m_hWnd, IDC_URXSETUP_APPLY_SETTINGS));
+    m_savedOperationMask = 7;
+    ApplyOperationControlsState(7, true);
+    m_requiredModeMask = kModeSetup;
+    ScrollControlIntoView(IDC_URXSETUP_SETTINGS_GROUP);
+    return result;
+}
+
+void CUrxSetupDlg::OnInitView()
+{
+    CApplicationViewCore::OnInitView();
+    for (const TextItems& items : kTexts) {
+        auto* text = new CDtmTextControl(items.controlId, this, m_pController);
+        text->Attach(nullptr, ::GetDlgItem(m_hWnd, items.icon), ::GetDlgItem(m_hWnd, items.edit),
+                     items.unit ? ::GetDlgItem(m_hWnd, items.unit) : nullptr);
+        RegisterControl(text);
+    }
+    for (const CheckItems& items : kChecks) {
+        auto* check = new CDtmCheckBox(items.controlId, this, m_pController);
+        check->Attach(::GetDlgItem(m_hWnd, items.box));
+        RegisterControl(check);
+    }
+    std::vector<CBitEnumItem*> bits;
+    for (const TriggerBit& bit : kTriggerBits)
+        AppendBitEnumItemCopy(bits, bit.tag, bit.bit, ::GetDlgItem(m_hWnd, bit.box));
+    auto* triggers = new CDtmBitEnumControl(kTriggers, this, m_pController);
+    triggers->SetBitItems(bits);
+    for (CBitEnumItem* bit : bits)
+        delete bit;
+    RegisterControl(triggers);
+    ApplyViewSetting(LoadXmlResource(IDR_URXSETUP_SETTING));
+}
+
+LRESULT CUrxSetupDlg::OnCtlColorStaticMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
+{
+    if (reinterpret_cast<HWND>(lParam) != ::GetDlgItem(m_hWnd, IDC_URXSETUP_HINT))
+        return CApplicationViewCore::OnCtlColorStatic(message, wParam, lParam, handled);
+    HDC dc = reinterpret_cast<HDC>(wParam);
+    ::SetTextColor(dc, RGB(255, 0, 0));
+    ::SetBkMode(dc, TRANSPARENT);
+    return reinterpret_cast<LRESULT>(m_backgroundBrush);
+}
+
+LRESULT CUrxSetupDlg::OnApplyScheduleCommand(WORD, WORD, HWND, BOOL&)
+{
+    OnApplySchedule(ScheduleItems(), kInterval);
+    return 0;
+}
+
+LRESULT CUrxSetupDlg::OnApplySettingsCommand(WORD, WORD, HWND, BOOL&)
+{
+    OnApplyPSTSettings(ScheduleItems(), m_invalidControls);
+    return 0;
+}
+
+LRESULT CUrxSetupDlg::OnIntervalKillFocusCommand(WORD, WORD, HWND edit, BOOL&)
+{
+    OnIntervalKillFocus(ScheduleItems(), edit);
+    return 0;
+}
+
+LRESULT CUrxSetupDlg::OnFrictionKillFocus(WORD, WORD, HWND, BOOL& handled)
+{
+    CheckFrictionLimits(ScheduleItems(), m_invalidControls);
+    // The edit's own control validates it next.
+    handled = FALSE;
+    return 0;
+}
+
+LRESULT CUrxSetupDlg::OnScheduleDateChangedNotify(int id, LPNMHDR header, BOOL& handled)
+{
+    if (id != IDC_URXSETUP_PICKER) {
+        handled = FALSE;
+        return 0;
+    }
+    OnScheduleDateChanged(ScheduleItems(), header);
+    return 0;
+}
+
+void CUrxSetupDlg::Activate()
+{
+    CApplicationViewCore::Activate();
+    UpdatePSTPressureUnits(ScheduleItems(), m_invalidControls, m_pressureUnit);
+    SetScheduleRange(ScheduleItems());
+}
+
+void CUrxSetupDlg::ResetValidation()
+{
+    CApplicationViewCore::ResetValidation();
+    ClearScheduleChanged(m_pController);
+}
+
+void CUrxSetupDlg::UpdateAccess()
+{
+    CApplicationViewCore::UpdateAccess();
+    const BOOL allowed = (m_viewState & kViewEditNotAllowed) == 0;
+    for (int item : {IDC_URXSETUP_PICKER, IDC_URXSETUP_APPLY_SCHEDULE, IDC_URXSETUP_APPLY_SETTINGS})
+        ::EnableWindow(::GetDlgItem(m_hWnd, item), allowed);
+}
+
+void CUrxSetupDlg::ShowModeRequirement(bool satisfied)
+{
+    // Only the PST triggers need Setup mode; the page shows no mode message.
+    ApplyOperationControlsState(m_savedOperationMask, true);
+    if (IFdtControl* triggers = GetControl(kTriggers))
+        triggers->Enable(satisfied);
+}
+
+void CUrxSetupDlg::OnNotify(long code, const _bstr_t& data)
+{
+    CApplicationViewCore::OnNotify(code, data);
+    switch (code) {
+    case 500:
+        ApplyOperationControlsState(m_savedOperationMask, true);
+        break;
+    case 501:
+        UpdatePSTPressureUnits(ScheduleItems(), m_invalidControls, m_pressureUnit);
+        ShowNextPSTTime(ScheduleItems());
+        break;
+    case 502:
+        UpdatePSTPressureUnits(ScheduleItems(), m_invalidControls, m_pressureUnit);
+        break;
+    case 519:
+        ShowNextPSTTime(ScheduleItems());
+        ClearScheduleChanged(m_pController);
+        ApplyOperationControlsState(m_savedOperationMask, true);
+        Refresh(kInterval);
+        break;
+    case 530:
+        ApplyOperationControlsState(m_savedOperationMask, true);
+        RefreshControls(10, 21);
+        break;
+    default:
+        break;
+    }
+}
