@@ -31,6 +31,7 @@
 #include "gui/screens/CTavIIUrxHARTDlg.h"
 #include "gui/screens/CTuningDataDlg.h"
 #include "gui/screens/CUrxSetupDlg.h"
+#include "gui/screens/CUrxPSTDlg.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ const ViewTableEntry kViewTable[] = {
     // 0 "Tav II URX HART": CTavIIUrxHARTDlg, dialog 201, XML 220
     {0, &CreateView<CTavIIUrxHARTDlg>},
     // 1 "URX and PST": CUrxPSTDlg, dialog 246, XML 221
-    {1, &CreateView<CPlaceholderView>},
+    {1, &CreateView<CUrxPSTDlg>},
     // 2 "Device Setup": CDeviceSetupDlg, dialog 266, XML 245
     {2, &CreateView<CDeviceSetupDlg>},
     // 3 "Setup Wizard": CSetupWizardDlg, dialog 247, XML 222
