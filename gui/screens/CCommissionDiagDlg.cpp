@@ -1,9 +1,5 @@
 #include "gui/screens/CCommissionDiagDlg.h"
 
-#include <ctime>
-
-#include "foundation/CatchConvention.h"
-#include "foundation/Conversions.h"
 #include "gui/framework/IUIController.h"
 #include "gui/framework/UIHelpers.h"
 #include "gui/screens/PSTRoutines.h"
@@ -93,40 +89,7 @@ LRESULT CCommissionDiagDlg::OnLoadFromFile(WORD, WORD, HWND, BOOL&)
 void CCommissionDiagDlg::OnNotify(long code, const _bstr_t& data)
 {
     CApplicationViewCore::OnNotify(code, data);
-    switch (code) {
-    case 503:
-        ApplyOperationControlsState(m_savedOperationMask, true);
-        SetResultText(L"TBT Completed.");
-        break;
-    case 504:
-        SetResultText(BuildPSTResultText(m_pController));
-        ApplyOperationControlsState(m_savedOperationMask, true);
-        ::PostMessageW(m_hWnd, kShowSummary, 0, 0);
-        break;
-    case 527: {
-        _bstr_t line(L"");
-        CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"CCommissionDiagDlg::OnNotify"),
-                    [&] { line = BuildPerformedTimeLine(m_pController, std::time(nullptr)); });
-        SetResultText(line + BuildPSTResultText(m_pController));
-        ApplyOperationControlsState(m_savedOperationMask, true);
-        ::PostMessageW(m_hWnd, kShowGraph, 0, 0);
-        break;
-    }
-    case 533:
-        ApplyOperationControlsState(m_savedOperationMask, true);
-        ::PostMessageW(m_hWnd, kShowGraph, 0, 1);
-        break;
-    default:
-        if (code < 0) {
-            const int operation =
-                CConversions::string_to_int(data.length() ? static_cast<const wchar_t*>(data) : L"", 10);
-            if (operation == 3)
-                SetResultText(L"TBT Canceled.");
-            else if (operation == 4)
-                SetResultText(L"PST Canceled.");
-        }
-        break;
-    }
+    HandleDiagnosticsCompletion(*this, IDC_COMMDIAG_RESULT, code, data);
 }
 
 LRESULT CCommissionDiagDlg::OnShowSummary(UINT, WPARAM, LPARAM, BOOL&)

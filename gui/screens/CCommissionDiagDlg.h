@@ -4,18 +4,15 @@
 #include <windows.h>
 
 #include "gui/framework/CApplicationViewBase.h"
+#include "gui/screens/PSTRoutines.h"
 #include "gui/screens/resources/CCommissionDiagDlgResource.h"
 
 class CCommissionDiagDlg : public CApplicationViewBase<CCommissionDiagDlg, IDD_COMMISSIONDIAGDLG> {
 public:
-    // Posted to itself after a notification: the dialogs open once that call has returned.
-    static constexpr UINT kShowSummary = WM_USER + 2;
-    static constexpr UINT kShowGraph = WM_USER + 3;
-
     BEGIN_MSG_MAP(CCommissionDiagDlg)
         MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialogMessage)
-        MESSAGE_HANDLER(kShowSummary, OnShowSummary)
-        MESSAGE_HANDLER(kShowGraph, OnShowGraph)
+        MESSAGE_HANDLER(kShowPSTSummaryMessage, OnShowSummary)
+        MESSAGE_HANDLER(kShowDiagGraphMessage, OnShowGraph)
         COMMAND_ID_HANDLER(IDC_COMMDIAG_PERFORM, OnPerformDiagnostics)
         COMMAND_ID_HANDLER(IDC_COMMDIAG_LOADPST, OnLoadCurrentPST)
         COMMAND_ID_HANDLER(IDC_COMMDIAG_LOADURX, OnLoadUrxData)

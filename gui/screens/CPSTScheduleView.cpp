@@ -252,9 +252,8 @@ void CPSTScheduleView::OnApplyPSTSettings()
 LRESULT CPSTScheduleView::OnIntervalKillFocus(WORD, WORD, HWND edit, BOOL&)
 {
     UpdateScheduleRange();
-    if (m_pController && ::SendMessageW(edit, EM_GETMODIFY, 0, 0))
-        CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"CPSTScheduleView::OnIntervalKillFocus"),
-                    [&] { WriteScheduleChanged(1); });
+    if (::SendMessageW(edit, EM_GETMODIFY, 0, 0))
+        WriteScheduleChanged(1);
     return 0;
 }
 
@@ -265,9 +264,8 @@ LRESULT CPSTScheduleView::OnScheduleDateChanged(int, LPNMHDR header, BOOL& handl
         return 0;
     }
     const auto* change = reinterpret_cast<const NMDATETIMECHANGE*>(header);
-    if (change->dwFlags == GDT_VALID && m_pController)
-        CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"CPSTScheduleView::OnScheduleDateChanged"),
-                    [&] { WriteScheduleChanged(1); });
+    if (change->dwFlags == GDT_VALID)
+        WriteScheduleChanged(1);
     return 0;
 }
 
@@ -295,12 +293,15 @@ void CPSTScheduleView::CheckFrictionLimits()
     });
 }
 
-void CPSTScheduleView::WriteScheduleChanged(int changed) { WriteInt(m_pController, L"16036", changed); }
+void CPSTScheduleView::WriteScheduleChanged(int changed)
+{
+    if (m_pController)
+        CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"CPSTScheduleView::WriteScheduleChanged"),
+                    [&] { WriteInt(m_pController, L"16036", changed); });
+}
 
 void CPSTScheduleView::ResetValidation()
 {
     CApplicationViewCore::ResetValidation();
-    if (m_pController)
-        CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"CPSTScheduleView::ResetValidation"),
-                    [&] { WriteScheduleChanged(0); });
+    WriteScheduleChanged(0);
 }

@@ -52,6 +52,7 @@ protected:
     }
     LRESULT OnScheduleDateChanged(int, LPNMHDR header, BOOL&);
     void CheckFrictionLimits();
+    // Item 16036: the schedule edited but not applied (1) or not (0); a failed write is logged.
     void WriteScheduleChanged(int changed);
 
     HWND m_schedulePicker = nullptr;

@@ -1,9 +1,5 @@
 #include "gui/screens/CUrxPSTDlg.h"
 
-#include <ctime>
-
-#include "foundation/CatchConvention.h"
-#include "foundation/Conversions.h"
 #include "gui/framework/CDtmCheckBox.h"
 #include "gui/framework/CDtmTextControl.h"
 #include "gui/framework/IUIController.h"
@@ -179,47 +175,18 @@ void CUrxPSTDlg::OnNotify(long code, const _bstr_t& data)
     case 502:
         UpdatePressureUnits();
         break;
-    case 503:
-        restore();
-        SetResultText(L"TBT Completed.");
-        break;
-    case 504:
-        SetResultText(BuildPSTResultText(m_pController));
-        restore();
-        ::PostMessageW(m_hWnd, kShowSummary, 0, 0);
-        break;
     case 519:
         ShowNextPSTTime();
-        CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"CUrxPSTDlg::OnNotify"), [&] { WriteScheduleChanged(0); });
+        WriteScheduleChanged(0);
         restore();
         Refresh(22);
         break;
-    case 527: {
-        _bstr_t line(L"");
-        CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"CUrxPSTDlg::OnNotify"),
-                    [&] { line = BuildPerformedTimeLine(m_pController, std::time(nullptr)); });
-        SetResultText(line + BuildPSTResultText(m_pController));
-        restore();
-        ::PostMessageW(m_hWnd, kShowGraph, 0, 0);
-        break;
-    }
     case 530:
         restore();
         RefreshControls(10, 21);
         break;
-    case 533:
-        restore();
-        ::PostMessageW(m_hWnd, kShowGraph, 0, 1);
-        break;
     default:
-        if (code < 0) {
-            const int operation =
-                CConversions::string_to_int(data.length() ? static_cast<const wchar_t*>(data) : L"", 10);
-            if (operation == 3)
-                SetResultText(L"TBT Canceled.");
-            else if (operation == 4)
-                SetResultText(L"PST Canceled.");
-        }
+        HandleDiagnosticsCompletion(*this, IDC_URXPST_RESULT, code, data);
         break;
     }
 }

@@ -7,15 +7,12 @@
 
 #include "gui/framework/GuiModule.h"
 #include "gui/screens/CPSTScheduleView.h"
+#include "gui/screens/PSTRoutines.h"
 #include "gui/screens/resources/CUrxPSTDlgResource.h"
 
 class CUrxPSTDlg : public CPSTScheduleView {
 public:
     enum { IDD = IDD_URXPSTDLG };
-    // Posted to itself after a notification: the dialogs open once that call has returned.
-    static constexpr UINT kShowSummary = WM_USER + 2;
-    static constexpr UINT kShowGraph = WM_USER + 3;
-
     CUrxPSTDlg();
 
     HWND Create(HWND parent, LPARAM initParam = 0)
@@ -26,8 +23,8 @@ public:
     BEGIN_MSG_MAP(CUrxPSTDlg)
         MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialogMessage)
         MESSAGE_HANDLER(WM_CTLCOLORSTATIC, OnHintColor)
-        MESSAGE_HANDLER(kShowSummary, OnShowSummary)
-        MESSAGE_HANDLER(kShowGraph, OnShowGraph)
+        MESSAGE_HANDLER(kShowPSTSummaryMessage, OnShowSummary)
+        MESSAGE_HANDLER(kShowDiagGraphMessage, OnShowGraph)
         COMMAND_ID_HANDLER(IDC_URXPST_PERFORM, OnPerformDiagnostics)
         COMMAND_ID_HANDLER(IDC_URXPST_LOADPST, OnLoadCurrentPST)
         COMMAND_ID_HANDLER(IDC_URXPST_LOADURX, OnLoadUrxData)

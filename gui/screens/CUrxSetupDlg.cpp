@@ -68,21 +68,15 @@ const struct {
 
 } // namespace
 
-PSTScheduleItems CUrxSetupDlg::ScheduleItems()
+CUrxSetupDlg::CUrxSetupDlg()
+    : CPSTScheduleView({IDC_URXSETUP_PICKER, IDC_URXSETUP_NEXT_PST, IDC_URXSETUP_FRICTION_LOW, IDC_URXSETUP_FRICTION_HIGH})
 {
-    PSTScheduleItems items;
-    items.view = this;
-    items.controller = m_pController;
-    items.picker = m_picker;
-    items.nextPstEdit = ::GetDlgItem(m_hWnd, IDC_URXSETUP_NEXT_PST);
-    return items;
 }
 
 LRESULT CUrxSetupDlg::OnInitDialogMessage(UINT, WPARAM, LPARAM, BOOL&)
 {
     const LRESULT result = CApplicationViewCore::OnInitDialog();
-    m_picker = ::GetDlgItem(m_hWnd, IDC_URXSETUP_PICKER);
-    InitScheduleDisplay(ScheduleItems());
+    InitScheduleDisplay();
     for (const auto& tip : kTooltips)
         AddTooltip(::GetDlgItem(m_hWnd, tip.item), tip.text);
     m_operationControls.push_back(::GetDlgItem(m_hWnd, IDC_URXSETUP_APPLY_SCHEDULE));
@@ -129,53 +123,11 @@ LRESULT CUrxSetupDlg::OnCtlColorStaticMessage(UINT message, WPARAM wParam, LPARA
     return reinterpret_cast<LRESULT>(m_backgroundBrush);
 }
 
-LRESULT CUrxSetupDlg::OnApplyScheduleCommand(WORD, WORD, HWND, BOOL&)
-{
-    OnApplySchedule(ScheduleItems(), kInterval);
-    return 0;
-}
-
-LRESULT CUrxSetupDlg::OnApplySettingsCommand(WORD, WORD, HWND, BOOL&)
-{
-    OnApplyPSTSettings(ScheduleItems(), m_invalidControls);
-    return 0;
-}
-
-LRESULT CUrxSetupDlg::OnIntervalKillFocusCommand(WORD, WORD, HWND edit, BOOL&)
-{
-    OnIntervalKillFocus(ScheduleItems(), edit);
-    return 0;
-}
-
-LRESULT CUrxSetupDlg::OnFrictionKillFocus(WORD, WORD, HWND, BOOL& handled)
-{
-    CheckFrictionLimits(ScheduleItems(), m_invalidControls);
-    // The edit's own control validates it next.
-    handled = FALSE;
-    return 0;
-}
-
-LRESULT CUrxSetupDlg::OnScheduleDateChangedNotify(int id, LPNMHDR header, BOOL& handled)
-{
-    if (id != IDC_URXSETUP_PICKER) {
-        handled = FALSE;
-        return 0;
-    }
-    OnScheduleDateChanged(ScheduleItems(), header);
-    return 0;
-}
-
 void CUrxSetupDlg::Activate()
 {
     CApplicationViewCore::Activate();
-    UpdatePSTPressureUnits(ScheduleItems(), m_invalidControls, m_pressureUnit);
-    SetScheduleRange(ScheduleItems());
-}
-
-void CUrxSetupDlg::ResetValidation()
-{
-    CApplicationViewCore::ResetValidation();
-    ClearScheduleChanged(m_pController);
+    UpdatePressureUnits();
+    UpdateScheduleRange();
 }
 
 void CUrxSetupDlg::UpdateAccess()
@@ -202,15 +154,15 @@ void CUrxSetupDlg::OnNotify(long code, const _bstr_t& data)
         ApplyOperationControlsState(m_savedOperationMask, true);
         break;
     case 501:
-        UpdatePSTPressureUnits(ScheduleItems(), m_invalidControls, m_pressureUnit);
-        ShowNextPSTTime(ScheduleItems());
+        UpdatePressureUnits();
+        ShowNextPSTTime();
         break;
     case 502:
-        UpdatePSTPressureUnits(ScheduleItems(), m_invalidControls, m_pressureUnit);
+        UpdatePressureUnits();
         break;
     case 519:
-        ShowNextPSTTime(ScheduleItems());
-        ClearScheduleChanged(m_pController);
+        ShowNextPSTTime();
+        WriteScheduleChanged(0);
         ApplyOperationControlsState(m_savedOperationMask, true);
         Refresh(kInterval);
         break;

@@ -4,44 +4,53 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "gui/framework/CApplicationViewBase.h"
-#include "gui/screens/PSTSchedule.h"
+#include "gui/framework/GuiModule.h"
+#include "gui/screens/CPSTScheduleView.h"
 #include "gui/screens/resources/CUrxSetupDlgResource.h"
 
-class CUrxSetupDlg : public CApplicationViewBase<CUrxSetupDlg, IDD_URXSETUP> {
+class CUrxSetupDlg : public CPSTScheduleView {
 public:
+    enum { IDD = IDD_URXSETUP };
+
+    CUrxSetupDlg();
+
+    HWND Create(HWND parent, LPARAM initParam = 0)
+    {
+        return CDialogImplSafeBase::Create(parent, GuiModule(), IDD, initParam);
+    }
+
     BEGIN_MSG_MAP(CUrxSetupDlg)
         MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialogMessage)
         MESSAGE_HANDLER(WM_CTLCOLORSTATIC, OnCtlColorStaticMessage)
         COMMAND_ID_HANDLER(IDC_URXSETUP_APPLY_SCHEDULE, OnApplyScheduleCommand)
         COMMAND_ID_HANDLER(IDC_URXSETUP_APPLY_SETTINGS, OnApplySettingsCommand)
-        COMMAND_HANDLER(IDC_URXSETUP_INTERVAL, EN_KILLFOCUS, OnIntervalKillFocusCommand)
+        COMMAND_HANDLER(IDC_URXSETUP_INTERVAL, EN_KILLFOCUS, OnIntervalKillFocus)
         COMMAND_HANDLER(IDC_URXSETUP_FRICTION_LOW, EN_KILLFOCUS, OnFrictionKillFocus)
         COMMAND_HANDLER(IDC_URXSETUP_FRICTION_HIGH, EN_KILLFOCUS, OnFrictionKillFocus)
-        NOTIFY_CODE_HANDLER(DTN_DATETIMECHANGE, OnScheduleDateChangedNotify)
+        NOTIFY_CODE_HANDLER(DTN_DATETIMECHANGE, OnScheduleDateChanged)
         CHAIN_MSG_MAP(CApplicationViewCore)
         REFLECT_NOTIFICATIONS()
     END_MSG_MAP()
 
     void Activate() override;
-    void ResetValidation() override;
     void OnNotify(long code, const _bstr_t& data) override;
     void UpdateAccess() override;
     void OnInitView() override;
     void ShowModeRequirement(bool satisfied) override;
 
-    HWND GetPicker() const { return m_picker; }
     long GetPressureUnit() const { return m_pressureUnit; }
 
 private:
-    PSTScheduleItems ScheduleItems();
     LRESULT OnInitDialogMessage(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnCtlColorStaticMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
-    LRESULT OnApplyScheduleCommand(WORD, WORD, HWND, BOOL&);
-    LRESULT OnApplySettingsCommand(WORD, WORD, HWND, BOOL&);
-    LRESULT OnIntervalKillFocusCommand(WORD, WORD, HWND edit, BOOL&);
-    LRESULT OnFrictionKillFocus(WORD, WORD, HWND, BOOL& handled);
-    LRESULT OnScheduleDateChangedNotify(int, LPNMHDR header, BOOL&);
-
-    HWND m_picker = nullptr;
+    LRESULT OnApplyScheduleCommand(WORD, WORD, HWND, BOOL&)
+    {
+        OnApplySchedule();
+        return 0;
+    }
+    LRESULT OnApplySettingsCommand(WORD, WORD, HWND, BOOL&)
+    {
+        OnApplyPSTSettings();
+        return 0;
+    }
 };

@@ -6,6 +6,7 @@
 
 #include "foundation/CatchConvention.h"
 #include "foundation/Conversions.h"
+#include "gui/framework/CApplicationViewCore.h"
 #include "gui/framework/GuiModule.h"
 #include "gui/framework/IUIController.h"
 #include "gui/framework/UIHelpers.h"
@@ -127,4 +128,52 @@ void ShowFileRecord(HWND owner, const _bstr_t& file, const _bstr_t& tag, const _
     });
     if (graph)
         graph->Run(GuiModule());
+}
+
+bool HandleDiagnosticsCompletion(CApplicationViewCore& view, int resultId, long code, const _bstr_t& data)
+{
+    IUIController* controller = view.GetController();
+    HWND page = view.GetHwnd();
+    const auto showResult = [&](const _bstr_t& text) {
+        ::SetDlgItemTextW(page, resultId, text.length() ? static_cast<const wchar_t*>(text) : L"");
+    };
+    const auto restore = [&] { view.ApplyOperationControlsState(view.GetSavedOperationMask(), true); };
+    switch (code) {
+    case 503:
+        restore();
+        showResult(L"TBT Completed.");
+        return true;
+    case 504:
+        showResult(BuildPSTResultText(controller));
+        restore();
+        ::PostMessageW(page, kShowPSTSummaryMessage, 0, 0);
+        return true;
+    case 527: {
+        _bstr_t line(L"");
+        CatchAndLog(_bstr_t(L""), SOURCE_LOCATION(L"HandleDiagnosticsCompletion"),
+                    [&] { line = BuildPerformedTimeLine(controller, std::time(nullptr)); });
+        showResult(line + BuildPSTResultText(controller));
+        restore();
+        ::PostMessageW(page, kShowDiagGraphMessage, 0, 0);
+        return true;
+    }
+    case 533:
+        restore();
+        ::PostMessageW(page, kShowDiagGraphMessage, 0, 1);
+        return true;
+    default:
+        if (code >= 0)
+            return false;
+        switch (CConversions::string_to_int(data.length() ? static_cast<const wchar_t*>(data) : L"", 10)) {
+        case 3:
+            showResult(L"TBT Canceled.");
+            break;
+        case 4:
+            showResult(L"PST Canceled.");
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
 }

@@ -7,7 +7,12 @@
 
 #include <ctime>
 
+class CApplicationViewCore;
 class IUIController;
+
+// Posted by a page to itself after a completion: the dialogs open once that call has returned.
+constexpr UINT kShowPSTSummaryMessage = WM_USER + 2;
+constexpr UINT kShowDiagGraphMessage = WM_USER + 3; // lParam: the graph's type
 
 // The result text from items 16022 to 16029, in the device's pressure unit; the stroke times
 // in seconds.
@@ -21,3 +26,7 @@ void LoadRecordFromFile(HWND owner);
 // One record of a ".dgn" file in the graph over owner.
 void ShowFileRecord(HWND owner, const _bstr_t& file, const _bstr_t& tag, const _bstr_t& deviceId,
                     const _bstr_t& timeStamp, const _bstr_t& type);
+// The completions of what a diagnostics page starts (503 TBT, 504 PST, 527 the last PST, 533
+// the last URX event, a cancel of 3 or 4): the result text in the page's item resultId, the
+// operation controls given back, the summary or the graph posted. False for any other code.
+bool HandleDiagnosticsCompletion(CApplicationViewCore& view, int resultId, long code, const _bstr_t& data);

@@ -8,7 +8,6 @@
 
 #include "DialogAnswerer.h"
 #include "gui/screens/CUrxSetupDlg.h"
-#include "gui/screens/PSTSchedule.h"
 
 namespace {
 
@@ -60,13 +59,14 @@ TEST(PSTScheduleArithmetic, OffsetsOfThePlannedTime)
         {Local(2006, 1, 9, 12, 0), 365, 9, 390, 8, 720},
     };
     for (const auto& row : rows) {
-        const PSTScheduleOffsets offsets = ComputePSTSchedule(planned, row.now, row.interval);
+        CPSTScheduleView::Plan offsets;
+        ASSERT_TRUE(CPSTScheduleView::PlanSchedule(planned, row.now, row.interval, offsets));
         EXPECT_EQ(row.day, offsets.dayOffset) << row.interval;
         EXPECT_EQ(row.minute, offsets.minuteOfDay) << row.interval;
         EXPECT_EQ(row.cycleDays, offsets.cycleDays) << row.interval;
         EXPECT_EQ(row.cycleMinutes, offsets.cycleMinutes) << row.interval;
     }
-    EXPECT_EQ(Local(2006, 1, 1, 0, 0), PSTScheduleEpoch());
+    EXPECT_EQ(Local(2006, 1, 1, 0, 0), CPSTScheduleView::ScheduleEpoch());
 }
 
 class UrxSetup : public valvescreens::ViewFixture<CUrxSetupDlg> {
@@ -110,7 +110,7 @@ TEST_F(UrxSetup, ShowsTheScheduleTriggersAndSettings)
     EXPECT_EQ(L"2", ItemText(IDC_URXSETUP_FRICTION_LOW));
     EXPECT_EQ(L"7", ItemText(IDC_URXSETUP_INTERVAL));
     EXPECT_EQ(L"psi", ItemText(IDC_URXSETUP_DROOP_UNIT));
-    EXPECT_EQ(FormatScheduleTime(std::time(nullptr) + 2 * 86400 + 90 * 60), _bstr_t(ItemText(IDC_URXSETUP_NEXT_PST).c_str()));
+    EXPECT_EQ(CPSTScheduleView::FormatDateTime(std::time(nullptr) + 2 * 86400 + 90 * 60), _bstr_t(ItemText(IDC_URXSETUP_NEXT_PST).c_str()));
     const HWND view = m_view->GetHwnd();
     EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(view, IDC_URXSETUP_TRIGGER_AI));
     EXPECT_EQ(BST_UNCHECKED, IsDlgButtonChecked(view, IDC_URXSETUP_TRIGGER_BUTTONS));
@@ -132,7 +132,8 @@ TEST_F(UrxSetup, ApplyScheduleSendsTheOffsetsAndWaitsForItsCompletion)
     const std::time_t planned = (std::time(nullptr) / 60 + 2 * 1440 + 7) * 60;
     Plan(planned);
     ASSERT_TRUE(Click(Item(IDC_URXSETUP_APPLY_SCHEDULE)));
-    const PSTScheduleOffsets expected = ComputePSTSchedule(planned, std::time(nullptr), 7);
+    CPSTScheduleView::Plan expected;
+    CPSTScheduleView::PlanSchedule(planned, std::time(nullptr), 7, expected);
     EXPECT_EQ(expected.dayOffset, WrittenInt(L"16015"));
     EXPECT_EQ(expected.minuteOfDay, WrittenInt(L"16016"));
     EXPECT_EQ(VT_INT, WritesOf(L"16016").back().type);
