@@ -563,14 +563,15 @@ void CApplicationViewCore::ShowOnlineRequirement(bool satisfied)
 LRESULT CApplicationViewCore::OnCtlColorStatic(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled)
 {
     HWND window = reinterpret_cast<HWND>(lParam);
-    if (window != m_messageLine || !m_messageLine || !::IsWindowEnabled(window)) {
+    const bool messageLine = window == m_messageLine && m_messageLine && ::IsWindowEnabled(window);
+    if (!messageLine && (window != m_reminderText || !m_reminderText)) {
         handled = FALSE;
         return 0;
     }
     HDC dc = reinterpret_cast<HDC>(wParam);
     ::SetTextColor(dc, RGB(255, 0, 0));
     ::SetBkMode(dc, TRANSPARENT);
-    return reinterpret_cast<LRESULT>(m_backgroundBrush);
+    return reinterpret_cast<LRESULT>(m_backgroundBrush ? m_backgroundBrush : ::GetSysColorBrush(COLOR_BTNFACE));
 }
 
 LRESULT CApplicationViewCore::OnApplyMode(BOOL& handled)

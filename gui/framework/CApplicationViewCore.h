@@ -133,6 +133,8 @@ protected:
     long m_viewState = 0;
     HBRUSH m_backgroundBrush = nullptr;
     HWND m_messageLine = nullptr;
+    // A page's standing reminder, drawn red like the message line (set in the page's WM_INITDIALOG).
+    HWND m_reminderText = nullptr;
     std::map<long, IFdtControl*> m_controls;
     std::map<long, IFdtControl*> m_invalidControls;
     HWND m_tooltip = nullptr;

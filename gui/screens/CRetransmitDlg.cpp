@@ -51,6 +51,7 @@ void WriteInvalidInputCount(IUIController& controller, int change)
 LRESULT CRetransmitDlg::OnInitDialogMessage(UINT, WPARAM, LPARAM, BOOL&)
 {
     const LRESULT result = OnInitDialog();
+    m_reminderText = ::GetDlgItem(m_hWnd, IDC_RETRANSMIT_REMINDER);
     m_operationControls.push_back(::GetDlgItem(m_hWnd, IDC_RETRANSMIT_SET));
     m_operationControls.push_back(::GetDlgItem(m_hWnd, IDC_RETRANSMIT_FINISHED));
     m_savedOperationMask = 1 | kSetEnabled;
@@ -63,18 +64,6 @@ LRESULT CRetransmitDlg::OnInitDialogMessage(UINT, WPARAM, LPARAM, BOOL&)
 void CRetransmitDlg::OnInitView()
 {
     CViewControlTable::InitView(*this, kControls, IDR_RETRANSMITDLG);
-}
-
-LRESULT CRetransmitDlg::OnCtlColorReminder(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled)
-{
-    if (reinterpret_cast<HWND>(lParam) != ::GetDlgItem(m_hWnd, IDC_RETRANSMIT_REMINDER)) {
-        handled = FALSE;
-        return 0;
-    }
-    HDC dc = reinterpret_cast<HDC>(wParam);
-    ::SetTextColor(dc, RGB(255, 0, 0));
-    ::SetBkMode(dc, TRANSPARENT);
-    return reinterpret_cast<LRESULT>(m_backgroundBrush);
 }
 
 LRESULT CRetransmitDlg::OnSet(WORD, WORD, HWND, BOOL& handled)

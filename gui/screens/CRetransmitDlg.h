@@ -9,7 +9,6 @@ class CRetransmitDlg : public CApplicationViewBase<CRetransmitDlg, IDD_RETRANSMI
 public:
     BEGIN_MSG_MAP(CRetransmitDlg)
         MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialogMessage)
-        MESSAGE_HANDLER(WM_CTLCOLORSTATIC, OnCtlColorReminder)
         MESSAGE_HANDLER(WM_DESTROY, OnDestroyMessage)
         COMMAND_HANDLER(IDC_RETRANSMIT_SET, BN_CLICKED, OnSet)
         COMMAND_HANDLER(IDC_RETRANSMIT_FINISHED, BN_CLICKED, OnFinished)
@@ -32,7 +31,6 @@ public:
 
 private:
     LRESULT OnInitDialogMessage(UINT, WPARAM, LPARAM, BOOL&);
-    LRESULT OnCtlColorReminder(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
     LRESULT OnDestroyMessage(UINT, WPARAM, LPARAM, BOOL& handled);
     // A valid output goes on to the "Set" button control (operation 17); an invalid one stops here.
     LRESULT OnSet(WORD, WORD, HWND, BOOL& handled);

@@ -41,6 +41,7 @@ CUrxPSTDlg::CUrxPSTDlg()
 LRESULT CUrxPSTDlg::OnInitDialogMessage(UINT, WPARAM, LPARAM, BOOL&)
 {
     const LRESULT result = CApplicationViewCore::OnInitDialog();
+    m_reminderText = ::GetDlgItem(m_hWnd, IDC_URXPST_HINT);
     ::CheckRadioButton(m_hWnd, IDC_URXPST_PST, IDC_URXPST_TBT, IDC_URXPST_PST);
     InitScheduleDisplay();
     AddTooltip(m_schedulePicker, L"New PST Schedule - Select a new starting date for executing PST.");
@@ -79,18 +80,6 @@ void CUrxPSTDlg::Activate()
     CApplicationViewCore::Activate();
     UpdatePressureUnits();
     UpdateScheduleRange();
-}
-
-LRESULT CUrxPSTDlg::OnHintColor(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled)
-{
-    if (::GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) != IDC_URXPST_HINT) {
-        handled = FALSE;
-        return 0;
-    }
-    HDC dc = reinterpret_cast<HDC>(wParam);
-    ::SetTextColor(dc, RGB(255, 0, 0));
-    ::SetBkMode(dc, TRANSPARENT);
-    return reinterpret_cast<LRESULT>(m_backgroundBrush ? m_backgroundBrush : ::GetSysColorBrush(COLOR_BTNFACE));
 }
 
 void CUrxPSTDlg::EnableScheduleAndTest(BOOL enable)

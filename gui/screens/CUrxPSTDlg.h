@@ -22,7 +22,6 @@ public:
 
     BEGIN_MSG_MAP(CUrxPSTDlg)
         MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialogMessage)
-        MESSAGE_HANDLER(WM_CTLCOLORSTATIC, OnHintColor)
         MESSAGE_HANDLER(kShowPSTSummaryMessage, OnShowSummary)
         MESSAGE_HANDLER(kShowDiagGraphMessage, OnShowGraph)
         COMMAND_ID_HANDLER(IDC_URXPST_PERFORM, OnPerformDiagnostics)
@@ -53,7 +52,6 @@ public:
 
 private:
     LRESULT OnInitDialogMessage(UINT, WPARAM, LPARAM, BOOL&);
-    LRESULT OnHintColor(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
     LRESULT OnShowSummary(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnShowGraph(UINT, WPARAM, LPARAM lParam, BOOL&);
     LRESULT OnPerformDiagnostics(WORD, WORD, HWND, BOOL&);

@@ -76,6 +76,7 @@ CUrxSetupDlg::CUrxSetupDlg()
 LRESULT CUrxSetupDlg::OnInitDialogMessage(UINT, WPARAM, LPARAM, BOOL&)
 {
     const LRESULT result = CApplicationViewCore::OnInitDialog();
+    m_reminderText = ::GetDlgItem(m_hWnd, IDC_URXSETUP_HINT);
     InitScheduleDisplay();
     for (const auto& tip : kTooltips)
         AddTooltip(::GetDlgItem(m_hWnd, tip.item), tip.text);
@@ -111,16 +112,6 @@ void CUrxSetupDlg::OnInitView()
         delete bit;
     RegisterControl(triggers);
     ApplyViewSetting(LoadXmlResource(IDR_URXSETUP_SETTING));
-}
-
-LRESULT CUrxSetupDlg::OnCtlColorStaticMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
-{
-    if (reinterpret_cast<HWND>(lParam) != ::GetDlgItem(m_hWnd, IDC_URXSETUP_HINT))
-        return CApplicationViewCore::OnCtlColorStatic(message, wParam, lParam, handled);
-    HDC dc = reinterpret_cast<HDC>(wParam);
-    ::SetTextColor(dc, RGB(255, 0, 0));
-    ::SetBkMode(dc, TRANSPARENT);
-    return reinterpret_cast<LRESULT>(m_backgroundBrush);
 }
 
 void CUrxSetupDlg::Activate()

@@ -21,7 +21,6 @@ public:
 
     BEGIN_MSG_MAP(CUrxSetupDlg)
         MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialogMessage)
-        MESSAGE_HANDLER(WM_CTLCOLORSTATIC, OnCtlColorStaticMessage)
         COMMAND_ID_HANDLER(IDC_URXSETUP_APPLY_SCHEDULE, OnApplyScheduleCommand)
         COMMAND_ID_HANDLER(IDC_URXSETUP_APPLY_SETTINGS, OnApplySettingsCommand)
         COMMAND_HANDLER(IDC_URXSETUP_INTERVAL, EN_KILLFOCUS, OnIntervalKillFocus)
@@ -42,7 +41,6 @@ public:
 
 private:
     LRESULT OnInitDialogMessage(UINT, WPARAM, LPARAM, BOOL&);
-    LRESULT OnCtlColorStaticMessage(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled);
     LRESULT OnApplyScheduleCommand(WORD, WORD, HWND, BOOL&)
     {
         OnApplySchedule();
