@@ -267,8 +267,25 @@ TEST_F(UrxPSTView, TheScheduleIsAppliedOnlyWithAnIntervalOfADayOrMore)
     EXPECT_EQ(std::to_wstring(plan.dayOffset), LastWrite(L"16015"));
     const long long minute = std::stoll(LastWrite(L"16016"));
     EXPECT_TRUE(minute == plan.minuteOfDay || minute == (plan.minuteOfDay + 1) % 1440) << minute;
-    EXPECT_EQ(LastWrite(L"16015"), LastWrite(L"16030"));
-    EXPECT_EQ(LastWrite(L"16016"), LastWrite(L"16031"));
+    // The device's place in its cycle comes from the clock read again after those writes: a second
+    // before the planned time, or later when the clock ticked on meanwhile (a loaded machine).
+    std::tm shownLocal = {};
+    shownLocal.tm_year = shown.wYear - 1900;
+    shownLocal.tm_mon = shown.wMonth - 1;
+    shownLocal.tm_mday = shown.wDay;
+    shownLocal.tm_hour = shown.wHour;
+    shownLocal.tm_min = shown.wMinute;
+    shownLocal.tm_sec = shown.wSecond;
+    shownLocal.tm_isdst = -1;
+    const std::time_t planned = std::mktime(&shownLocal);
+    bool placed = false;
+    for (int ahead = 1; ahead >= -10 && !placed; --ahead) {
+        CPSTScheduleView::Plan cycle;
+        CPSTScheduleView::PlanSchedule(planned, planned - ahead, 7, cycle);
+        placed = std::to_wstring(cycle.cycleDays) == LastWrite(L"16030") &&
+                 std::to_wstring(cycle.cycleMinutes) == LastWrite(L"16031");
+    }
+    EXPECT_TRUE(placed) << LastWrite(L"16030") << L" days " << LastWrite(L"16031") << L" minutes";
     Complete(519);
     EXPECT_EQ(L"0", LastWrite(L"16036"));
     EXPECT_TRUE(OperationsEnabled());
