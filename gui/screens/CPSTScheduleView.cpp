@@ -66,19 +66,6 @@ bool ToSystemTime(std::time_t time, SYSTEMTIME& result)
     return true;
 }
 
-std::time_t FromSystemTime(const SYSTEMTIME& time)
-{
-    std::tm local = {};
-    local.tm_year = time.wYear - 1900;
-    local.tm_mon = time.wMonth - 1;
-    local.tm_mday = time.wDay;
-    local.tm_hour = time.wHour;
-    local.tm_min = time.wMinute;
-    local.tm_sec = time.wSecond;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
-}
-
 } // namespace
 
 bool CPSTScheduleView::PlanSchedule(std::time_t planned, std::time_t now, long long intervalDays, Plan& plan)
@@ -95,6 +82,19 @@ bool CPSTScheduleView::PlanSchedule(std::time_t planned, std::time_t now, long l
     plan.cycleDays = remaining / kDay;
     plan.cycleMinutes = MinutesOfDay(remaining);
     return true;
+}
+
+std::time_t CPSTScheduleView::FromSystemTime(const SYSTEMTIME& time)
+{
+    std::tm local = {};
+    local.tm_year = time.wYear - 1900;
+    local.tm_mon = time.wMonth - 1;
+    local.tm_mday = time.wDay;
+    local.tm_hour = time.wHour;
+    local.tm_min = time.wMinute;
+    local.tm_sec = time.wSecond;
+    local.tm_isdst = -1;
+    return std::mktime(&local);
 }
 
 std::time_t CPSTScheduleView::ScheduleEpoch() { return g_scheduleEpoch; }

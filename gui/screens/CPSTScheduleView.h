@@ -23,6 +23,8 @@ public:
     static std::time_t ScheduleEpoch();
     // The user's short date, two blanks and the time without seconds.
     static _bstr_t FormatDateTime(std::time_t time);
+    // A date picker's local date and time in seconds, daylight saving as the C library finds it.
+    static std::time_t FromSystemTime(const SYSTEMTIME& time);
 
     void ResetValidation() override;
 
@@ -43,6 +45,17 @@ protected:
     void UpdatePressureUnits();
     void OnApplySchedule();
     void OnApplyPSTSettings();
+    // The two Apply buttons' command handlers.
+    LRESULT OnApplyScheduleCommand(WORD, WORD, HWND, BOOL&)
+    {
+        OnApplySchedule();
+        return 0;
+    }
+    LRESULT OnApplySettingsCommand(WORD, WORD, HWND, BOOL&)
+    {
+        OnApplyPSTSettings();
+        return 0;
+    }
     LRESULT OnIntervalKillFocus(WORD, WORD, HWND edit, BOOL& handled);
     LRESULT OnFrictionKillFocus(WORD, WORD, HWND, BOOL& handled)
     {

@@ -58,16 +58,6 @@ private:
     LRESULT OnLoadCurrentPST(WORD, WORD, HWND, BOOL&);
     LRESULT OnLoadUrxData(WORD, WORD, HWND, BOOL&);
     LRESULT OnLoadFromFile(WORD, WORD, HWND, BOOL&);
-    LRESULT OnApplyScheduleCommand(WORD, WORD, HWND, BOOL&)
-    {
-        OnApplySchedule();
-        return 0;
-    }
-    LRESULT OnApplySettingsCommand(WORD, WORD, HWND, BOOL&)
-    {
-        OnApplyPSTSettings();
-        return 0;
-    }
     // Writes the operation item; its completion is pending, the operation controls off until then.
     void StartOperation(const wchar_t* item, int pendingCode);
     void SetResultText(const _bstr_t& text);

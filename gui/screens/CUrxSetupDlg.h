@@ -41,14 +41,4 @@ public:
 
 private:
     LRESULT OnInitDialogMessage(UINT, WPARAM, LPARAM, BOOL&);
-    LRESULT OnApplyScheduleCommand(WORD, WORD, HWND, BOOL&)
-    {
-        OnApplySchedule();
-        return 0;
-    }
-    LRESULT OnApplySettingsCommand(WORD, WORD, HWND, BOOL&)
-    {
-        OnApplyPSTSettings();
-        return 0;
-    }
 };

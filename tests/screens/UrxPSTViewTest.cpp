@@ -269,15 +269,7 @@ TEST_F(UrxPSTView, TheScheduleIsAppliedOnlyWithAnIntervalOfADayOrMore)
     EXPECT_TRUE(minute == plan.minuteOfDay || minute == (plan.minuteOfDay + 1) % 1440) << minute;
     // The device's place in its cycle comes from the clock read again after those writes: a second
     // before the planned time, or later when the clock ticked on meanwhile (a loaded machine).
-    std::tm shownLocal = {};
-    shownLocal.tm_year = shown.wYear - 1900;
-    shownLocal.tm_mon = shown.wMonth - 1;
-    shownLocal.tm_mday = shown.wDay;
-    shownLocal.tm_hour = shown.wHour;
-    shownLocal.tm_min = shown.wMinute;
-    shownLocal.tm_sec = shown.wSecond;
-    shownLocal.tm_isdst = -1;
-    const std::time_t planned = std::mktime(&shownLocal);
+    const std::time_t planned = CPSTScheduleView::FromSystemTime(shown);
     bool placed = false;
     for (int ahead = 1; ahead >= -10 && !placed; --ahead) {
         CPSTScheduleView::Plan cycle;
