@@ -126,8 +126,13 @@ bool CControlContainer::SaveScreenshot(const std::wstring& path)
     const RECT client = CContainerWindow::Instance().ClientRect();
     POINT origin = {0, 0};
     ::ClientToScreen(m_window, &origin);
-    const int width = client.right;
-    const int height = client.bottom;
+    return SaveScreenArea({origin.x, origin.y, origin.x + client.right, origin.y + client.bottom}, path);
+}
+
+bool SaveScreenArea(const RECT& area, const std::wstring& path)
+{
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
     if (width <= 0 || height <= 0)
         return false;
     const CWindowDC screenDC(nullptr);
@@ -147,13 +152,28 @@ bool CControlContainer::SaveScreenshot(const std::wstring& path)
     if (bitmap) {
         {
             const CSelectedObject selected(memory, bitmap);
-            ::BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+            ::BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
             ::GdiFlush();
             written = WritePng(path, static_cast<const unsigned char*>(bits), width, height);
         }
         ::DeleteObject(bitmap);
     }
     return written;
+}
+
+bool SaveWindowScreenshot(HWND window, const std::wstring& path)
+{
+    // The window and its children paint first.
+    for (int pass = 0; pass < 2; ++pass) {
+        ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+    }
+    RECT rect = {};
+    return ::GetWindowRect(window, &rect) && SaveScreenArea(rect, path);
 }
 
 namespace {

@@ -73,6 +73,12 @@ private:
     CComPtr<CAxHostSite> m_site;
 };
 
+// The screen's pixels in area (screen coordinates), written as a PNG file.
+bool SaveScreenArea(const RECT& area, const std::wstring& path);
+// A top-level window (a modal dialog, say) as it is on the screen, written as a PNG file; its
+// pending painting is done first.
+bool SaveWindowScreenshot(HWND window, const std::wstring& path);
+
 // Writes 32-bit top-down BGRA pixels as an RGB PNG file (stored, uncompressed deflate blocks).
 bool WritePng(const std::wstring& path, const unsigned char* bgra, int width, int height);
 

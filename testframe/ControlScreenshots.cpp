@@ -5,29 +5,85 @@
 #include <map>
 #include <stdexcept>
 
+#include "FileDialogAnswerer.h"
+
 namespace frame {
 
 namespace {
 
-HWND FindChildOfClass(HWND parent, const wchar_t* className)
+std::wstring ClassName(HWND window)
+{
+    wchar_t name[64] = {};
+    ::GetClassNameW(window, name, 64);
+    return name;
+}
+
+std::wstring WindowText(HWND window)
+{
+    wchar_t text[256] = {};
+    ::GetWindowTextW(window, text, 256);
+    return text;
+}
+
+// The first window below parent that match answers true for.
+HWND FindChild(HWND parent, const std::function<bool(HWND)>& match)
 {
     struct Search {
-        const wchar_t* className;
+        const std::function<bool(HWND)>& match;
         HWND found;
-    } search = {className, nullptr};
+    } search = {match, nullptr};
     ::EnumChildWindows(
         parent,
         [](HWND window, LPARAM data) WINAPI -> BOOL {
             auto* s = reinterpret_cast<Search*>(data);
-            wchar_t name[64] = {};
-            ::GetClassNameW(window, name, 64);
-            if (std::wstring(name) != s->className)
+            if (!s->match(window))
                 return TRUE;
             s->found = window;
             return FALSE;
         },
         reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+HWND FindChildOfClass(HWND parent, const wchar_t* className)
+{
+    return FindChild(parent, [className](HWND window) { return ClassName(window) == className; });
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    return static_cast<const char*>(_bstr_t(text.c_str()));
+}
+
+// The button with that caption that a user sees below parent.
+HWND FindButton(HWND parent, const wchar_t* caption)
+{
+    HWND button = FindChild(parent, [caption](HWND window) {
+        return ClassName(window) == L"Button" && WindowText(window) == caption && ::IsWindowVisible(window);
+    });
+    if (!button)
+        throw std::runtime_error("no button \"" + Narrow(caption) + "\" is shown");
+    return button;
+}
+
+// Presses a button as a user does: it must be shown and enabled.
+void Press(HWND parent, const wchar_t* caption)
+{
+    HWND button = FindButton(parent, caption);
+    if (!::IsWindowEnabled(button))
+        throw std::runtime_error("the button \"" + Narrow(caption) + "\" is disabled");
+    ::SendMessageW(::GetParent(button), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(button));
+}
+
+// Chooses one radio button of a pair, as a click on it does.
+void Choose(HWND parent, const wchar_t* caption, const wchar_t* otherCaption)
+{
+    HWND chosen = FindButton(parent, caption);
+    HWND other = FindButton(parent, otherCaption);
+    ::SendMessageW(other, BM_SETCHECK, BST_UNCHECKED, 0);
+    ::SendMessageW(chosen, BM_SETCHECK, BST_CHECKED, 0);
+    Press(parent, caption);
 }
 
 std::wstring ItemText(HWND tree, HTREEITEM item)
@@ -110,25 +166,50 @@ bool COpenedControl::Close()
     return hr == S_OK && closed == VARIANT_TRUE;
 }
 
+namespace {
+
+// Depth first, as the tree shows its entries.
+std::vector<HTREEITEM> EntriesInTreeOrder(HWND tree)
+{
+    std::vector<HTREEITEM> entries;
+    for (HTREEITEM item = TreeView_GetRoot(tree); item; item = TreeView_GetNextSibling(tree, item))
+        entries.push_back(item);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        std::vector<HTREEITEM> children;
+        for (HTREEITEM child = TreeView_GetChild(tree, entries[i]); child; child = TreeView_GetNextSibling(tree, child))
+            children.push_back(child);
+        entries.insert(entries.begin() + static_cast<long>(i) + 1, children.begin(), children.end());
+    }
+    return entries;
+}
+
+} // namespace
+
 void COpenedControl::ForEachNavigationEntry(const std::function<void(const std::wstring&, const std::wstring&)>& visit)
 {
     HWND tree = FindChildOfClass(ControlWindow(), WC_TREEVIEWW);
     if (!tree)
         return;
-    // Depth first, as the tree shows its entries.
-    std::vector<HTREEITEM> pending;
-    for (HTREEITEM item = TreeView_GetRoot(tree); item; item = TreeView_GetNextSibling(tree, item))
-        pending.push_back(item);
-    for (size_t i = 0; i < pending.size(); ++i) {
-        HTREEITEM item = pending[i];
-        std::vector<HTREEITEM> children;
-        for (HTREEITEM child = TreeView_GetChild(tree, item); child; child = TreeView_GetNextSibling(tree, child))
-            children.push_back(child);
-        pending.insert(pending.begin() + static_cast<long>(i) + 1, children.begin(), children.end());
+    for (HTREEITEM item : EntriesInTreeOrder(tree)) {
         TreeView_SelectItem(tree, item);
         CTestFrame::PumpPending();
         visit(ItemText(tree, item), ItemText(tree, TreeView_GetParent(tree, item)));
     }
+}
+
+bool COpenedControl::SelectNavigationEntry(const std::wstring& label)
+{
+    HWND tree = FindChildOfClass(ControlWindow(), WC_TREEVIEWW);
+    if (!tree)
+        return false;
+    for (HTREEITEM item : EntriesInTreeOrder(tree)) {
+        if (ItemText(tree, item) != label)
+            continue;
+        TreeView_SelectItem(tree, item);
+        CTestFrame::PumpPending();
+        return true;
+    }
+    return false;
 }
 
 std::vector<std::wstring> SaveControlScreenshots(CTestFrame& frameApp, const std::wstring& systemTag,
@@ -157,6 +238,87 @@ std::vector<std::wstring> SaveControlScreenshots(CTestFrame& frameApp, const std
             throw std::runtime_error("the frame could not open the DTM's Offline or Trend control");
         save(control, FileName(single.second));
     }
+    frameApp.Container().RemoveDtms();
+    return saved;
+}
+
+namespace {
+
+constexpr wchar_t kGraphTitle[] = L"Tav2 URX  - Diagnostic Graph";
+
+// "Load Current PST" on a page of the main control; graph runs in the graph dialog while it is
+// up (the dialog is closed after it, whatever it did). Throws when the graph did not come up
+// within timeoutMs or graph failed.
+void LoadCurrentPst(CTestFrame& frameApp, COpenedControl& control, const wchar_t* page, DWORD timeoutMs,
+                    CFileDialogAnswerer& answerer, const std::function<void(HWND)>& graph)
+{
+    if (!control.SelectNavigationEntry(page))
+        throw std::runtime_error("the main control has no page \"" + Narrow(page) + "\"");
+    bool closed = false;
+    std::string failure;
+    // The script runs from the dialog's message loop: nothing may unwind through it.
+    answerer.OnDialog(kGraphTitle, [&](HWND dialog) {
+        try {
+            graph(dialog);
+            Press(dialog, L"Close");
+        } catch (const std::exception& e) {
+            failure = e.what();
+            ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        }
+        closed = true;
+    });
+    const size_t messages = answerer.Messages().size();
+    Press(control.ControlWindow(), L"Load Current PST");
+    const bool shown = frameApp.PumpUntil(timeoutMs, [&] { return closed; });
+    CTestFrame::PumpPending();
+    std::string boxes;
+    for (size_t i = messages; i < answerer.Messages().size(); ++i)
+        boxes += " \"" + Narrow(answerer.Messages()[i]) + "\"";
+    const std::string where = " (\"" + Narrow(page) + "\")";
+    if (!shown)
+        throw std::runtime_error("the graph of the last PST did not open" + where + (boxes.empty() ? "" : ":" + boxes));
+    if (!failure.empty())
+        throw std::runtime_error("in the graph of the last PST" + where + ": " + failure);
+    if (!boxes.empty())
+        throw std::runtime_error("the graph of the last PST" + where + " said" + boxes);
+}
+
+} // namespace
+
+std::vector<std::wstring> SavePstSignature(CTestFrame& frameApp, const std::wstring& systemTag,
+                                           const std::wstring& file, const std::wstring& folder, DWORD timeoutMs)
+{
+    if (!folder.empty())
+        ::CreateDirectoryW(folder.c_str(), nullptr);
+    std::vector<std::wstring> saved;
+    auto save = [&](const std::function<bool(const std::wstring&)>& shoot, const std::wstring& name) {
+        if (folder.empty())
+            return;
+        if (!shoot(folder + L"\\" + name))
+            throw std::runtime_error("a picture could not be written");
+        saved.push_back(name);
+    };
+    // Wide and tall enough for the whole PST page with its result.
+    COpenedControl main(frameApp, systemTag, kMainControlFunction, 1240, 880);
+    if (!main.IsOpen())
+        throw std::runtime_error("the frame could not open the DTM's main control");
+    CFileDialogAnswerer answerer(file);
+    LoadCurrentPst(frameApp, main, L"URX and PST", timeoutMs, answerer, [&](HWND graph) {
+        const auto shoot = [graph](const std::wstring& path) { return SaveWindowScreenshot(graph, path); };
+        save(shoot, FileName(L"Diagnostic Graph"));
+        Choose(graph, L"Pos. && Pres. vs Time", L"Pos. vs Pres.");
+        save(shoot, FileName(L"Diagnostic Graph, time"));
+        Press(graph, L"Save PST Signature to a File");
+        if (answerer.FileDialogs() != 1)
+            throw std::runtime_error("saving the signature asked for no file");
+    });
+    if (::GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES)
+        throw std::runtime_error("the graph did not write the signature file");
+    const auto shootPage = [&main](const std::wstring& path) { return main.SaveScreenshot(path); };
+    save(shootPage, FileName(L"URX and PST, after the PST"));
+    LoadCurrentPst(frameApp, main, L"Diagnostics", timeoutMs, answerer, [](HWND) {});
+    save(shootPage, FileName(L"Diagnostics, after the PST"));
+    main.Close();
     frameApp.Container().RemoveDtms();
     return saved;
 }

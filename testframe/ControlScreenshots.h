@@ -36,6 +36,8 @@ public:
     // Selects the main control's navigation entries in tree order; visit runs with each one's
     // label and its parent's (empty for the root) while it is shown.
     void ForEachNavigationEntry(const std::function<void(const std::wstring&, const std::wstring&)>& visit);
+    // Selects the first navigation entry with that label, as a user clicks it; false when there is none.
+    bool SelectNavigationEntry(const std::wstring& label);
     bool SaveScreenshot(const std::wstring& path) { return m_container.SaveScreenshot(path); }
     // The frame's close request, as the DTM or the user asks it.
     bool Close();
@@ -52,5 +54,15 @@ private:
 // std::runtime_error when a control cannot be opened or a picture cannot be written.
 std::vector<std::wstring> SaveControlScreenshots(CTestFrame& frameApp, const std::wstring& systemTag,
                                                  const std::wstring& folder);
+
+// The signature of the device's last PST saved as a user saves it: the frame opens the main
+// control, presses "Load Current PST" on "URX and PST", and in the graph that opens presses
+// "Save PST Signature to a File", answering the file dialog with file (a full path); then it
+// loads the PST on "Diagnostics" too and closes that graph; each graph must come up within
+// timeoutMs. With a folder, a picture of both
+// pages with the PST's result and of the graph in both plots; answers the pictures' names.
+// Throws std::runtime_error with what failed, the texts of any message box included.
+std::vector<std::wstring> SavePstSignature(CTestFrame& frameApp, const std::wstring& systemTag,
+                                           const std::wstring& file, const std::wstring& folder, DWORD timeoutMs);
 
 } // namespace frame

@@ -177,6 +177,21 @@ public:
         std::printf("IPersistStreamInit::Save: %ls\n", project.c_str());
     }
 
+    // The signature of the run's PST, saved from its graph into a ".dgn" file beside the project.
+    void SaveSignature()
+    {
+        const std::wstring file = SignatureFile();
+        // The file holds this run's signature alone, as the project file holds this run's values.
+        Require(::DeleteFileW(file.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND,
+                "removing the last run's signature file " + Narrow(file));
+        const std::vector<std::wstring> pictures = SavePstSignature(*m_frame, L"TAV-1", file, screenshots, Timeout());
+        std::printf("PST signature saved from its graph: %ls\n", file.c_str());
+        if (!pictures.empty())
+            std::printf("screenshots of the PST pages and the graph in %ls:\n", screenshots.c_str());
+        for (const std::wstring& picture : pictures)
+            std::printf("  %ls\n", picture.c_str());
+    }
+
     void GoOfflineAndRelease()
     {
         RequireDone(m_session->GoOffline(), "going offline");
@@ -198,6 +213,22 @@ public:
 
 private:
     DWORD Timeout() const { return wireTiming ? 300000 : 60000; }
+
+    // The project file's path with the extension ".dgn" in place of its own, made full: the file
+    // dialog would take a relative one from its own folder.
+    std::wstring SignatureFile() const
+    {
+        std::wstring file = project;
+        const size_t name = file.find_last_of(L"\\/");
+        const size_t dot = file.find_last_of(L'.');
+        if (dot != std::wstring::npos && (name == std::wstring::npos || dot > name))
+            file.erase(dot);
+        file += L".dgn";
+        wchar_t full[MAX_PATH] = {};
+        const DWORD length = ::GetFullPathNameW(file.c_str(), MAX_PATH, full, nullptr);
+        Require(length > 0 && length < MAX_PATH, "the signature file's path " + Narrow(file));
+        return full;
+    }
 
     std::wstring LastError() const
     {
@@ -331,6 +362,7 @@ void (CJob::*const kSteps[])() = {
     &CJob::PartialStrokeTest,
     &CJob::ChangeAndDownload,
     &CJob::SaveProject,
+    &CJob::SaveSignature,
     &CJob::GoOfflineAndRelease,
     &CJob::LoadProject,
 };

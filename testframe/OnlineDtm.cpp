@@ -45,6 +45,7 @@ void PreparePositioner(sim::CSimulatedDevice& device)
     data[0] = 1;
     data[8] = firstPhase;
     data[10] = pairs;
+    data[11] = 480; // a sample every 480 ms
     for (int i = 0; i < pairs; ++i) {
         const int step = i < firstPhase ? i : pairs - 1 - i;
         data.push_back(static_cast<int16_t>(16384 - step * 82)); // 163.84 a percent

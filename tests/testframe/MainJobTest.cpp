@@ -2,11 +2,18 @@
 // the simulated positioner, its exit code and what it prints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <cwchar>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "FrameRegistration.h"
 #include "TestSupport.h"
+#include "gui/screens/CVelkUrxDataFileSvr.h"
 
 namespace {
 
@@ -56,12 +63,133 @@ std::wstring TempFile(const wchar_t* name)
     return std::wstring(temp) + name;
 }
 
+// The rest of the line that starts with prefix, without its line end; empty when none does.
+std::string LineAfter(const std::string& output, const std::string& prefix)
+{
+    const size_t start = output.find(prefix);
+    if (start == std::string::npos)
+        return std::string();
+    const size_t from = start + prefix.size();
+    return output.substr(from, output.find_first_of("\r\n", from) - from);
+}
+
+std::string Narrow(const _bstr_t& text)
+{
+    return text.length() ? static_cast<const char*>(text) : "";
+}
+
+// The ".dgn" file the job saved from the graph of its PST, read back as the data picker reads it:
+// one PST record of the device, its curves with the samples the job counted after the test.
+void ExpectSignatureFile(const std::string& output, const std::wstring& expectedFile)
+{
+    const std::string file = LineAfter(output, "PST signature saved from its graph: ");
+    ASSERT_EQ(Narrow(_bstr_t(expectedFile.c_str())), file) << output;
+    const std::string curves = LineAfter(output, "curves: ");
+    unsigned exhaustSamples = 0, fillSamples = 0;
+    ASSERT_EQ(2, std::sscanf(curves.c_str(), "%u samples in the exhaust curve, %u in the fill curve", &exhaustSamples,
+                             &fillSamples))
+        << output;
+    std::string tag = LineAfter(output, "  tag                          ");
+    tag.erase(tag.find_last_not_of(' ') + 1);
+
+    CVelkUrxDataFileSvr server;
+    server.SetFilePath(_bstr_t(expectedFile.c_str()));
+    ASSERT_FALSE(server.OpenFile(CVelkUrxDataFileSvr::OpenMode::Load)) << "empty: " << file;
+    ASSERT_TRUE(server.CheckFileId());
+    std::vector<_bstr_t> types, stamps, ids, tags;
+    server.ListRecords(types, stamps, ids, tags);
+    ASSERT_EQ(1u, types.size());
+    EXPECT_EQ("PST", Narrow(types[0]));
+    std::string recordTag = Narrow(tags[0]);
+    recordTag.erase(recordTag.find_last_not_of(' ') + 1);
+    EXPECT_EQ(tag, recordTag);
+    EXPECT_EQ("0041394", Narrow(ids[0]));
+    std::vector<_bstr_t> exhaustPressures, exhaustPositions, fillPressures, fillPositions;
+    std::vector<long> values;
+    ASSERT_TRUE(server.ReadRecord(tags[0], ids[0], types[0], stamps[0], exhaustPressures, exhaustPositions,
+                                  fillPressures, fillPositions, values));
+    EXPECT_EQ(exhaustSamples, exhaustPressures.size());
+    EXPECT_EQ(exhaustSamples, exhaustPositions.size());
+    EXPECT_EQ(fillSamples, fillPressures.size());
+    EXPECT_EQ(fillSamples, fillPositions.size());
+    // A PST record in the device's pressure unit (HART psi, bar or kPa).
+    ASSERT_EQ(CVelkUrxDataFileSvr::kValueCount, values.size());
+    EXPECT_EQ(1, values[0]);
+    EXPECT_TRUE(values[13] == 6 || values[13] == 7 || values[13] == 12) << values[13];
+    // The sample interval, and the samples of the stroke down (exhaust) and up (fill) as the curves hold them.
+    EXPECT_GT(values[12], 0);
+    EXPECT_EQ(static_cast<long>(fillSamples), values[14]);
+    EXPECT_EQ(static_cast<long>(exhaustSamples), values[15]);
+    // Positions in percent of the stroke, pressures above zero; the stroke moves the valve.
+    for (const auto* points : {&exhaustPositions, &fillPositions}) {
+        double lowest = 1e9, highest = -1e9;
+        for (const _bstr_t& point : *points) {
+            const double position = std::wcstod(point, nullptr);
+            EXPECT_TRUE(position >= -5 && position <= 105) << Narrow(point);
+            lowest = std::min(lowest, position);
+            highest = std::max(highest, position);
+        }
+        EXPECT_GT(highest - lowest, 1.0);
+    }
+    for (const auto* points : {&exhaustPressures, &fillPressures})
+        for (const _bstr_t& point : *points)
+            EXPECT_GT(std::wcstod(point, nullptr), 0.0) << Narrow(point);
+}
+
+// The width and height of a PNG file's picture; zeros when it is none.
+std::pair<unsigned, unsigned> PngSize(const std::wstring& path)
+{
+    unsigned char head[24] = {};
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    const size_t read = file ? std::fread(head, 1, sizeof(head), file) : 0;
+    if (file)
+        std::fclose(file);
+    if (read != sizeof(head) || std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0)
+        return {0, 0};
+    auto bigEndian = [&](int at) {
+        return (unsigned(head[at]) << 24) | (unsigned(head[at + 1]) << 16) | (unsigned(head[at + 2]) << 8) | head[at + 3];
+    };
+    return {bigEndian(16), bigEndian(20)};
+}
+
+// With --screenshots, the PST pages before the test and after it with its result, and its graph
+// in both plots: each listed and a picture of its window.
+void ExpectPstPictures(const std::string& output, const std::wstring& folder)
+{
+    const struct {
+        const wchar_t* name;
+        unsigned width, height; // 0: the graph dialog's own
+    } pictures[] = {
+        {L"URX and PST.png", 960, 640},           {L"Diagnostics.png", 960, 640},
+        {L"URX and PST, after the PST.png", 1240, 880}, {L"Diagnostics, after the PST.png", 1240, 880},
+        {L"Diagnostic Graph.png", 0, 0},          {L"Diagnostic Graph, time.png", 0, 0},
+    };
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(Narrow(_bstr_t(picture.name)));
+        EXPECT_NE(std::string::npos, output.find("  " + Narrow(_bstr_t(picture.name)))) << output;
+        const std::pair<unsigned, unsigned> size = PngSize(folder + L"\\" + picture.name);
+        if (picture.width) {
+            EXPECT_EQ(std::make_pair(picture.width, picture.height), size);
+        } else {
+            // The dialog is smaller than the page it stands over.
+            EXPECT_GT(size.first, 400u);
+            EXPECT_LT(size.first, 960u);
+            EXPECT_GT(size.second, 300u);
+            EXPECT_LT(size.second, 640u);
+        }
+    }
+}
+
 TEST(MainJob, RunsOnlineThroughTheDeviceAndShowsTheSavedValuesLoadedAgain)
 {
-    for (const wchar_t* fdt : {L"", L"--fdt 1.2 "}) {
+    const std::wstring pictures = testsupport::BuildPath(L"mainjob-pictures");
+    // The second run takes the pictures too.
+    for (const wchar_t* fdt : {L"", L"--fdt 1.2 --screenshots "}) {
         const std::wstring project = TempFile(L"mainjob-project.dtm");
         DeleteFileW(project.c_str());
-        const Outcome outcome = RunMainJob(std::wstring(fdt) + L"--project \"" + project + L"\"");
+        const bool screenshots = std::wcsstr(fdt, L"--screenshots") != nullptr;
+        const Outcome outcome = RunMainJob(std::wstring(fdt) + (screenshots ? L"\"" + pictures + L"\" " : L"") +
+                                           L"--project \"" + project + L"\"");
         EXPECT_EQ(0u, outcome.exitCode) << outcome.output;
         // In the order the job runs: online with the identity, the upload's progress and values,
         // the test with its curves, the download that stuck, the project loaded offline.
@@ -91,6 +219,11 @@ TEST(MainJob, RunsOnlineThroughTheDeviceAndShowsTheSavedValuesLoadedAgain)
         EXPECT_GT(transactions, 70u) << outcome.output;
         EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(project.c_str()));
         DeleteFileW(project.c_str());
+        const std::wstring signature = TempFile(L"mainjob-project.dgn");
+        ExpectSignatureFile(outcome.output, signature);
+        DeleteFileW(signature.c_str());
+        if (screenshots)
+            ExpectPstPictures(outcome.output, pictures);
     }
 }
 
@@ -101,6 +234,18 @@ TEST(MainJob, AFailureEndsWithItsMessageAndAnErrorCode)
     EXPECT_NE(std::string::npos, unwritable.output.find("main job failed: creating the project file"))
         << unwritable.output;
     EXPECT_EQ(std::string::npos, unwritable.output.find("main job done"));
+
+    // A folder where the signature file would go: the job stops there, after saving the project.
+    const std::wstring blocked = TempFile(L"mainjob-blocked.dgn");
+    CreateDirectoryW(blocked.c_str(), nullptr);
+    const Outcome noSignature = RunMainJob(L"--project \"" + TempFile(L"mainjob-blocked.dtm") + L"\"");
+    RemoveDirectoryW(blocked.c_str());
+    DeleteFileW(TempFile(L"mainjob-blocked.dtm").c_str());
+    EXPECT_EQ(1u, noSignature.exitCode) << noSignature.output;
+    EXPECT_NE(std::string::npos, noSignature.output.find("main job failed: removing the last run's signature file "))
+        << noSignature.output;
+    EXPECT_NE(std::string::npos, noSignature.output.find("IPersistStreamInit::Save")) << noSignature.output;
+    EXPECT_EQ(std::string::npos, noSignature.output.find("main job done"));
 
     const Outcome misused = RunMainJob(L"--fdt 9.9");
     EXPECT_EQ(2u, misused.exitCode) << misused.output;
