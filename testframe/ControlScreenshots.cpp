@@ -263,8 +263,11 @@ void LoadCurrentPst(CTestFrame& frameApp, COpenedControl& control, const wchar_t
             Press(dialog, L"Close");
         } catch (const std::exception& e) {
             failure = e.what();
-            ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        } catch (...) {
+            failure = "an unexpected exception";
         }
+        if (!failure.empty())
+            ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         closed = true;
     });
     const size_t messages = answerer.Messages().size();
