@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "ChartCallLog.h"
 #include "FileDialogAnswerer.h"
 #include "TestSupport.h"
 #include "WindowScreenshot.h"
@@ -24,20 +25,7 @@ const wchar_t kTitle[] = L"Tav2 URX  - Diagnostic Graph";
 const wchar_t kFill[] = L"@10.00@0.00@20.00@25.00@30.00@50.00@40.00@75.00@50.00@100.00";
 const wchar_t kExhaust[] = L"@45.00@100.00@35.00@70.00@25.00@40.00@15.00@0.00";
 
-std::wstring ChartLog(HWND dialog)
-{
-    CComPtr<IUnknown> control;
-    AxHostGetControl(GetDlgItem(dialog, IDC_DIAGGRAPH_CHART), control.put());
-    CComPtr<IDispatch> chart;
-    if (!control || FAILED(control->QueryInterface(IID_IDispatch, chart.put_void())))
-        return L"(no chart)";
-    DISPPARAMS none = {nullptr, nullptr, 0, 0};
-    _variant_t log;
-    chart->Invoke(100, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &log, nullptr, nullptr);
-    _variant_t clear;
-    chart->Invoke(101, IID_NULL, 0, DISPATCH_METHOD, &none, &clear, nullptr, nullptr);
-    return log.vt == VT_BSTR ? testsupport::Text(log.bstrVal) : L"";
-}
+using testgui::ChartLog;
 
 void ChangeChartRange(HWND dialog, float a, float b, float c, float d)
 {

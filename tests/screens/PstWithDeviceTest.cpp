@@ -1,16 +1,20 @@
 // A PST end to end with the real DTM online and the simulated positioner: started from the
 // commissioning diagnostics page it reaches the device, its curves reach the graph's chart, and
-// the signature saved from the graph into a ".dgn" file reads back with the same points.
+// the signature saved from the graph into a ".dgn" file reads back, by hand and through the page's
+// data picker, with the device's own points. It reads the screen for its picture, so it runs alone.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 #include <comdef.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ChartCallLog.h"
 #include "ControlContainer.h"
 #include "FileDialogAnswerer.h"
 #include "FrameDocuments.h"
@@ -18,11 +22,13 @@
 #include "OnlineSession.h"
 #include "TestFrame.h"
 #include "TestSupport.h"
+#include "WindowScreenshot.h"
 #include "gui/framework/GuiModule.h"
 #include "gui/framework/TavIIUrxDTMGUIView.h"
 #include "gui/screens/CCommissionDiagDlg.h"
 #include "gui/screens/CDiagGraph.h"
 #include "gui/screens/CVelkUrxDataFileSvr.h"
+#include "gui/screens/resources/CDlgPickDataResource.h"
 #include "gui/screens/resources/CPSTSummaryResource.h"
 #include "platform/com/activex/AxHostWindow.h"
 #include "simulator/SimulatedDevice.h"
@@ -31,36 +37,85 @@ namespace {
 
 const wchar_t kGraphTitle[] = L"Tav2 URX  - Diagnostic Graph";
 const wchar_t kSummaryTitle[] = L"Tav2 URX  - PST Summary";
+const wchar_t kPickerTitle[] = L"Select data";
+// The device starts its valve tests by this command, a PST with this kind.
+constexpr uint8_t kValveTestCommand = 190;
+constexpr uint8_t kPstKind = 5;
 
 void Click(HWND window, int id)
 {
     SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
 }
 
-std::wstring ChartLog(HWND dialog)
+struct Point {
+    float pressure;
+    float position;
+};
+using Curve = std::vector<Point>;
+// Fill and exhaust, in the order of the chart's series.
+using Signature = std::array<Curve, 2>;
+
+// The signature as the device's data block holds it: a header of 20 samples (the first phase's
+// pair count in the ninth, all pairs in the eleventh), then position and pressure pairs. The
+// first phase is the exhaust stroke. Positions count 163.84 a percent; the simulated device
+// reports psi, 0.005 psi a count.
+Signature DeviceSignature(const sim::DeviceImage& image)
 {
-    CComPtr<IUnknown> control;
-    AxHostGetControl(GetDlgItem(dialog, IDC_DIAGGRAPH_CHART), control.put());
-    CComPtr<IDispatch> chart;
-    if (!control || FAILED(control->QueryInterface(IID_IDispatch, chart.put_void())))
-        return L"(no chart)";
-    DISPPARAMS none = {nullptr, nullptr, 0, 0};
-    _variant_t log;
-    chart->Invoke(100, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &log, nullptr, nullptr);
-    return log.vt == VT_BSTR ? std::wstring(log.bstrVal, SysStringLen(log.bstrVal)) : L"";
+    const std::vector<int16_t>& data = image.pstData;
+    const int firstPhase = data.at(8), pairs = data.at(10);
+    Signature signature;
+    for (int pair = 0; pair < pairs; ++pair) {
+        const float position = data.at(20 + 2 * pair) / 163.84f, pressure = data.at(21 + 2 * pair) * 0.005f;
+        signature[pair < firstPhase ? 1 : 0].push_back({pressure, position});
+    }
+    return signature;
 }
 
-// The point counts the chart was given for series 0 and 1, the last non-empty setting of each.
-std::vector<long> SeriesCounts(const std::wstring& log)
+// The points of each series' last non-empty SetSeriesData call: "SetSeriesData(s, n, [x y; x y])".
+Signature ChartSignature(const std::wstring& log)
 {
-    std::vector<long> counts(2, 0);
-    for (size_t at = log.find(L"SetSeriesData("); at != std::wstring::npos; at = log.find(L"SetSeriesData(", at + 1)) {
+    Signature signature;
+    const std::wstring call = L"SetSeriesData(";
+    for (size_t at = log.find(call); at != std::wstring::npos; at = log.find(call, at + 1)) {
         long series = -1, count = 0;
-        if (swscanf(log.c_str() + at, L"SetSeriesData(%ld, %ld", &series, &count) == 2 && series >= 0 &&
-            series < 2 && count > 0)
-            counts[series] = count;
+        if (swscanf(log.c_str() + at, L"SetSeriesData(%ld, %ld", &series, &count) != 2 || series < 0 ||
+            series > 1 || count <= 0)
+            continue;
+        Curve curve;
+        const wchar_t* text = log.c_str() + log.find(L'[', at) + 1;
+        for (long i = 0; i < count; ++i) {
+            Point point = {};
+            int used = 0;
+            if (swscanf(text, L" %f %f%n", &point.pressure, &point.position, &used) != 2)
+                break;
+            curve.push_back(point);
+            text += used;
+            if (*text == L';')
+                ++text;
+        }
+        signature[series] = curve;
     }
-    return counts;
+    return signature;
+}
+
+Curve FileCurve(const std::vector<_bstr_t>& pressures, const std::vector<_bstr_t>& positions)
+{
+    Curve curve;
+    for (size_t i = 0; i < std::min(pressures.size(), positions.size()); ++i)
+        curve.push_back({static_cast<float>(_wtof(pressures[i])), static_cast<float>(_wtof(positions[i]))});
+    return curve;
+}
+
+// The curves travel as texts of two decimals: a point may move by half a hundredth.
+void ExpectSignature(const Signature& expected, const Signature& actual, const char* where)
+{
+    for (size_t series = 0; series < 2; ++series) {
+        ASSERT_EQ(expected[series].size(), actual[series].size()) << where << " series " << series;
+        for (size_t i = 0; i < expected[series].size(); ++i) {
+            EXPECT_NEAR(expected[series][i].pressure, actual[series][i].pressure, 0.006) << where << " " << series << ":" << i;
+            EXPECT_NEAR(expected[series][i].position, actual[series][i].position, 0.006) << where << " " << series << ":" << i;
+        }
+    }
 }
 
 class PstWithDevice : public ::testing::Test {
@@ -71,7 +126,19 @@ protected:
         ASSERT_EQ(L"", frame::ConfigureDtm(m_frame, L"PST-E2E"));
         m_device = std::make_shared<sim::CSimulatedDevice>();
         frame::PreparePositioner(*m_device);
-        m_device->Edit([](sim::DeviceImage& d) { d.mode = sim::kModeSetup; });
+        m_device->Edit([](sim::DeviceImage& d) {
+            // A signature of two strokes apart: the fill needs 2 psi more than the exhaust for a
+            // position. Each stroke is a straight line, which the DTM's smoothing keeps as it is.
+            const int firstPhase = d.pstData.at(8), pairs = d.pstData.at(10);
+            d.pstData.resize(20);
+            for (int pair = 0; pair < pairs; ++pair) {
+                const bool exhaust = pair < firstPhase;
+                const int step = exhaust ? pair : pairs - 1 - pair;
+                d.pstData.push_back(static_cast<int16_t>(16384 - step * 82));
+                d.pstData.push_back(static_cast<int16_t>((exhaust ? 6000 : 6400) - step * 60));
+            }
+            d.mode = sim::kModeSetup;
+        });
         m_session = std::make_unique<frame::COnlineSession>(m_frame, m_device);
         ASSERT_EQ(L"", m_session->OpenControl());
         ASSERT_EQ(L"", m_session->GoOnline());
@@ -110,7 +177,7 @@ protected:
     bool m_opened = false;
 };
 
-TEST_F(PstWithDevice, APstFromItsPageReachesTheGraphAndItsSavedSignatureReadsBack)
+TEST_F(PstWithDevice, APstFromItsPageReachesTheGraphAndItsSavedSignatureReadsBackThroughThePicker)
 {
     m_control->Controller().ActivateView(18);
     auto* page = dynamic_cast<CCommissionDiagDlg*>(m_control->Controller().GetView(18));
@@ -126,7 +193,11 @@ TEST_F(PstWithDevice, APstFromItsPageReachesTheGraphAndItsSavedSignatureReadsBac
     Click(view, IDC_COMMDIAG_PERFORM);
     ASSERT_TRUE(PumpUntil([&] { return summary; }));
     const std::vector<uint8_t> sent = m_device->ReceivedCommandNumbers();
-    EXPECT_FALSE(sent.empty());
+    EXPECT_EQ(1, std::count(sent.begin(), sent.end(), kValveTestCommand));
+    EXPECT_EQ(kPstKind, m_device->Image().valveTestKind);
+    const Signature device = DeviceSignature(m_device->Image());
+    ASSERT_FALSE(device[0].empty());
+    ASSERT_FALSE(device[1].empty());
 
     const std::wstring folder = testsupport::MakeTempFolder(L"PstWithDevice");
     const std::wstring path = folder + L"\\device.dgn";
@@ -136,28 +207,52 @@ TEST_F(PstWithDevice, APstFromItsPageReachesTheGraphAndItsSavedSignatureReadsBac
     bool shown = false;
     m_answerer.OnDialog(kGraphTitle, [&](HWND dialog) {
         shown = true;
-        log = ChartLog(dialog);
+        log = testgui::ChartLog(dialog);
+        EXPECT_TRUE(testgui::SaveWindowScreenshot(dialog, testsupport::BuildPath(L"screens-pst-device-graph.png")));
         Click(dialog, IDC_DIAGGRAPH_SAVE);
         Click(dialog, IDC_DIAGGRAPH_CLOSE);
     });
     Click(view, IDC_COMMDIAG_LOADPST);
     ASSERT_TRUE(PumpUntil([&] { return shown; }));
-    const std::vector<long> counts = SeriesCounts(log);
-    EXPECT_GT(counts[0] + counts[1], 0) << log;
+    ExpectSignature(device, ChartSignature(log), "chart");
     EXPECT_TRUE(m_answerer.Messages().empty());
 
-    CVelkUrxDataFileSvr reader;
-    reader.SetFilePath(path.c_str());
-    ASSERT_FALSE(reader.OpenFile(CVelkUrxDataFileSvr::OpenMode::Load));
-    ASSERT_TRUE(reader.CheckFileId());
-    std::vector<_bstr_t> types, stamps, ids, tags;
-    reader.ListRecords(types, stamps, ids, tags);
-    ASSERT_EQ(1u, types.size());
-    std::vector<_bstr_t> ep, ex, fp, fx;
-    std::vector<long> values;
-    ASSERT_TRUE(reader.ReadRecord(tags[0], ids[0], types[0], stamps[0], ep, ex, fp, fx, values));
-    // The file holds as many points of each curve as the chart was given.
-    EXPECT_EQ(static_cast<size_t>(counts[0] + counts[1]), ep.size() + fp.size()) << log;
+    {
+        CVelkUrxDataFileSvr reader;
+        reader.SetFilePath(path.c_str());
+        ASSERT_FALSE(reader.OpenFile(CVelkUrxDataFileSvr::OpenMode::Load));
+        ASSERT_TRUE(reader.CheckFileId());
+        std::vector<_bstr_t> types, stamps, ids, tags;
+        reader.ListRecords(types, stamps, ids, tags);
+        ASSERT_EQ(1u, types.size());
+        std::vector<_bstr_t> exhaustPressures, exhaustPositions, fillPressures, fillPositions;
+        std::vector<long> values;
+        ASSERT_TRUE(reader.ReadRecord(tags[0], ids[0], types[0], stamps[0], exhaustPressures, exhaustPositions,
+                                      fillPressures, fillPositions, values));
+        ExpectSignature(device,
+                        {FileCurve(fillPressures, fillPositions), FileCurve(exhaustPressures, exhaustPositions)},
+                        "file");
+    }
+
+    // The same file through the page's picker: its one record into a graph of the same curves.
+    int rows = 0;
+    m_answerer.OnDialog(kPickerTitle, [&](HWND picker) {
+        HWND list = GetDlgItem(picker, IDC_PICKDATA_LIST);
+        rows = ListView_GetItemCount(list);
+        ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        Click(picker, IDOK);
+    });
+    shown = false;
+    m_answerer.OnDialog(kGraphTitle, [&](HWND dialog) {
+        shown = true;
+        log = testgui::ChartLog(dialog);
+        Click(dialog, IDC_DIAGGRAPH_CLOSE);
+    });
+    Click(view, IDC_COMMDIAG_LOADFILE);
+    ASSERT_TRUE(PumpUntil([&] { return shown; }));
+    EXPECT_EQ(1, rows);
+    ExpectSignature(device, ChartSignature(log), "picked");
+    EXPECT_TRUE(m_answerer.Messages().empty());
 }
 
 } // namespace
