@@ -1,7 +1,8 @@
 #pragma once
 // Answers the system's open and save dialogs that a test or the main job provokes: the file name
 // is typed into the dialog and OK pressed, or the dialog is cancelled when no path is given.
-// Message boxes that come up meanwhile are recorded and closed with OK. A dialog of the caller's
+// Message boxes that come up meanwhile are recorded and closed with OK, or with the button the
+// caller chose. A dialog of the caller's
 // own choice, by its title, gets a script that runs from its message loop once it is up (the
 // script ends it).
 #include <windows.h>
@@ -31,6 +32,7 @@ public:
     CFileDialogAnswerer& operator=(const CFileDialogAnswerer&) = delete;
 
     void SetPath(const std::wstring& path) { m_path = path; }
+    void SetMessageAnswer(int button) { m_messageAnswer = button; }
     void OnDialog(const std::wstring& title, std::function<void(HWND)> script) { m_scripts[title] = std::move(script); }
     int FileDialogs() const { return m_fileDialogs; }
     // The file name the dialog proposed when it came up.
@@ -84,7 +86,7 @@ private:
         wchar_t text[1024] = {};
         GetDlgItemTextW(dialog, 0xFFFF, text, 1024);
         m_messages.push_back(text);
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(m_messageAnswer, BN_CLICKED), 0);
     }
     static void CALLBACK RunScript(HWND dialog, UINT, UINT_PTR id, DWORD)
     {
@@ -108,6 +110,7 @@ private:
     std::wstring m_path;
     HHOOK m_hook = nullptr;
     int m_fileDialogs = 0;
+    int m_messageAnswer = IDOK;
     std::wstring m_proposed;
     std::vector<std::wstring> m_messages;
     std::map<std::wstring, std::function<void(HWND)>> m_scripts;

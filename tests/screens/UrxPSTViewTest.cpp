@@ -26,7 +26,7 @@ const wchar_t kGraphTitle[] = L"Tav2 URX  - Diagnostic Graph";
 const wchar_t kSummaryTitle[] = L"Tav2 URX  - PST Summary";
 const wchar_t kPickerTitle[] = L"Select data";
 
-std::time_t Local(int year, int month, int day, int hour, int minute)
+std::time_t Local(int year, int month, int day, int hour, int minute, int second = 0)
 {
     std::tm time = {};
     time.tm_year = year - 1900;
@@ -34,6 +34,7 @@ std::time_t Local(int year, int month, int day, int hour, int minute)
     time.tm_mday = day;
     time.tm_hour = hour;
     time.tm_min = minute;
+    time.tm_sec = second;
     time.tm_isdst = -1;
     return std::mktime(&time);
 }
@@ -298,6 +299,47 @@ TEST_F(UrxPSTView, TheScheduleIsAppliedOnlyWithAnIntervalOfADayOrMore)
         EXPECT_EQ(row.messages, m_answerer.Messages().size()) << row.interval;
     }
     EXPECT_EQ(L"The PST interval must be at least 1 day.", m_answerer.Messages().back());
+}
+
+// With dialogs a plan in the past asks first: No sends nothing and gives the buttons back, Yes
+// plans now plus a second and shows it.
+TEST_F(UrxPSTView, APastPlanIsSentAsNowOnlyWhenTheUserSaysYes)
+{
+    m_fixture.dtm->items[L"20000"] = L"1";
+    // The picker offers nothing before the page was shown; time has overtaken a plan without it.
+    SendMessageW(GetDlgItem(m_window, IDC_URXPST_PICKER), DTM_SETRANGE, 0, 0);
+    const struct {
+        int answer;
+        size_t sent;
+    } rows[] = {{IDNO, 0}, {IDYES, 1}};
+    for (const auto& row : rows) {
+        SYSTEMTIME past = {2020, 1, 0, 1, 0, 0, 0, 0};
+        DateTime_SetSystemtime(GetDlgItem(m_window, IDC_URXPST_PICKER), GDT_VALID, &past);
+        m_answerer.SetMessageAnswer(row.answer);
+        const size_t asked = m_answerer.Messages().size();
+        const std::time_t before = std::time(nullptr);
+        Click(m_window, IDC_URXPST_APPLY_SCHEDULE);
+        const std::time_t after = std::time(nullptr);
+        ASSERT_EQ(asked + 1, m_answerer.Messages().size()) << row.answer;
+        EXPECT_EQ(L"The selected next PST time has been past. \r\nDo you want set the Next PST to CURRENT?",
+                  m_answerer.Messages().back());
+        EXPECT_EQ(row.sent, m_fixture.WritesOf(L"19").size()) << row.answer;
+        for (const wchar_t* tag : {L"16015", L"16016", L"16030", L"16031"})
+            EXPECT_EQ(row.sent, m_fixture.WritesOf(tag).size()) << tag << " " << row.answer;
+        EXPECT_EQ(row.sent == 0, OperationsEnabled()) << row.answer;
+        SYSTEMTIME shown = {};
+        DateTime_GetSystemtime(GetDlgItem(m_window, IDC_URXPST_PICKER), &shown);
+        const std::time_t planned =
+            Local(shown.wYear, shown.wMonth, shown.wDay, shown.wHour, shown.wMinute, shown.wSecond);
+        if (row.sent) {
+            EXPECT_GE(planned, before + 1);
+            EXPECT_LE(planned, after + 1);
+            Complete(519);
+            EXPECT_TRUE(OperationsEnabled());
+        } else {
+            EXPECT_EQ(2020, shown.wYear);
+        }
+    }
 }
 
 TEST_F(UrxPSTView, CrossedFrictionLimitsCountOnceAndBlockTheSettings)
