@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FileDialogAnswerer.h"
+#include "SignatureFiles.h"
 #include "TestSupport.h"
 #include "gui/screens/CVelkUrxDataFileSvr.h"
 #include "tests/support/Texts.h"
@@ -133,32 +134,25 @@ TEST_F(DataFile, RecordsOfEveryShapeReadBackAsWritten)
     for (const auto& r : records)
         ASSERT_EQ(0, Save(path, r)) << Narrow(r.tag);
 
-    CVelkUrxDataFileSvr reader;
-    reader.SetFilePath(path.c_str());
-    ASSERT_FALSE(reader.OpenFile(CVelkUrxDataFileSvr::OpenMode::Load));
-    ASSERT_TRUE(reader.CheckFileId());
-    std::vector<_bstr_t> types, stamps, ids, tags;
-    reader.ListRecords(types, stamps, ids, tags);
-    ASSERT_EQ(std::size(records), types.size());
+    const std::vector<testgui::SignatureRecord> read = testgui::ReadSignatureFile(path);
+    ASSERT_EQ(std::size(records), read.size());
     for (size_t k = 0; k < std::size(records); ++k) {
         const Record& r = records[k];
-        EXPECT_EQ(r.type == 0 ? L"PST" : L"URX", Text(types[k]));
-        EXPECT_EQ(L"01/31/2024 23:59:59\r", Text(stamps[k]));
-        std::vector<_bstr_t> exhaustPressures, exhaustPositions, fillPressures, fillPositions;
-        std::vector<long> values;
-        ASSERT_TRUE(reader.ReadRecord(tags[k], ids[k], types[k], stamps[k], exhaustPressures, exhaustPositions,
-                                      fillPressures, fillPositions, values));
-        ExpectSameCurve(r.exhaust.positions, exhaustPositions, r.tag + L" exhaust positions");
-        ExpectSameCurve(r.exhaust.pressures, exhaustPressures, r.tag + L" exhaust pressures");
-        ExpectSameCurve(r.fill.positions, fillPositions, r.tag + L" fill positions");
-        ExpectSameCurve(r.fill.pressures, fillPressures, r.tag + L" fill pressures");
+        const testgui::SignatureRecord& back = read[k];
+        EXPECT_EQ(r.type == 0 ? L"PST" : L"URX", Text(back.type));
+        EXPECT_EQ(L"01/31/2024 23:59:59\r", Text(back.timeStamp));
+        ASSERT_TRUE(back.read) << Narrow(r.tag);
+        ExpectSameCurve(r.exhaust.positions, back.exhaustPositions, r.tag + L" exhaust positions");
+        ExpectSameCurve(r.exhaust.pressures, back.exhaustPressures, r.tag + L" exhaust pressures");
+        ExpectSameCurve(r.fill.positions, back.fillPositions, r.tag + L" fill positions");
+        ExpectSameCurve(r.fill.pressures, back.fillPressures, r.tag + L" fill pressures");
         // The values line's column order, the record type first.
         const std::vector<long> expected = {r.type == 0 ? 1 : 0, r.values[1], r.values[2], r.values[10],
                                             r.values[4], r.values[3], r.values[5], r.values[6], r.values[7],
                                             r.values[8], r.values[9], r.values[11], r.values[12], r.values[13],
                                             r.values[14], r.values[15]};
-        EXPECT_EQ(expected, values) << Narrow(r.tag);
-        EXPECT_EQ(r.values[0], std::stol(Text(ids[k]))) << Narrow(r.tag);
+        EXPECT_EQ(expected, back.values) << Narrow(r.tag);
+        EXPECT_EQ(r.values[0], std::stol(Text(back.deviceId))) << Narrow(r.tag);
     }
 }
 

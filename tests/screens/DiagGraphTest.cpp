@@ -16,6 +16,7 @@
 #include "gui/screens/CVelkUrxDataFileSvr.h"
 #include "gui/screens/ShowDiagGraph.h"
 #include "ScreenFixture.h"
+#include "SignatureFiles.h"
 #include "platform/com/activex/AxHostWindow.h"
 #include "tests/support/Texts.h"
 
@@ -183,22 +184,16 @@ TEST_F(DiagGraph, TheSignatureIsSavedThroughTheFileDialogAndReadsBack)
     });
     EXPECT_EQ(2, m_answerer.FileDialogs());
     EXPECT_TRUE(m_answerer.Messages().empty());
-    CVelkUrxDataFileSvr reader;
-    reader.SetFilePath(path.c_str());
-    ASSERT_FALSE(reader.OpenFile(CVelkUrxDataFileSvr::OpenMode::Load));
-    ASSERT_TRUE(reader.CheckFileId());
-    std::vector<_bstr_t> types, stamps, ids, tags;
-    reader.ListRecords(types, stamps, ids, tags);
-    ASSERT_EQ(2u, types.size());
-    EXPECT_EQ(_bstr_t(L"PT-101  "), tags[0]);
-    EXPECT_EQ(_bstr_t(L"0001234"), ids[0]);
-    std::vector<_bstr_t> ep, ex, fp, fx;
-    std::vector<long> values;
-    ASSERT_TRUE(reader.ReadRecord(tags[0], ids[0], types[0], stamps[0], ep, ex, fp, fx, values));
-    EXPECT_EQ(4u, ep.size());
-    EXPECT_EQ(5u, fp.size());
-    EXPECT_EQ(_bstr_t(L" 45.0000"), ep[0]);
-    EXPECT_EQ(_bstr_t(L" 100.0000"), fx[4]);
+    const std::vector<testgui::SignatureRecord> records = testgui::ReadSignatureFile(path);
+    ASSERT_EQ(2u, records.size());
+    const testgui::SignatureRecord& first = records[0];
+    EXPECT_EQ(_bstr_t(L"PT-101  "), first.tag);
+    EXPECT_EQ(_bstr_t(L"0001234"), first.deviceId);
+    ASSERT_TRUE(first.read);
+    EXPECT_EQ(4u, first.exhaustPressures.size());
+    EXPECT_EQ(5u, first.fillPressures.size());
+    EXPECT_EQ(_bstr_t(L" 45.0000"), first.exhaustPressures[0]);
+    EXPECT_EQ(_bstr_t(L" 100.0000"), first.fillPositions[4]);
 }
 
 TEST_F(DiagGraph, AFailedSaveIsReportedAndAnEmptyTagWritesNothing)

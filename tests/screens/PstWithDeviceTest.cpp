@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <commctrl.h>
 #include <comdef.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "FrameDocuments.h"
 #include "OnlineDtm.h"
 #include "OnlineSession.h"
+#include "SignatureFiles.h"
 #include "TestFrame.h"
 #include "TestSupport.h"
 #include "WindowScreenshot.h"
@@ -27,8 +27,6 @@
 #include "gui/framework/TavIIUrxDTMGUIView.h"
 #include "gui/screens/CCommissionDiagDlg.h"
 #include "gui/screens/CDiagGraph.h"
-#include "gui/screens/CVelkUrxDataFileSvr.h"
-#include "gui/screens/resources/CDlgPickDataResource.h"
 #include "gui/screens/resources/CPSTSummaryResource.h"
 #include "platform/com/activex/AxHostWindow.h"
 #include "simulator/SimulatedDevice.h"
@@ -217,31 +215,17 @@ TEST_F(PstWithDevice, APstFromItsPageReachesTheGraphAndItsSavedSignatureReadsBac
     ExpectSignature(device, ChartSignature(log), "chart");
     EXPECT_TRUE(m_answerer.Messages().empty());
 
-    {
-        CVelkUrxDataFileSvr reader;
-        reader.SetFilePath(path.c_str());
-        ASSERT_FALSE(reader.OpenFile(CVelkUrxDataFileSvr::OpenMode::Load));
-        ASSERT_TRUE(reader.CheckFileId());
-        std::vector<_bstr_t> types, stamps, ids, tags;
-        reader.ListRecords(types, stamps, ids, tags);
-        ASSERT_EQ(1u, types.size());
-        std::vector<_bstr_t> exhaustPressures, exhaustPositions, fillPressures, fillPositions;
-        std::vector<long> values;
-        ASSERT_TRUE(reader.ReadRecord(tags[0], ids[0], types[0], stamps[0], exhaustPressures, exhaustPositions,
-                                      fillPressures, fillPositions, values));
-        ExpectSignature(device,
-                        {FileCurve(fillPressures, fillPositions), FileCurve(exhaustPressures, exhaustPositions)},
-                        "file");
-    }
+    const std::vector<testgui::SignatureRecord> records = testgui::ReadSignatureFile(path);
+    ASSERT_EQ(1u, records.size());
+    ASSERT_TRUE(records[0].read);
+    ExpectSignature(device,
+                    {FileCurve(records[0].fillPressures, records[0].fillPositions),
+                     FileCurve(records[0].exhaustPressures, records[0].exhaustPositions)},
+                    "file");
 
     // The same file through the page's picker: its one record into a graph of the same curves.
     int rows = 0;
-    m_answerer.OnDialog(kPickerTitle, [&](HWND picker) {
-        HWND list = GetDlgItem(picker, IDC_PICKDATA_LIST);
-        rows = ListView_GetItemCount(list);
-        ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        Click(picker, IDOK);
-    });
+    m_answerer.OnDialog(kPickerTitle, testgui::PickSignatureRow(0, rows));
     shown = false;
     m_answerer.OnDialog(kGraphTitle, [&](HWND dialog) {
         shown = true;

@@ -12,6 +12,7 @@
 
 #include "FileDialogAnswerer.h"
 #include "ScreenFixture.h"
+#include "SignatureFiles.h"
 #include "gui/framework/CUIController.h"
 #include "gui/screens/CDiagGraph.h"
 #include "gui/screens/CUrxPSTDlg.h"
@@ -26,7 +27,7 @@ const wchar_t kGraphTitle[] = L"Tav2 URX  - Diagnostic Graph";
 const wchar_t kSummaryTitle[] = L"Tav2 URX  - PST Summary";
 const wchar_t kPickerTitle[] = L"Select data";
 
-std::time_t Local(int year, int month, int day, int hour, int minute, int second = 0)
+std::time_t Local(int year, int month, int day, int hour, int minute)
 {
     std::tm time = {};
     time.tm_year = year - 1900;
@@ -34,7 +35,6 @@ std::time_t Local(int year, int month, int day, int hour, int minute, int second
     time.tm_mday = day;
     time.tm_hour = hour;
     time.tm_min = minute;
-    time.tm_sec = second;
     time.tm_isdst = -1;
     return std::mktime(&time);
 }
@@ -230,12 +230,7 @@ TEST_F(UrxPSTView, ARecordOfAFileIsPickedIntoTheGraph)
     }
     m_answerer.SetPath(file);
     int rows = 0;
-    m_answerer.OnDialog(kPickerTitle, [&](HWND picker) {
-        HWND list = GetDlgItem(picker, IDC_PICKDATA_LIST);
-        rows = ListView_GetItemCount(list);
-        ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        Click(picker, IDOK);
-    });
+    m_answerer.OnDialog(kPickerTitle, testgui::PickSignatureRow(0, rows));
     std::wstring group;
     m_answerer.OnDialog(kGraphTitle, [&](HWND graph) {
         group = Text(graph, IDC_DIAGGRAPH_GROUP);
@@ -329,8 +324,7 @@ TEST_F(UrxPSTView, APastPlanIsSentAsNowOnlyWhenTheUserSaysYes)
         EXPECT_EQ(row.sent == 0, OperationsEnabled()) << row.answer;
         SYSTEMTIME shown = {};
         DateTime_GetSystemtime(GetDlgItem(m_window, IDC_URXPST_PICKER), &shown);
-        const std::time_t planned =
-            Local(shown.wYear, shown.wMonth, shown.wDay, shown.wHour, shown.wMinute, shown.wSecond);
+        const std::time_t planned = CPSTScheduleView::FromSystemTime(shown);
         if (row.sent) {
             EXPECT_GE(planned, before + 1);
             EXPECT_LE(planned, after + 1);
