@@ -12,6 +12,7 @@
 namespace frame {
 
 struct SoakFigures {
+    unsigned processes = 0; // the frame processes it ran in
     unsigned cycles = 0;
     unsigned failed = 0;
     std::wstring firstFailure;
@@ -30,6 +31,12 @@ constexpr double kSoakPrivateMbBound = 8.0;
 constexpr long kApartmentEndpointHandles = 2;
 // The handle bound of a soak of that many cycles (growth after the tenth).
 long SoakHandleBound(unsigned cycles);
+// Wine's RPC server waits on the endpoints of all apartments that ever marshalled in a process with
+// one wait of at most 64 handles; beyond that it stops, and the next marshalling waits for ever. So
+// the benchmark's soak runs in processes of this many sessions, and its largest scale run has two
+// such apartments per online DTM and the benchmark's own.
+constexpr unsigned kSoakCyclesPerProcess = 40;
+constexpr unsigned kScaleCounts[3] = {1, 10, 25};
 
 // The times of one online session, in ms.
 struct SessionTimes {
@@ -51,5 +58,8 @@ public:
 
 // The "bench" command: FdtTestFrame bench [--soak N]; one table and one JSON line.
 int RunBenchmark(int argc, wchar_t** argv);
+// The parts of it that run in a process of their own: "soak N" and "scale N", each printing its
+// figures as one line.
+int RunBenchmarkPart(int argc, wchar_t** argv);
 
 } // namespace frame
