@@ -121,9 +121,14 @@ std::wstring MeasureUpload(UploadFigures& figures)
             failure = L"the upload's busy check or report was not seen";
         if (failure.empty()) {
             figures.elapsedMs = endMs - tapped[start].askedMs;
+            // The upload's last command; the poll that resumes before its report reaches the control
+            // is not part of it.
+            const uint8_t lastUploadCommand = 219;
             for (size_t i = start; i < tapped.size() && tapped[i].askedMs < endMs; ++i) {
                 figures.wireMs += received[i].wireTimeMs;
                 figures.commands += i > start ? 1 : 0;
+                if (i > start && tapped[i].command == lastUploadCommand)
+                    break;
             }
         }
     }
@@ -422,8 +427,9 @@ int RunBenchmark(int argc, wchar_t** argv)
         if (!scaleFailure.empty())
             std::printf("  scale run FAILED: %ls\n", scaleFailure.c_str());
         std::printf("  50 DTMs in one process: not under Wine, whose RPC server serves about 62 apartments that\n"
-                    "  marshalled in a process's life (each online DTM brings two); %u is the largest run here\n",
-                    largest.dtms);
+                    "  marshalled in a process's life and whose COM stops serving the frame's thread at about 29\n"
+                    "  DTMs online; %u is the largest run here\n",
+                    kScaleCounts[2]);
         const std::string largestLabel = " (" + std::to_string(kScaleCounts[2]) + ")";
         std::printf("%-40s %-22.3f %-12s %s\n", ("cpu per transaction," + largestLabel + " against 1 DTM").c_str(),
                     scaleRatio, "within 20 %", Met(met[6]));

@@ -33,10 +33,11 @@ constexpr long kApartmentEndpointHandles = 2;
 long SoakHandleBound(unsigned cycles);
 // Wine's RPC server waits on the endpoints of all apartments that ever marshalled in a process with
 // one wait of at most 64 handles; beyond that it stops, and the next marshalling waits for ever. So
-// the benchmark's soak runs in processes of this many sessions, and its largest scale run has two
-// such apartments per online DTM and the benchmark's own.
+// the benchmark's soak runs in processes of this many sessions. With about 29 DTMs online at once
+// Wine's COM no longer serves the calls that come into the frame's thread while it calls out (seen
+// at 25 once): the largest scale run stays below that.
 constexpr unsigned kSoakCyclesPerProcess = 40;
-constexpr unsigned kScaleCounts[3] = {1, 10, 25};
+constexpr unsigned kScaleCounts[3] = {1, 10, 20};
 
 // The times of one online session, in ms.
 struct SessionTimes {
