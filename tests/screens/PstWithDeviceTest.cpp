@@ -14,17 +14,16 @@
 #include <vector>
 
 #include "ChartCallLog.h"
-#include "ControlContainer.h"
 #include "FileDialogAnswerer.h"
 #include "FrameDocuments.h"
 #include "OnlineDtm.h"
 #include "OnlineSession.h"
+#include "ScreenFixture.h"
 #include "SignatureFiles.h"
 #include "TestFrame.h"
 #include "TestSupport.h"
 #include "WindowScreenshot.h"
 #include "gui/framework/GuiModule.h"
-#include "gui/framework/TavIIUrxDTMGUIView.h"
 #include "gui/screens/CCommissionDiagDlg.h"
 #include "gui/screens/CDiagGraph.h"
 #include "gui/screens/resources/CPSTSummaryResource.h"
@@ -140,24 +139,11 @@ protected:
         m_session = std::make_unique<frame::COnlineSession>(m_frame, m_device);
         ASSERT_EQ(L"", m_session->OpenControl());
         ASSERT_EQ(L"", m_session->GoOnline());
-        CComObject<CTavIIUrxDTMGUIView>::CreateInstance(&m_control);
-        m_unknown = m_control->GetUnknown();
-        ASSERT_TRUE(m_container.Open(960, 640));
-        ASSERT_EQ(S_OK, m_container.CreateControl(m_unknown));
-        ASSERT_EQ(S_OK, m_container.Activate());
-        VARIANT_BOOL result = VARIANT_FALSE;
-        const std::wstring call = frame::FunctionCallDocument(L"1");
-        ASSERT_EQ(S_OK, m_container.Init(L"screens", call.c_str(), m_frame.Dtm(), &result));
-        ASSERT_EQ(VARIANT_TRUE, result);
-        m_opened = true;
+        ASSERT_TRUE(m_main.OpenWith(m_frame.Dtm(), L"screens", frame::FunctionCallDocument(L"1").c_str()));
     }
     void TearDown() override
     {
-        if (m_opened) {
-            VARIANT_BOOL result = VARIANT_FALSE;
-            m_container.PrepareToRelease(&result);
-            m_container.Close();
-        }
+        m_main.Close();
         m_session.reset();
         if (m_frame.Dtm())
             frame::ReleaseDtm(m_frame);
@@ -168,17 +154,13 @@ protected:
     frame::CTestFrame m_frame;
     std::shared_ptr<sim::CSimulatedDevice> m_device;
     std::unique_ptr<frame::COnlineSession> m_session;
-    frame::CControlContainer m_container;
-    CComObject<CTavIIUrxDTMGUIView>* m_control = nullptr;
-    CComPtr<IUnknown> m_unknown;
+    testscreens::CMainControlFixture m_main;
     testgui::CFileDialogAnswerer m_answerer;
-    bool m_opened = false;
 };
 
 TEST_F(PstWithDevice, APstFromItsPageReachesTheGraphAndItsSavedSignatureReadsBackThroughThePicker)
 {
-    m_control->Controller().ActivateView(18);
-    auto* page = dynamic_cast<CCommissionDiagDlg*>(m_control->Controller().GetView(18));
+    auto* page = m_main.OpenViewAs<CCommissionDiagDlg>(18);
     ASSERT_NE(nullptr, page);
     HWND view = page->GetHwnd();
     ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(GetDlgItem(view, IDC_COMMDIAG_PERFORM)) != FALSE; }));

@@ -45,13 +45,16 @@ struct CScreenFixture {
     ~CScreenFixture() { Close(); }
 
     // Created, activated in place at that size and initialised with the fake DTM.
-    bool Open(int width = 960, int height = 640)
+    bool Open(int width = 960, int height = 640) { return OpenWith(dtm, L"invoke", kCall, width, height); }
+    // The same with another DTM (a real one behind the test frame) and its function call.
+    bool OpenWith(IDtm* bound, const wchar_t* invokeId, const wchar_t* functionCall, int width = 960,
+                  int height = 640)
     {
         CComObject<Control>::CreateInstance(&control);
         unknown = control->GetUnknown();
         VARIANT_BOOL result = VARIANT_FALSE;
         return container.Open(width, height) && container.CreateControl(unknown) == S_OK &&
-               container.Activate() == S_OK && container.Init(L"invoke", kCall, dtm, &result) == S_OK &&
+               container.Activate() == S_OK && container.Init(invokeId, functionCall, bound, &result) == S_OK &&
                result == VARIANT_TRUE;
     }
     CUIController& Controller() { return control->Controller(); }
