@@ -172,8 +172,12 @@ bool SaveWindowScreenshot(HWND window, const std::wstring& path)
             ::DispatchMessageW(&message);
         }
     }
+    // The client area: without a window manager nobody draws the frame and the caption.
     RECT rect = {};
-    return ::GetWindowRect(window, &rect) && SaveScreenArea(rect, path);
+    if (!::GetClientRect(window, &rect))
+        return false;
+    ::MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+    return SaveScreenArea(rect, path);
 }
 
 namespace {

@@ -75,8 +75,8 @@ private:
 
 // The screen's pixels in area (screen coordinates), written as a PNG file.
 bool SaveScreenArea(const RECT& area, const std::wstring& path);
-// A top-level window (a modal dialog, say) as it is on the screen, written as a PNG file; its
-// pending painting is done first.
+// A top-level window's client area (a modal dialog's, say) as it is on the screen, written as a
+// PNG file; its pending painting is done first.
 bool SaveWindowScreenshot(HWND window, const std::wstring& path);
 
 // Writes 32-bit top-down BGRA pixels as an RGB PNG file (stored, uncompressed deflate blocks).

@@ -49,7 +49,9 @@ void PreparePositioner(sim::CSimulatedDevice& device)
     for (int i = 0; i < pairs; ++i) {
         const int step = i < firstPhase ? i : pairs - 1 - i;
         data.push_back(static_cast<int16_t>(16384 - step * 82)); // 163.84 a percent
-        data.push_back(static_cast<int16_t>(6000 - step * 40));
+        // Filling needs 1.5 psi more than exhausting at the same position: the valve's friction.
+        const int friction = i < firstPhase ? 0 : 300;
+        data.push_back(static_cast<int16_t>(6000 - step * 40 + friction)); // 200 a psi
     }
     device.Edit([&](sim::DeviceImage& image) {
         image.configFlags[2] |= 0x80;
