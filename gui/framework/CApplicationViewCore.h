@@ -108,6 +108,8 @@ public:
     unsigned GetToolInfoSize() const { return m_toolInfoSize; }
     size_t GetInvalidControlCount() const { return m_invalidControls.size(); }
     SIZE GetScrollSize() const { return m_scroll.GetScrollSize(); }
+    // The view's operation with that completion code is pending: its buttons stay off until then.
+    void StartPendingOperation(int code);
 
 protected:
     LRESULT OnInitDialog();
@@ -118,8 +120,6 @@ protected:
     void DropInvalidInputs();
     // One more (1) or one less (-1) invalid input in the DTM's count, for a check of the view's own.
     void CountInvalidInput(int change);
-    // The view's operation with that completion code is pending: its buttons stay off until then.
-    void StartPendingOperation(int code);
     void DisableOperationControls();
     void ShowMessageLine(const wchar_t* text, bool show);
 

@@ -39,44 +39,21 @@ void CCommissionDiagDlg::ShowOnlineRequirement(bool satisfied)
         ::EnableWindow(::GetDlgItem(m_hWnd, item), satisfied);
 }
 
-void CCommissionDiagDlg::SetResultText(const _bstr_t& text)
-{
-    ::SetDlgItemTextW(m_hWnd, IDC_COMMDIAG_RESULT, text.length() ? static_cast<const wchar_t*>(text) : L"");
-}
-
-void CCommissionDiagDlg::StartOperation(const wchar_t* item, int pendingCode)
-{
-    m_pController->SetValue(item, _variant_t());
-    StartPendingOperation(pendingCode);
-}
-
 LRESULT CCommissionDiagDlg::OnPerformDiagnostics(WORD, WORD, HWND, BOOL&)
 {
-    if (!m_pController)
-        return 0;
-    if (::IsDlgButtonChecked(m_hWnd, IDC_COMMDIAG_PST) == BST_CHECKED) {
-        StartOperation(L"4", 504);
-        SetResultText(L"Perform PST, please waiting...");
-    } else {
-        StartOperation(L"3", 503);
-        SetResultText(L"Perform TBT, please waiting...");
-    }
+    PerformDiagnostics(*this, IDC_COMMDIAG_PST, IDC_COMMDIAG_RESULT);
     return 0;
 }
 
 LRESULT CCommissionDiagDlg::OnLoadCurrentPST(WORD, WORD, HWND, BOOL&)
 {
-    if (!m_pController)
-        return 0;
-    StartOperation(L"27", 527);
+    StartDiagnosticsOperation(*this, L"27", 527);
     return 0;
 }
 
 LRESULT CCommissionDiagDlg::OnLoadUrxData(WORD, WORD, HWND, BOOL&)
 {
-    if (!m_pController)
-        return 0;
-    StartOperation(L"33", 533);
+    StartDiagnosticsOperation(*this, L"33", 533);
     return 0;
 }
 

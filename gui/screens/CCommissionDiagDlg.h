@@ -34,7 +34,4 @@ private:
     LRESULT OnLoadCurrentPST(WORD, WORD, HWND, BOOL&);
     LRESULT OnLoadUrxData(WORD, WORD, HWND, BOOL&);
     LRESULT OnLoadFromFile(WORD, WORD, HWND, BOOL&);
-    // Writes the operation item; its completion is pending, the operation controls off until then.
-    void StartOperation(const wchar_t* item, int pendingCode);
-    void SetResultText(const _bstr_t& text);
 };

@@ -1,35 +1,29 @@
 #include "gui/screens/CUrxPSTDlg.h"
 
-#include "gui/framework/CDtmCheckBox.h"
-#include "gui/framework/CDtmTextControl.h"
 #include "gui/framework/IUIController.h"
 #include "gui/framework/UIHelpers.h"
+#include "gui/screens/CViewControlTable.h"
 #include "gui/screens/PSTRoutines.h"
 #include "gui/screens/ShowDiagGraph.h"
 
 namespace {
 
-struct TextItems {
-    long controlId;
-    int edit, icon, unit;
-};
 // In the order the controls are registered.
-const TextItems kTexts[] = {
-    {10, IDC_URXPST_TRAVEL, IDC_URXPST_TRAVEL_ICON, 0},
-    {11, IDC_URXPST_MINPRESSURE, IDC_URXPST_MINPRESSURE_ICON, IDC_URXPST_MINPRESSURE_UNIT},
-    {12, IDC_URXPST_MAXTIME, IDC_URXPST_MAXTIME_ICON, 0},
-    {13, IDC_URXPST_SPEED, IDC_URXPST_SPEED_ICON, 0},
-    {14, IDC_URXPST_DWELL, IDC_URXPST_DWELL_ICON, 0},
-    {15, IDC_URXPST_FRICTION_LOW, IDC_URXPST_FRICTION_LOW_ICON, IDC_URXPST_FRICTION_LOW_UNIT},
-    {16, IDC_URXPST_FRICTION_HIGH, IDC_URXPST_FRICTION_HIGH_ICON, IDC_URXPST_FRICTION_HIGH_UNIT},
-    {17, IDC_URXPST_BREAKOUT, IDC_URXPST_BREAKOUT_ICON, IDC_URXPST_BREAKOUT_UNIT},
-    {18, IDC_URXPST_DROOP, IDC_URXPST_DROOP_ICON, IDC_URXPST_DROOP_UNIT},
-    {22, IDC_URXPST_INTERVAL, IDC_URXPST_INTERVAL_ICON, 0},
+const ViewControlRow kControls[] = {
+    {10, ViewControlKind::Text, IDC_URXPST_TRAVEL, IDC_URXPST_TRAVEL_ICON, 0},
+    {11, ViewControlKind::Text, IDC_URXPST_MINPRESSURE, IDC_URXPST_MINPRESSURE_ICON, IDC_URXPST_MINPRESSURE_UNIT},
+    {12, ViewControlKind::Text, IDC_URXPST_MAXTIME, IDC_URXPST_MAXTIME_ICON, 0},
+    {13, ViewControlKind::Text, IDC_URXPST_SPEED, IDC_URXPST_SPEED_ICON, 0},
+    {14, ViewControlKind::Text, IDC_URXPST_DWELL, IDC_URXPST_DWELL_ICON, 0},
+    {15, ViewControlKind::Text, IDC_URXPST_FRICTION_LOW, IDC_URXPST_FRICTION_LOW_ICON, IDC_URXPST_FRICTION_LOW_UNIT},
+    {16, ViewControlKind::Text, IDC_URXPST_FRICTION_HIGH, IDC_URXPST_FRICTION_HIGH_ICON, IDC_URXPST_FRICTION_HIGH_UNIT},
+    {17, ViewControlKind::Text, IDC_URXPST_BREAKOUT, IDC_URXPST_BREAKOUT_ICON, IDC_URXPST_BREAKOUT_UNIT},
+    {18, ViewControlKind::Text, IDC_URXPST_DROOP, IDC_URXPST_DROOP_ICON, IDC_URXPST_DROOP_UNIT},
+    {22, ViewControlKind::Text, IDC_URXPST_INTERVAL, IDC_URXPST_INTERVAL_ICON, 0},
+    {19, ViewControlKind::Check, IDC_URXPST_FREEZE_DO, 0, 0},
+    {20, ViewControlKind::Check, IDC_URXPST_FREEZE_AO, 0, 0},
+    {21, ViewControlKind::Check, IDC_URXPST_SCHEDULE_ENABLE, 0, 0},
 };
-const struct {
-    long controlId;
-    int box;
-} kChecks[] = {{19, IDC_URXPST_FREEZE_DO}, {20, IDC_URXPST_FREEZE_AO}, {21, IDC_URXPST_SCHEDULE_ENABLE}};
 
 } // namespace
 
@@ -60,19 +54,7 @@ LRESULT CUrxPSTDlg::OnInitDialogMessage(UINT, WPARAM, LPARAM, BOOL&)
 
 void CUrxPSTDlg::OnInitView()
 {
-    CApplicationViewCore::OnInitView();
-    for (const TextItems& items : kTexts) {
-        auto* text = new CDtmTextControl(items.controlId, this, m_pController);
-        text->Attach(nullptr, ::GetDlgItem(m_hWnd, items.icon), ::GetDlgItem(m_hWnd, items.edit),
-                     items.unit ? ::GetDlgItem(m_hWnd, items.unit) : nullptr);
-        RegisterControl(text);
-    }
-    for (const auto& check : kChecks) {
-        auto* box = new CDtmCheckBox(check.controlId, this, m_pController);
-        box->Attach(::GetDlgItem(m_hWnd, check.box));
-        RegisterControl(box);
-    }
-    ApplyViewSetting(LoadXmlResource(IDR_URXPSTDLG_SETTING));
+    CViewControlTable::InitView(*this, kControls, IDR_URXPSTDLG_SETTING);
 }
 
 void CUrxPSTDlg::Activate()
@@ -107,42 +89,21 @@ void CUrxPSTDlg::ShowOnlineRequirement(bool satisfied)
         ::EnableWindow(::GetDlgItem(m_hWnd, item), satisfied);
 }
 
-void CUrxPSTDlg::SetResultText(const _bstr_t& text)
-{
-    ::SetDlgItemTextW(m_hWnd, IDC_URXPST_RESULT, text.length() ? static_cast<const wchar_t*>(text) : L"");
-}
-
-void CUrxPSTDlg::StartOperation(const wchar_t* item, int pendingCode)
-{
-    m_pController->SetValue(item, _variant_t());
-    StartPendingOperation(pendingCode);
-}
-
 LRESULT CUrxPSTDlg::OnPerformDiagnostics(WORD, WORD, HWND, BOOL&)
 {
-    if (!m_pController)
-        return 0;
-    if (::IsDlgButtonChecked(m_hWnd, IDC_URXPST_PST) == BST_CHECKED) {
-        StartOperation(L"4", 504);
-        SetResultText(L"Perform PST, please waiting...");
-    } else {
-        StartOperation(L"3", 503);
-        SetResultText(L"Perform TBT, please waiting...");
-    }
+    PerformDiagnostics(*this, IDC_URXPST_PST, IDC_URXPST_RESULT);
     return 0;
 }
 
 LRESULT CUrxPSTDlg::OnLoadCurrentPST(WORD, WORD, HWND, BOOL&)
 {
-    if (m_pController)
-        StartOperation(L"27", 527);
+    StartDiagnosticsOperation(*this, L"27", 527);
     return 0;
 }
 
 LRESULT CUrxPSTDlg::OnLoadUrxData(WORD, WORD, HWND, BOOL&)
 {
-    if (m_pController)
-        StartOperation(L"33", 533);
+    StartDiagnosticsOperation(*this, L"33", 533);
     return 0;
 }
 

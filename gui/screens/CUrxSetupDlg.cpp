@@ -4,42 +4,31 @@
 
 #include "gui/framework/CBitEnumItem.h"
 #include "gui/framework/CDtmBitEnumControl.h"
-#include "gui/framework/CDtmCheckBox.h"
-#include "gui/framework/CDtmTextControl.h"
 #include "gui/framework/CUIController.h"
 #include "gui/framework/IUIController.h"
 #include "gui/framework/UIHelpers.h"
+#include "gui/screens/CViewControlTable.h"
 
 namespace {
 
 enum : long { kInterval = 22, kTriggers = 23 };
 
-struct TextItems {
-    long controlId;
-    int edit, icon, unit;
-};
 // In the order the controls are made.
-const TextItems kTexts[] = {
-    {10, IDC_URXSETUP_TRAVEL, IDC_URXSETUP_TRAVEL_ICON, 0},
-    {11, IDC_URXSETUP_MIN_PRESSURE, IDC_URXSETUP_MIN_PRESSURE_ICON, IDC_URXSETUP_MIN_PRESSURE_UNIT},
-    {12, IDC_URXSETUP_MAX_TIME, IDC_URXSETUP_MAX_TIME_ICON, 0},
-    {13, IDC_URXSETUP_SPEED, IDC_URXSETUP_SPEED_ICON, 0},
-    {14, IDC_URXSETUP_DWELL, IDC_URXSETUP_DWELL_ICON, 0},
-    {15, IDC_URXSETUP_FRICTION_LOW, IDC_URXSETUP_FRICTION_LOW_ICON, IDC_URXSETUP_FRICTION_LOW_UNIT},
-    {16, IDC_URXSETUP_FRICTION_HIGH, IDC_URXSETUP_FRICTION_HIGH_ICON, IDC_URXSETUP_FRICTION_HIGH_UNIT},
-    {17, IDC_URXSETUP_BREAKOUT, IDC_URXSETUP_BREAKOUT_ICON, IDC_URXSETUP_BREAKOUT_UNIT},
-    {18, IDC_URXSETUP_DROOP, IDC_URXSETUP_DROOP_ICON, IDC_URXSETUP_DROOP_UNIT},
-    {kInterval, IDC_URXSETUP_INTERVAL, IDC_URXSETUP_INTERVAL_ICON, 0},
-};
-
-struct CheckItems {
-    long controlId;
-    int box;
-};
-const CheckItems kChecks[] = {
-    {19, IDC_URXSETUP_FREEZE_DO},
-    {20, IDC_URXSETUP_FREEZE_AO},
-    {21, IDC_URXSETUP_ENABLE_SCHEDULE},
+const ViewControlRow kControls[] = {
+    {10, ViewControlKind::Text, IDC_URXSETUP_TRAVEL, IDC_URXSETUP_TRAVEL_ICON, 0},
+    {11, ViewControlKind::Text, IDC_URXSETUP_MIN_PRESSURE, IDC_URXSETUP_MIN_PRESSURE_ICON, IDC_URXSETUP_MIN_PRESSURE_UNIT},
+    {12, ViewControlKind::Text, IDC_URXSETUP_MAX_TIME, IDC_URXSETUP_MAX_TIME_ICON, 0},
+    {13, ViewControlKind::Text, IDC_URXSETUP_SPEED, IDC_URXSETUP_SPEED_ICON, 0},
+    {14, ViewControlKind::Text, IDC_URXSETUP_DWELL, IDC_URXSETUP_DWELL_ICON, 0},
+    {15, ViewControlKind::Text, IDC_URXSETUP_FRICTION_LOW, IDC_URXSETUP_FRICTION_LOW_ICON, IDC_URXSETUP_FRICTION_LOW_UNIT},
+    {16, ViewControlKind::Text, IDC_URXSETUP_FRICTION_HIGH, IDC_URXSETUP_FRICTION_HIGH_ICON,
+     IDC_URXSETUP_FRICTION_HIGH_UNIT},
+    {17, ViewControlKind::Text, IDC_URXSETUP_BREAKOUT, IDC_URXSETUP_BREAKOUT_ICON, IDC_URXSETUP_BREAKOUT_UNIT},
+    {18, ViewControlKind::Text, IDC_URXSETUP_DROOP, IDC_URXSETUP_DROOP_ICON, IDC_URXSETUP_DROOP_UNIT},
+    {kInterval, ViewControlKind::Text, IDC_URXSETUP_INTERVAL, IDC_URXSETUP_INTERVAL_ICON, 0},
+    {19, ViewControlKind::Check, IDC_URXSETUP_FREEZE_DO, 0, 0},
+    {20, ViewControlKind::Check, IDC_URXSETUP_FREEZE_AO, 0, 0},
+    {21, ViewControlKind::Check, IDC_URXSETUP_ENABLE_SCHEDULE, 0, 0},
 };
 
 // The PST triggers: one item per way the device may start a PST.
@@ -92,17 +81,7 @@ LRESULT CUrxSetupDlg::OnInitDialogMessage(UINT, WPARAM, LPARAM, BOOL&)
 void CUrxSetupDlg::OnInitView()
 {
     CApplicationViewCore::OnInitView();
-    for (const TextItems& items : kTexts) {
-        auto* text = new CDtmTextControl(items.controlId, this, m_pController);
-        text->Attach(nullptr, ::GetDlgItem(m_hWnd, items.icon), ::GetDlgItem(m_hWnd, items.edit),
-                     items.unit ? ::GetDlgItem(m_hWnd, items.unit) : nullptr);
-        RegisterControl(text);
-    }
-    for (const CheckItems& items : kChecks) {
-        auto* check = new CDtmCheckBox(items.controlId, this, m_pController);
-        check->Attach(::GetDlgItem(m_hWnd, items.box));
-        RegisterControl(check);
-    }
+    CViewControlTable::Create(*this, kControls);
     std::vector<CBitEnumItem*> bits;
     for (const TriggerBit& bit : kTriggerBits)
         AppendBitEnumItemCopy(bits, bit.tag, bit.bit, ::GetDlgItem(m_hWnd, bit.box));

@@ -130,6 +130,24 @@ void ShowFileRecord(HWND owner, const _bstr_t& file, const _bstr_t& tag, const _
         graph->Run(GuiModule());
 }
 
+void StartDiagnosticsOperation(CApplicationViewCore& view, const wchar_t* item, int pendingCode)
+{
+    IUIController* controller = view.GetController();
+    if (!controller)
+        return;
+    controller->SetValue(item, _variant_t());
+    view.StartPendingOperation(pendingCode);
+}
+
+void PerformDiagnostics(CApplicationViewCore& view, int pstId, int resultId)
+{
+    if (!view.GetController())
+        return;
+    const bool pst = ::IsDlgButtonChecked(view.GetHwnd(), pstId) == BST_CHECKED;
+    StartDiagnosticsOperation(view, pst ? L"4" : L"3", pst ? 504 : 503);
+    ::SetDlgItemTextW(view.GetHwnd(), resultId, pst ? L"Perform PST, please waiting..." : L"Perform TBT, please waiting...");
+}
+
 bool HandleDiagnosticsCompletion(CApplicationViewCore& view, int resultId, long code, const _bstr_t& data)
 {
     IUIController* controller = view.GetController();

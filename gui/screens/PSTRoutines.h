@@ -26,6 +26,11 @@ void LoadRecordFromFile(HWND owner);
 // One record of a ".dgn" file in the graph over owner.
 void ShowFileRecord(HWND owner, const _bstr_t& file, const _bstr_t& tag, const _bstr_t& deviceId,
                     const _bstr_t& timeStamp, const _bstr_t& type);
+// What a diagnostics page's buttons start: the operation's item written, its completion pending.
+void StartDiagnosticsOperation(CApplicationViewCore& view, const wchar_t* item, int pendingCode);
+// "Perform Diagnostics": the PST (operation 4) when the page's PST choice pstId is checked, else the
+// TBT (3), with the waiting text in the page's item resultId.
+void PerformDiagnostics(CApplicationViewCore& view, int pstId, int resultId);
 // The completions of what a diagnostics page starts (503 TBT, 504 PST, 527 the last PST, 533
 // the last URX event, a cancel of 3 or 4): the result text in the page's item resultId, the
 // operation controls given back, the summary or the graph posted. False for any other code.
