@@ -14,6 +14,7 @@
 #include "foundation/Conversions.h"
 #include "foundation/DefaultErrorTexts.h"
 #include "foundation/GIT.h"
+#include "foundation/GITApartmentCache.h"
 #include "foundation/Logger.h"
 #include "foundation/FdtCommonNamespaceManager.h"
 #include "foundation/NamespaceManager.h"
@@ -748,10 +749,12 @@ unsigned CCommunicationProvider::ThreadProc()
     CloseHandle(ready);
 
     if (registered) {
+        CGITApartmentCache cache;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
+        cache.Close();
         proxy->SetSinks(nullptr, nullptr);
         GetGIT()->RevokeInterface(cookie);
     }

@@ -29,6 +29,7 @@
 #include "foundation/LanguageSupportImpl.h"
 #include "foundation/Logger.h"
 #include "foundation/PathUtilities.h"
+#include "foundation/TypeLibraryPins.h"
 #include "foundation/SourceLocation.h"
 #include "foundation/XMLLoader.h"
 
@@ -56,7 +57,8 @@ CComPtr<T> FetchFromGIT(DWORD cookie)
     if (cookie == 0)
         return pointer;
     try {
-        GetGIT()->GetInterface(pointer, cookie, __uuidof(T));
+        // The frame's interfaces live as long as their registration: kept for this apartment.
+        GetGIT()->GetInterface(pointer, cookie, __uuidof(T), true);
     } catch (...) {
         pointer.Release();
     }
@@ -125,6 +127,14 @@ CDTMBaseImpl::CDTMBaseImpl(ICommunicationFactory& communication)
       m_language(static_cast<BSTR>(nullptr)), m_decoupler(nullptr)
 {
     InitializeCriticalSection(&m_statusLock);
+    // Once per process: the libraries of every interface this DTM's threads marshal.
+    static const bool pinned = (CTypeLibraryPins::HoldFor({&IID_IFdtContainer, &IID_IFdtCommunication,
+                                                          &IID_IFdtCommunicationEvents, &IID_IFdtCommunicationEvents2,
+                                                          &IID_IDtmEvents, &IID_IDtmEvents2, &IID_IDtmAuditTrailEvents,
+                                                          &IID_IDtmActiveXControl, &IID_IFdtChannel, &IID_IUpdateUI,
+                                                          &IID_IScanResponseEvents}),
+                                true);
+    (void)pinned;
 }
 
 CDTMBaseImpl::~CDTMBaseImpl()

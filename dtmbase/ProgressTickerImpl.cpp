@@ -6,6 +6,7 @@
 #include "foundation/BaseException.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/DefaultErrorTexts.h"
+#include "foundation/GITApartmentCache.h"
 
 #include <objbase.h>
 
@@ -242,6 +243,7 @@ unsigned CProgressTickerImpl::ThreadProc()
 {
     const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     HANDLE wakes[2] = {m_terminateEvent, m_startEvent};
+    CGITApartmentCache cache;
     for (bool running = true; running;) {
         if (WaitForMultipleObjects(2, wakes, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
             // A failing sink or callback must not take the thread down with the run.
@@ -259,6 +261,7 @@ unsigned CProgressTickerImpl::ThreadProc()
         }
         SetState(Ready);
     }
+    cache.Close();
     if (com)
         CoUninitialize();
     return 0;

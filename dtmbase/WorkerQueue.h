@@ -11,6 +11,7 @@
 #include "dtmbase/ThreadStart.h"
 #include "foundation/AutoLock.h"
 #include "foundation/CatchConvention.h"
+#include "foundation/GITApartmentCache.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -220,6 +221,7 @@ private:
         const bool com = m_initializeCom && SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
         // In this order: a pause goes before items, and every waiting item runs before a stop.
         HANDLE events[3] = {m_pauseEvent, m_itemEvent, m_stopEvent};
+        CGITApartmentCache cache;
         for (bool running = true; running;) {
             switch (WaitForMultipleObjects(3, events, FALSE, INFINITE)) {
             case WAIT_OBJECT_0:
@@ -238,6 +240,7 @@ private:
                 break;
             }
         }
+        cache.Close();
         if (com)
             CoUninitialize();
         return 0;

@@ -2,6 +2,7 @@
 
 #include "foundation/BaseException.h"
 #include "foundation/DefaultErrorTexts.h"
+#include "foundation/GITApartmentCache.h"
 #include "foundation/SourceLocation.h"
 
 #include <comdef.h>
@@ -69,14 +70,23 @@ void CGIT::RevokeInterface(DWORD cookie)
 {
     if (cookie == 0 || !m_table)
         return;
+    CGITApartmentCache::BeginRevocation();
     m_table->RevokeInterfaceFromGlobal(cookie);
+    CGITApartmentCache::EndRevocation();
 }
 
-CComPtr<IUnknown> CGIT::GetInterface(DWORD cookie, REFIID iid)
+CComPtr<IUnknown> CGIT::GetInterface(DWORD cookie, REFIID iid, bool keep)
 {
     CComPtr<IUnknown> result;
     if (cookie == 0)
         return result;
+    CGITApartmentCache* cache = keep ? CGITApartmentCache::ForThisThread() : nullptr;
+    long token = 0;
+    if (cache) {
+        result = cache->Find(cookie, iid, token);
+        if (result)
+            return result;
+    }
     IGlobalInterfaceTable* table = Table();
     if (!table)
         return result;
@@ -88,6 +98,8 @@ CComPtr<IUnknown> CGIT::GetInterface(DWORD cookie, REFIID iid)
         return result;
     }
     result.Attach(pointer);
+    if (cache)
+        cache->Keep(cookie, iid, result, token);
     return result;
 }
 

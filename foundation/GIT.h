@@ -18,12 +18,14 @@ public:
     // Nothing for cookie 0 or without a table; a failed revocation is ignored.
     void RevokeInterface(DWORD cookie);
     // The registered interface iid, marshalled for the calling apartment; null for cookie 0 and
-    // on any failure.
-    CComPtr<IUnknown> GetInterface(DWORD cookie, REFIID iid);
+    // on any failure. With keep, on a thread that holds a CGITApartmentCache, marshalled once and
+    // kept until a revocation: only for what lives as long as its registration (the frame's
+    // interfaces), since a kept proxy holds its object until the thread's next look-up or its end.
+    CComPtr<IUnknown> GetInterface(DWORD cookie, REFIID iid, bool keep = false);
     template <class T>
-    void GetInterface(CComPtr<T>& out, DWORD cookie, REFIID iid)
+    void GetInterface(CComPtr<T>& out, DWORD cookie, REFIID iid, bool keep = false)
     {
-        out.Attach(static_cast<T*>(GetInterface(cookie, iid).Detach()));
+        out.Attach(static_cast<T*>(GetInterface(cookie, iid, keep).Detach()));
     }
 
 private:

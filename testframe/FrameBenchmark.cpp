@@ -91,6 +91,12 @@ struct UploadFigures {
     double elapsedMs = 0;
     double wireMs = 0;
     size_t commands = 0;
+    // Where the time beyond the wire goes: from each answer's due time to the next request (the
+    // channel's timer, the answer's way to the DTM and the DTM's work), and from the last answer
+    // to the control's report.
+    double betweenMs = 0;
+    double betweenMedianMs = 0;
+    double tailMs = 0;
 };
 
 // A full upload with the device answering at HART speed: from the DTM's busy check that starts
@@ -124,12 +130,20 @@ std::wstring MeasureUpload(UploadFigures& figures)
             // The upload's last command; the poll that resumes before its report reaches the control
             // is not part of it.
             const uint8_t lastUploadCommand = 219;
+            std::vector<double> gaps;
             for (size_t i = start; i < tapped.size() && tapped[i].askedMs < endMs; ++i) {
                 figures.wireMs += received[i].wireTimeMs;
                 figures.commands += i > start ? 1 : 0;
-                if (i > start && tapped[i].command == lastUploadCommand)
+                if (i > start)
+                    gaps.push_back(tapped[i].askedMs - tapped[i - 1].answeredMs);
+                if (i > start && tapped[i].command == lastUploadCommand) {
+                    figures.tailMs = endMs - tapped[i].answeredMs;
                     break;
+                }
             }
+            for (double gap : gaps)
+                figures.betweenMs += gap;
+            figures.betweenMedianMs = Median(gaps);
         }
     }
     const std::wstring closed = dtm.Close();
@@ -140,6 +154,7 @@ struct ScaleFigures {
     unsigned dtms = 0;
     double cpuPerTransactionMs = 0;
     double privateMbPerDtm = 0;
+    double stackMbPerDtm = 0;
     double threadsPerDtm = 0;
 };
 
@@ -174,6 +189,7 @@ std::wstring MeasureScale(unsigned count, unsigned transactions, ScaleFigures& f
     if (failure.empty()) {
         const ProcessFigures online = CProcessMeter::Now();
         figures.privateMbPerDtm = (online.privateMb - before.privateMb) / count;
+        figures.stackMbPerDtm = (online.stackMb - before.stackMb) / count;
         figures.threadsPerDtm = (static_cast<double>(online.threads) - before.threads) / count;
         const size_t first = total();
         const double cpu = CProcessMeter::CpuMs();
@@ -306,12 +322,13 @@ SoakFigures SoakInProcesses(unsigned cycles)
 std::wstring ScaleInProcess(unsigned count, ScaleFigures& figures)
 {
     const CChildFrameProcess::Result child = CChildFrameProcess::Run(L"scale " + std::to_wstring(count), kChildBudgetMs);
-    double read[4] = {};
-    if (child.ended && child.exitCode == 0 && CChildFrameProcess::ReadFigures(child.output, "scale-figures", read, 4)) {
+    double read[5] = {};
+    if (child.ended && child.exitCode == 0 && CChildFrameProcess::ReadFigures(child.output, "scale-figures", read, 5)) {
         figures.dtms = static_cast<unsigned>(read[0]);
         figures.cpuPerTransactionMs = read[1];
         figures.privateMbPerDtm = read[2];
         figures.threadsPerDtm = read[3];
+        figures.stackMbPerDtm = read[4];
         return L"";
     }
     const size_t at = child.output.find("scale-failure ");
@@ -412,6 +429,8 @@ int RunBenchmark(int argc, wchar_t** argv)
         std::printf("%-40s %-22.4f %-12s %s\n", "upload elapsed / wire time", uploadRatio, "<= 1.02", Met(met[1]));
         std::printf("%-40s %.0f ms elapsed, %.0f ms wire\n", "  upload (busy check and its commands)", upload.elapsedMs,
                     upload.wireMs);
+        std::printf("%-40s %.0f ms between answers and requests (median %.1f), %.0f ms to the report\n",
+                    "  of the rest", upload.betweenMs, upload.betweenMedianMs, upload.tailMs);
         std::printf("%-40s %-22zu %-12s %s\n", "upload commands", upload.commands, "18", Met(met[2]));
         std::printf("%-40s %-22s %-12s %s\n", "notification p50 / p99 (ms)",
                     (std::to_string(poll.notifyP50).substr(0, 6) + " / " + std::to_string(poll.notifyP99).substr(0, 6)).c_str(),
@@ -422,8 +441,9 @@ int RunBenchmark(int argc, wchar_t** argv)
         std::printf("%-40s %-22.1f %-12s %s\n", "release to destroyed (ms, median)", releaseMs, "< 200 ms", Met(met[5]));
         std::printf("%-40s %-22.1f %-12s %s\n", "  going offline before it (ms, median)", offlineMs, "-", "");
         for (const ScaleFigures& s : scale)
-            std::printf("  %2u DTMs online: %.3f ms cpu per transaction, %.2f MB private and %.1f threads per DTM\n",
-                        s.dtms, s.cpuPerTransactionMs, s.privateMbPerDtm, s.threadsPerDtm);
+            std::printf("  %2u DTMs online: %.3f ms cpu per transaction, %.2f MB private (%.2f of it thread stacks) and "
+                        "%.1f threads per DTM\n",
+                        s.dtms, s.cpuPerTransactionMs, s.privateMbPerDtm, s.stackMbPerDtm, s.threadsPerDtm);
         if (!scaleFailure.empty())
             std::printf("  scale run FAILED: %ls\n", scaleFailure.c_str());
         std::printf("  50 DTMs in one process: not under Wine, whose RPC server serves about 62 apartments that\n"
@@ -435,6 +455,8 @@ int RunBenchmark(int argc, wchar_t** argv)
                     scaleRatio, "within 20 %", Met(met[6]));
         std::printf("%-40s %-22.2f %-12s %s\n", ("private MB per online DTM" + largestLabel).c_str(),
                     largest.privateMbPerDtm, "<= 4 MB", Met(met[7]));
+        std::printf("%-40s %.2f MB, beside %.2f MB of thread stacks Wine commits whole\n", "  of it without the stacks",
+                    largest.privateMbPerDtm - largest.stackMbPerDtm, largest.stackMbPerDtm);
         std::printf("%-40s %-22.1f %-12s %s\n", ("threads per online DTM" + largestLabel).c_str(), largest.threadsPerDtm,
                     "<= 8", Met(met[8]));
         std::printf("%-40s %-22u %-12s %u frame processes of up to %u cycles (the same limit)\n",
@@ -451,12 +473,12 @@ int RunBenchmark(int argc, wchar_t** argv)
                     "\"notify_p50_ms\": %.2f, \"notify_p99_ms\": %.2f, \"create_to_online_ms\": %.1f, "
                     "\"create_to_configured_ms\": %.1f, \"release_ms\": %.1f, \"offline_ms\": %.1f, "
                     "\"cpu_scale_50_vs_1\": null, \"cpu_scale_largest_vs_1\": %.3f, \"scale_largest_dtms\": %u, "
-                    "\"private_mb_per_dtm\": %.2f, \"threads_per_dtm\": %.1f, \"soak_processes\": %u, "
+                    "\"private_mb_per_dtm\": %.2f, \"stack_mb_per_dtm\": %.2f, \"threads_per_dtm\": %.1f, \"soak_processes\": %u, "
                     "\"soak_cycles\": %u, \"soak_failed\": %u, \"soak_handle_growth\": %ld, \"soak_thread_growth\": %ld, "
                     "\"soak_private_mb_growth\": %.2f, \"soak_kind\": \"online\"}\n",
                     cpuRatio, uploadRatio, upload.commands, poll.notifyP50, poll.notifyP99, createToOnline,
                     createToConfigured, releaseMs, offlineMs, scaleRatio, largest.dtms, largest.privateMbPerDtm,
-                    largest.threadsPerDtm, soak.processes, soak.cycles, soak.failed, soak.handleGrowth, soak.threadGrowth, soak.privateMbGrowth);
+                    largest.stackMbPerDtm, largest.threadsPerDtm, soak.processes, soak.cycles, soak.failed, soak.handleGrowth, soak.threadGrowth, soak.privateMbGrowth);
         for (bool m : met) {
             if (!m)
                 return 1;
@@ -483,8 +505,8 @@ int RunBenchmarkPart(int argc, wchar_t** argv)
             std::printf("scale-failure %ls\n", failure.c_str());
             return 1;
         }
-        std::printf("scale-figures %u %.4f %.3f %.2f\n", figures.dtms, figures.cpuPerTransactionMs, figures.privateMbPerDtm,
-                    figures.threadsPerDtm);
+        std::printf("scale-figures %u %.4f %.3f %.2f %.3f\n", figures.dtms, figures.cpuPerTransactionMs,
+                    figures.privateMbPerDtm, figures.threadsPerDtm, figures.stackMbPerDtm);
         return 0;
     }
     std::fprintf(stderr, "usage: FdtTestFrame soak N | scale N\n");

@@ -5,6 +5,44 @@
 
 namespace frame {
 
+namespace {
+
+struct ThreadBasicInformation {
+    LONG exitStatus;
+    void* teb;
+    void* clientId[2];
+    ULONG_PTR affinity;
+    LONG priority;
+    LONG basePriority;
+};
+typedef LONG(WINAPI* QueryThreadFunction)(HANDLE, int, void*, ULONG, ULONG*);
+
+// The whole stack a thread was given, from its TEB: the reservation's start (DeallocationStack)
+// to the stack's base. Wine commits it all at the thread's start; Windows commits it as used.
+double StackMb(DWORD threadId)
+{
+    static const QueryThreadFunction query = reinterpret_cast<QueryThreadFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
+    if (!query)
+        return 0;
+    HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, threadId);
+    if (!thread)
+        return 0;
+    ThreadBasicInformation information = {};
+    const bool known = query(thread, 0, &information, sizeof(information), nullptr) >= 0 && information.teb;
+    CloseHandle(thread);
+    if (!known)
+        return 0;
+    const char* teb = static_cast<const char*>(information.teb);
+    const NT_TIB* tib = reinterpret_cast<const NT_TIB*>(teb);
+    const size_t deallocationOffset = sizeof(void*) == 8 ? 0x1478 : 0xE0C;
+    const char* reserved = *reinterpret_cast<char* const*>(teb + deallocationOffset);
+    const char* base = static_cast<const char*>(tib->StackBase);
+    return reserved && base > reserved ? (base - reserved) / (1024.0 * 1024.0) : 0;
+}
+
+} // namespace
+
 ProcessFigures CProcessMeter::Now()
 {
     ProcessFigures figures;
@@ -41,8 +79,10 @@ ProcessFigures CProcessMeter::Now()
         entry.dwSize = sizeof(entry);
         const DWORD self = GetCurrentProcessId();
         for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-            if (entry.th32OwnerProcessID == self)
+            if (entry.th32OwnerProcessID == self) {
                 ++figures.threads;
+                figures.stackMb += StackMb(entry.th32ThreadID);
+            }
         }
         CloseHandle(snapshot);
     }

@@ -9,6 +9,8 @@ struct ProcessFigures {
     DWORD handles = 0;
     DWORD threads = 0;
     double privateMb = 0;
+    // Of the private bytes, the threads' stacks (see ProcessMeter.cpp).
+    double stackMb = 0;
 };
 
 class CProcessMeter {

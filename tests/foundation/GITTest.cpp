@@ -1,6 +1,7 @@
 // The GIT wrapper against the real table, across real apartments.
 #include "foundation/BaseException.h"
 #include "foundation/GIT.h"
+#include "foundation/GITApartmentCache.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,63 @@ TEST(GIT, AnApartmentBoundObjectIsCalledFromAnotherApartmentThroughAProxy)
     // The call ran on the object's own thread, not on the caller's.
     EXPECT_EQ(GetCurrentThreadId(), shared->object.CallThread());
     GetGIT()->RevokeInterface(shared->cookie);
+    EXPECT_EQ(1, shared->object.Refs());
+}
+
+// A thread that holds an apartment cache fetches one proxy and keeps it, but not past a
+// revocation: the cookie may come back for another interface.
+TEST(GIT, AnApartmentCacheKeepsOneProxyUntilARevocationOrItsClose)
+{
+    ComApartment apartment;
+    struct Shared {
+        ApartmentBound object;
+        DWORD cookie = 0;
+        DWORD second = 0;
+        bool sameProxy = false;
+        bool proxied = false;
+        bool goneAfterRevocation = true;
+        bool secondFetched = false;
+        volatile LONG fetched = 0;
+        volatile LONG revoked = 0;
+        volatile LONG done = 0;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->cookie = GetGIT()->RegisterInterface(&shared->object, IID_IPersist);
+    shared->second = GetGIT()->RegisterInterface(&shared->object, IID_IPersist);
+    std::thread other([shared] {
+        {
+            ComApartment single;
+            CGITApartmentCache cache;
+            {
+                CComPtr<IUnknown> first = GetGIT()->GetInterface(shared->cookie, IID_IPersist);
+                CComPtr<IUnknown> again = GetGIT()->GetInterface(shared->cookie, IID_IPersist);
+                shared->proxied = first && first.get() != static_cast<IUnknown*>(&shared->object);
+                shared->sameProxy = first && first.get() == again.get();
+            }
+            InterlockedExchange(&shared->fetched, 1);
+            while (!shared->revoked)
+                Sleep(5);
+            shared->goneAfterRevocation = !GetGIT()->GetInterface(shared->cookie, IID_IPersist);
+            shared->secondFetched = GetGIT()->GetInterface(shared->second, IID_IPersist).get() != nullptr;
+            cache.Close();
+        }
+        InterlockedExchange(&shared->done, 1);
+    });
+    const bool fetched = PumpUntil(shared->fetched);
+    GetGIT()->RevokeInterface(shared->cookie);
+    InterlockedExchange(&shared->revoked, 1);
+    if (!fetched || !PumpUntil(shared->done)) {
+        InterlockedExchange(&shared->revoked, 1);
+        other.detach();
+        FAIL() << "the other apartment did not complete";
+    }
+    other.join();
+    EXPECT_TRUE(shared->proxied);
+    EXPECT_TRUE(shared->sameProxy);
+    EXPECT_TRUE(shared->goneAfterRevocation);
+    EXPECT_TRUE(shared->secondFetched);
+    GetGIT()->RevokeInterface(shared->second);
+    // Every proxy the cache kept was released in its own apartment, before it went.
     EXPECT_EQ(1, shared->object.Refs());
 }
 
