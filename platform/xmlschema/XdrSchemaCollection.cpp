@@ -6,6 +6,8 @@
 #include <comdef.h>
 #include <oleauto.h>
 
+#include <vector>
+
 namespace {
 
 class CSectionLock {
@@ -46,6 +48,76 @@ HRESULT NewDocument(CComPtr<IXMLDOMDocument2>& document)
     document->put_validateOnParse(VARIANT_FALSE);
     document->put_resolveExternals(VARIANT_FALSE);
     return S_OK;
+}
+
+// Schemas read from files, for the process's life. A frame that creates its DTMs one after
+// another has the loader's cache dropped with each last DTM and filled again from the same files;
+// reading them is the larger part of a DTM's set-up. A file that changed is read again.
+struct ReadSchema {
+    std::wstring path;
+    std::wstring ns;
+    FILETIME written;
+    DWORD sizeHigh;
+    DWORD sizeLow;
+    std::shared_ptr<const CXdrSchema> schema;
+};
+
+struct ReadSchemas {
+    CRITICAL_SECTION lock;
+    std::vector<ReadSchema> entries;
+    ReadSchemas() { InitializeCriticalSection(&lock); }
+};
+
+ReadSchemas& Remembered()
+{
+    // Never destroyed: a collection released late in the process may still look here.
+    static ReadSchemas* schemas = new ReadSchemas();
+    return *schemas;
+}
+
+bool FileStamp(const std::wstring& path, WIN32_FILE_ATTRIBUTE_DATA& stamp)
+{
+    return GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &stamp) != 0;
+}
+
+bool SameStamp(const ReadSchema& entry, const WIN32_FILE_ATTRIBUTE_DATA& stamp)
+{
+    return CompareFileTime(&entry.written, &stamp.ftLastWriteTime) == 0 && entry.sizeHigh == stamp.nFileSizeHigh &&
+           entry.sizeLow == stamp.nFileSizeLow;
+}
+
+std::shared_ptr<const CXdrSchema> FindRead(const std::wstring& path, const std::wstring& ns)
+{
+    WIN32_FILE_ATTRIBUTE_DATA stamp;
+    if (!FileStamp(path, stamp))
+        return nullptr;
+    ReadSchemas& read = Remembered();
+    CSectionLock lock(&read.lock);
+    for (const ReadSchema& entry : read.entries) {
+        if (entry.ns == ns && _wcsicmp(entry.path.c_str(), path.c_str()) == 0)
+            return SameStamp(entry, stamp) ? entry.schema : nullptr;
+    }
+    return nullptr;
+}
+
+// The stamp is taken after the read: a file written meanwhile is read again next time.
+void RememberRead(const std::wstring& path, const std::wstring& ns, const std::shared_ptr<const CXdrSchema>& schema)
+{
+    WIN32_FILE_ATTRIBUTE_DATA stamp;
+    if (!FileStamp(path, stamp))
+        return;
+    ReadSchemas& read = Remembered();
+    CSectionLock lock(&read.lock);
+    for (ReadSchema& entry : read.entries) {
+        if (entry.ns == ns && _wcsicmp(entry.path.c_str(), path.c_str()) == 0) {
+            entry.written = stamp.ftLastWriteTime;
+            entry.sizeHigh = stamp.nFileSizeHigh;
+            entry.sizeLow = stamp.nFileSizeLow;
+            entry.schema = schema;
+            return;
+        }
+    }
+    read.entries.push_back(ReadSchema{path, ns, stamp.ftLastWriteTime, stamp.nFileSizeHigh, stamp.nFileSizeLow, schema});
 }
 
 // The Schema element that var names: a file path, a schema document or a schema element.
@@ -127,6 +199,14 @@ HRESULT CXdrSchemaCollection::add(BSTR namespaceURI, VARIANT var)
 {
     try {
         const std::wstring ns = domaccess::ToString(namespaceURI);
+        const bool fromFile = var.vt == VT_BSTR;
+        const std::wstring path = fromFile ? domaccess::ToString(var.bstrVal) : std::wstring();
+        if (fromFile) {
+            if (std::shared_ptr<const CXdrSchema> known = FindRead(path, ns)) {
+                Store(ns, std::move(known));
+                return S_OK;
+            }
+        }
         CComPtr<IXMLDOMNode> root;
         std::wstring source;
         HRESULT hr = SchemaRoot(var, root, source);
@@ -136,6 +216,8 @@ HRESULT CXdrSchemaCollection::add(BSTR namespaceURI, VARIANT var)
         std::shared_ptr<const CXdrSchema> schema = CXdrSchema::Read(root, ns, reason);
         if (!schema)
             return Fail(E_FAIL, L"The schema " + source + L" for " + ns + L" is not valid: " + reason);
+        if (fromFile)
+            RememberRead(path, ns, schema);
         Store(ns, std::move(schema));
         return S_OK;
     } catch (...) {

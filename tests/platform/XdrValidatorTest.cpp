@@ -351,6 +351,62 @@ TEST(XdrSchemaCollection, HoldsSchemasByNamespaceInTheOrderOfAdding)
     EXPECT_NE(std::wstring::npos, Description().find(L"cannot be read"));
 }
 
+// The text of the schema the collection holds for ns, as the collection hands it out.
+std::wstring HeldSchemaText(IXMLDOMSchemaCollection* collection, const wchar_t* ns)
+{
+    CComPtr<IXMLDOMNode> schema;
+    if (collection->get(_bstr_t(ns), schema.put()) != S_OK || !schema)
+        return L"";
+    BSTR xml = nullptr;
+    schema->get_xml(&xml);
+    std::wstring text = xml ? xml : L"";
+    SysFreeString(xml);
+    return text;
+}
+
+// A schema file read for one collection serves the next from memory, and is read again once
+// it changed.
+TEST(XdrSchemaCollection, ASchemaFileIsReadAgainWhenItChanged)
+{
+    ComApartment apartment;
+    wchar_t folder[MAX_PATH];
+    ASSERT_NE(0u, GetTempPathW(MAX_PATH, folder));
+    const std::wstring file = std::wstring(folder) + L"XdrReadAgain-" + std::to_wstring(GetCurrentProcessId()) + L".xml";
+    auto write = [&](const std::wstring& text) {
+        const std::string bytes(text.begin(), text.end());
+        HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, handle);
+        DWORD written = 0;
+        WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        CloseHandle(handle);
+    };
+    auto added = [&](IXMLDOMSchemaCollection* collection) {
+        VARIANT path;
+        path.vt = VT_BSTR;
+        _bstr_t name(file.c_str());
+        path.bstrVal = name;
+        return collection->add(_bstr_t(kU), path);
+    };
+    const std::wstring changed =
+        L"<Schema xmlns='urn:schemas-microsoft-com:xml-data'><ElementType name='Other' content='empty'/></Schema>";
+    write(kSchemaU);
+    CComPtr<IXMLDOMSchemaCollection> first, second, third;
+    ASSERT_HRESULT_SUCCEEDED(CreateXdrSchemaCollection(first.put()));
+    ASSERT_HRESULT_SUCCEEDED(added(first)) << Description();
+    ASSERT_HRESULT_SUCCEEDED(CreateXdrSchemaCollection(second.put()));
+    ASSERT_HRESULT_SUCCEEDED(added(second)) << Description();
+    EXPECT_EQ(HeldSchemaText(first, kU), HeldSchemaText(second, kU));
+    EXPECT_NE(std::wstring::npos, HeldSchemaText(second, kU).find(L"Item"));
+    write(changed);
+    ASSERT_HRESULT_SUCCEEDED(CreateXdrSchemaCollection(third.put()));
+    ASSERT_HRESULT_SUCCEEDED(added(third)) << Description();
+    EXPECT_NE(std::wstring::npos, HeldSchemaText(third, kU).find(L"Other"));
+    EXPECT_EQ(std::wstring::npos, HeldSchemaText(third, kU).find(L"Item"));
+    // What the earlier collections hold is not touched by the new read.
+    EXPECT_NE(std::wstring::npos, HeldSchemaText(first, kU).find(L"Item"));
+    DeleteFileW(file.c_str());
+}
+
 TEST(XdrSchemaCollection, ForeignTypesAreResolvedWhenTheDocumentIsChecked)
 {
     ComApartment apartment;
