@@ -155,6 +155,7 @@ struct ScaleFigures {
     double cpuPerTransactionMs = 0;
     double privateMbPerDtm = 0;
     double stackMbPerDtm = 0;
+    double heapMbPerDtm = 0;
     double threadsPerDtm = 0;
 };
 
@@ -190,6 +191,7 @@ std::wstring MeasureScale(unsigned count, unsigned transactions, ScaleFigures& f
         const ProcessFigures online = CProcessMeter::Now();
         figures.privateMbPerDtm = (online.privateMb - before.privateMb) / count;
         figures.stackMbPerDtm = (online.stackMb - before.stackMb) / count;
+        figures.heapMbPerDtm = (online.heapMb - before.heapMb) / count;
         figures.threadsPerDtm = (static_cast<double>(online.threads) - before.threads) / count;
         const size_t first = total();
         const double cpu = CProcessMeter::CpuMs();
@@ -322,13 +324,14 @@ SoakFigures SoakInProcesses(unsigned cycles)
 std::wstring ScaleInProcess(unsigned count, ScaleFigures& figures)
 {
     const CChildFrameProcess::Result child = CChildFrameProcess::Run(L"scale " + std::to_wstring(count), kChildBudgetMs);
-    double read[5] = {};
-    if (child.ended && child.exitCode == 0 && CChildFrameProcess::ReadFigures(child.output, "scale-figures", read, 5)) {
+    double read[6] = {};
+    if (child.ended && child.exitCode == 0 && CChildFrameProcess::ReadFigures(child.output, "scale-figures", read, 6)) {
         figures.dtms = static_cast<unsigned>(read[0]);
         figures.cpuPerTransactionMs = read[1];
         figures.privateMbPerDtm = read[2];
         figures.threadsPerDtm = read[3];
         figures.stackMbPerDtm = read[4];
+        figures.heapMbPerDtm = read[5];
         return L"";
     }
     const size_t at = child.output.find("scale-failure ");
@@ -441,9 +444,9 @@ int RunBenchmark(int argc, wchar_t** argv)
         std::printf("%-40s %-22.1f %-12s %s\n", "release to destroyed (ms, median)", releaseMs, "< 200 ms", Met(met[5]));
         std::printf("%-40s %-22.1f %-12s %s\n", "  going offline before it (ms, median)", offlineMs, "-", "");
         for (const ScaleFigures& s : scale)
-            std::printf("  %2u DTMs online: %.3f ms cpu per transaction, %.2f MB private (%.2f of it thread stacks) and "
-                        "%.1f threads per DTM\n",
-                        s.dtms, s.cpuPerTransactionMs, s.privateMbPerDtm, s.stackMbPerDtm, s.threadsPerDtm);
+            std::printf("  %2u DTMs online: %.3f ms cpu per transaction, %.2f MB private (%.2f of it thread stacks, "
+                        "%.2f in heaps) and %.1f threads per DTM\n",
+                        s.dtms, s.cpuPerTransactionMs, s.privateMbPerDtm, s.stackMbPerDtm, s.heapMbPerDtm, s.threadsPerDtm);
         if (!scaleFailure.empty())
             std::printf("  scale run FAILED: %ls\n", scaleFailure.c_str());
         std::printf("  50 DTMs in one process: not under Wine, whose RPC server serves about 62 apartments that\n"
@@ -455,8 +458,10 @@ int RunBenchmark(int argc, wchar_t** argv)
                     scaleRatio, "within 20 %", Met(met[6]));
         std::printf("%-40s %-22.2f %-12s %s\n", ("private MB per online DTM" + largestLabel).c_str(),
                     largest.privateMbPerDtm, "<= 4 MB", Met(met[7]));
-        std::printf("%-40s %.2f MB, beside %.2f MB of thread stacks Wine commits whole\n", "  of it without the stacks",
-                    largest.privateMbPerDtm - largest.stackMbPerDtm, largest.stackMbPerDtm);
+        std::printf("%-40s %.2f MB thread stacks (Wine commits them whole), %.2f MB in heaps (DTM, its control, "
+                    "the frame's objects and device for it), %.2f MB the rest\n",
+                    "  of it", largest.stackMbPerDtm, largest.heapMbPerDtm,
+                    largest.privateMbPerDtm - largest.stackMbPerDtm - largest.heapMbPerDtm);
         std::printf("%-40s %-22.1f %-12s %s\n", ("threads per online DTM" + largestLabel).c_str(), largest.threadsPerDtm,
                     "<= 8", Met(met[8]));
         std::printf("%-40s %-22u %-12s %u frame processes of up to %u cycles (the same limit)\n",
@@ -473,12 +478,12 @@ int RunBenchmark(int argc, wchar_t** argv)
                     "\"notify_p50_ms\": %.2f, \"notify_p99_ms\": %.2f, \"create_to_online_ms\": %.1f, "
                     "\"create_to_configured_ms\": %.1f, \"release_ms\": %.1f, \"offline_ms\": %.1f, "
                     "\"cpu_scale_50_vs_1\": null, \"cpu_scale_largest_vs_1\": %.3f, \"scale_largest_dtms\": %u, "
-                    "\"private_mb_per_dtm\": %.2f, \"stack_mb_per_dtm\": %.2f, \"threads_per_dtm\": %.1f, \"soak_processes\": %u, "
+                    "\"private_mb_per_dtm\": %.2f, \"stack_mb_per_dtm\": %.2f, \"heap_mb_per_dtm\": %.2f, \"threads_per_dtm\": %.1f, \"soak_processes\": %u, "
                     "\"soak_cycles\": %u, \"soak_failed\": %u, \"soak_handle_growth\": %ld, \"soak_thread_growth\": %ld, "
                     "\"soak_private_mb_growth\": %.2f, \"soak_kind\": \"online\"}\n",
                     cpuRatio, uploadRatio, upload.commands, poll.notifyP50, poll.notifyP99, createToOnline,
                     createToConfigured, releaseMs, offlineMs, scaleRatio, largest.dtms, largest.privateMbPerDtm,
-                    largest.stackMbPerDtm, largest.threadsPerDtm, soak.processes, soak.cycles, soak.failed, soak.handleGrowth, soak.threadGrowth, soak.privateMbGrowth);
+                    largest.stackMbPerDtm, largest.heapMbPerDtm, largest.threadsPerDtm, soak.processes, soak.cycles, soak.failed, soak.handleGrowth, soak.threadGrowth, soak.privateMbGrowth);
         for (bool m : met) {
             if (!m)
                 return 1;
@@ -505,8 +510,8 @@ int RunBenchmarkPart(int argc, wchar_t** argv)
             std::printf("scale-failure %ls\n", failure.c_str());
             return 1;
         }
-        std::printf("scale-figures %u %.4f %.3f %.2f %.3f\n", figures.dtms, figures.cpuPerTransactionMs,
-                    figures.privateMbPerDtm, figures.threadsPerDtm, figures.stackMbPerDtm);
+        std::printf("scale-figures %u %.4f %.3f %.2f %.3f %.3f\n", figures.dtms, figures.cpuPerTransactionMs,
+                    figures.privateMbPerDtm, figures.threadsPerDtm, figures.stackMbPerDtm, figures.heapMbPerDtm);
         return 0;
     }
     std::fprintf(stderr, "usage: FdtTestFrame soak N | scale N\n");

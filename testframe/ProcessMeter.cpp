@@ -41,6 +41,26 @@ double StackMb(DWORD threadId)
     return reserved && base > reserved ? (base - reserved) / (1024.0 * 1024.0) : 0;
 }
 
+// The bytes in use in every heap of the process: what its code allocated, without the pages the
+// heaps keep in reserve.
+double HeapMb()
+{
+    HANDLE heaps[256];
+    const DWORD count = GetProcessHeaps(256, heaps);
+    double bytes = 0;
+    for (DWORD i = 0; i < count && i < 256; ++i) {
+        if (!HeapLock(heaps[i]))
+            continue;
+        PROCESS_HEAP_ENTRY entry = {};
+        while (HeapWalk(heaps[i], &entry)) {
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
+                bytes += entry.cbData;
+        }
+        HeapUnlock(heaps[i]);
+    }
+    return bytes / (1024.0 * 1024.0);
+}
+
 } // namespace
 
 ProcessFigures CProcessMeter::Now()
@@ -73,6 +93,7 @@ ProcessFigures CProcessMeter::Now()
         }
         figures.privateMb = committed / (1024.0 * 1024.0);
     }
+    figures.heapMb = HeapMb();
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snapshot != INVALID_HANDLE_VALUE) {
         THREADENTRY32 entry = {};

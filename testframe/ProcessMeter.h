@@ -9,8 +9,9 @@ struct ProcessFigures {
     DWORD handles = 0;
     DWORD threads = 0;
     double privateMb = 0;
-    // Of the private bytes, the threads' stacks (see ProcessMeter.cpp).
+    // Of the private bytes, the threads' stacks (see ProcessMeter.cpp) and what the heaps hold.
     double stackMb = 0;
+    double heapMb = 0;
 };
 
 class CProcessMeter {
