@@ -5,22 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/AutoLock.h"
-
 namespace {
-
-struct HeldLibraries {
-    CRITICAL_SECTION lock;
-    std::vector<std::wstring> paths;
-    HeldLibraries() { InitializeCriticalSection(&lock); }
-    // Left alone at exit: the references are held for as long as the process runs.
-};
-
-HeldLibraries& Held()
-{
-    static HeldLibraries* held = new HeldLibraries();
-    return *held;
-}
 
 bool ReadText(const std::wstring& key, const wchar_t* value, std::wstring& text)
 {
@@ -62,21 +47,21 @@ void CTypeLibraryPins::HoldFor(std::initializer_list<const IID*> interfaces)
 
 void CTypeLibraryPins::Hold(std::initializer_list<const IID*> interfaces)
 {
-    HeldLibraries& held = Held();
-    CAutoLock lock(&held.lock);
+    // Many interfaces share one library: each file is loaded once.
+    std::vector<std::wstring> held;
     for (const IID* iid : interfaces) {
         std::wstring path;
         if (!iid || !RegisteredLibraryPath(*iid, path))
             continue;
         bool known = false;
-        for (const std::wstring& heldPath : held.paths)
+        for (const std::wstring& heldPath : held)
             known = known || _wcsicmp(heldPath.c_str(), path.c_str()) == 0;
         if (known)
             continue;
         ITypeLib* library = nullptr;
         if (SUCCEEDED(LoadTypeLib(path.c_str(), &library)) && library) {
             // Never released: see the header.
-            held.paths.push_back(path);
+            held.push_back(path);
         }
     }
 }

@@ -10,8 +10,8 @@
 
 class CTypeLibraryPins {
 public:
-    // Loads, once per library file, the library registered for each interface; an interface
-    // without a registered library is skipped (it is not marshalled through one).
+    // Loads the library registered for each interface, each file once; an interface without a
+    // registered library is skipped (it is not marshalled through one). Called once per process.
     static void HoldFor(std::initializer_list<const IID*> interfaces);
 
 private:

@@ -56,9 +56,7 @@ HRESULT NewDocument(CComPtr<IXMLDOMDocument2>& document)
 struct ReadSchema {
     std::wstring path;
     std::wstring ns;
-    FILETIME written;
-    DWORD sizeHigh;
-    DWORD sizeLow;
+    WIN32_FILE_ATTRIBUTE_DATA stamp;
     std::shared_ptr<const CXdrSchema> schema;
 };
 
@@ -75,49 +73,45 @@ ReadSchemas& Remembered()
     return *schemas;
 }
 
+// Taken before the file is read: a file written meanwhile no longer matches, and is read again.
 bool FileStamp(const std::wstring& path, WIN32_FILE_ATTRIBUTE_DATA& stamp)
 {
     return GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &stamp) != 0;
 }
 
-bool SameStamp(const ReadSchema& entry, const WIN32_FILE_ATTRIBUTE_DATA& stamp)
+// The entry for (path, ns), or null; the caller holds the lock.
+ReadSchema* FindEntry(ReadSchemas& read, const std::wstring& path, const std::wstring& ns)
 {
-    return CompareFileTime(&entry.written, &stamp.ftLastWriteTime) == 0 && entry.sizeHigh == stamp.nFileSizeHigh &&
-           entry.sizeLow == stamp.nFileSizeLow;
-}
-
-std::shared_ptr<const CXdrSchema> FindRead(const std::wstring& path, const std::wstring& ns)
-{
-    WIN32_FILE_ATTRIBUTE_DATA stamp;
-    if (!FileStamp(path, stamp))
-        return nullptr;
-    ReadSchemas& read = Remembered();
-    CSectionLock lock(&read.lock);
-    for (const ReadSchema& entry : read.entries) {
+    for (ReadSchema& entry : read.entries) {
         if (entry.ns == ns && _wcsicmp(entry.path.c_str(), path.c_str()) == 0)
-            return SameStamp(entry, stamp) ? entry.schema : nullptr;
+            return &entry;
     }
     return nullptr;
 }
 
-// The stamp is taken after the read: a file written meanwhile is read again next time.
-void RememberRead(const std::wstring& path, const std::wstring& ns, const std::shared_ptr<const CXdrSchema>& schema)
+std::shared_ptr<const CXdrSchema> FindRead(const std::wstring& path, const std::wstring& ns,
+                                           const WIN32_FILE_ATTRIBUTE_DATA& stamp)
 {
-    WIN32_FILE_ATTRIBUTE_DATA stamp;
-    if (!FileStamp(path, stamp))
-        return;
     ReadSchemas& read = Remembered();
     CSectionLock lock(&read.lock);
-    for (ReadSchema& entry : read.entries) {
-        if (entry.ns == ns && _wcsicmp(entry.path.c_str(), path.c_str()) == 0) {
-            entry.written = stamp.ftLastWriteTime;
-            entry.sizeHigh = stamp.nFileSizeHigh;
-            entry.sizeLow = stamp.nFileSizeLow;
-            entry.schema = schema;
-            return;
-        }
+    const ReadSchema* entry = FindEntry(read, path, ns);
+    if (!entry || CompareFileTime(&entry->stamp.ftLastWriteTime, &stamp.ftLastWriteTime) != 0 ||
+        entry->stamp.nFileSizeHigh != stamp.nFileSizeHigh || entry->stamp.nFileSizeLow != stamp.nFileSizeLow)
+        return nullptr;
+    return entry->schema;
+}
+
+void RememberRead(const std::wstring& path, const std::wstring& ns, const WIN32_FILE_ATTRIBUTE_DATA& stamp,
+                  const std::shared_ptr<const CXdrSchema>& schema)
+{
+    ReadSchemas& read = Remembered();
+    CSectionLock lock(&read.lock);
+    if (ReadSchema* entry = FindEntry(read, path, ns)) {
+        entry->stamp = stamp;
+        entry->schema = schema;
+        return;
     }
-    read.entries.push_back(ReadSchema{path, ns, stamp.ftLastWriteTime, stamp.nFileSizeHigh, stamp.nFileSizeLow, schema});
+    read.entries.push_back(ReadSchema{path, ns, stamp, schema});
 }
 
 // The Schema element that var names: a file path, a schema document or a schema element.
@@ -199,10 +193,11 @@ HRESULT CXdrSchemaCollection::add(BSTR namespaceURI, VARIANT var)
 {
     try {
         const std::wstring ns = domaccess::ToString(namespaceURI);
-        const bool fromFile = var.vt == VT_BSTR;
-        const std::wstring path = fromFile ? domaccess::ToString(var.bstrVal) : std::wstring();
-        if (fromFile) {
-            if (std::shared_ptr<const CXdrSchema> known = FindRead(path, ns)) {
+        const std::wstring path = var.vt == VT_BSTR ? domaccess::ToString(var.bstrVal) : std::wstring();
+        WIN32_FILE_ATTRIBUTE_DATA stamp = {};
+        const bool stamped = var.vt == VT_BSTR && FileStamp(path, stamp);
+        if (stamped) {
+            if (std::shared_ptr<const CXdrSchema> known = FindRead(path, ns, stamp)) {
                 Store(ns, std::move(known));
                 return S_OK;
             }
@@ -216,8 +211,8 @@ HRESULT CXdrSchemaCollection::add(BSTR namespaceURI, VARIANT var)
         std::shared_ptr<const CXdrSchema> schema = CXdrSchema::Read(root, ns, reason);
         if (!schema)
             return Fail(E_FAIL, L"The schema " + source + L" for " + ns + L" is not valid: " + reason);
-        if (fromFile)
-            RememberRead(path, ns, schema);
+        if (stamped)
+            RememberRead(path, ns, stamp, schema);
         Store(ns, std::move(schema));
         return S_OK;
     } catch (...) {
