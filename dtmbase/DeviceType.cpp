@@ -295,17 +295,17 @@ _bstr_t CDeviceType::GetDtmDevTypeID() { return ReadAttribute(AttributeGetters::
 
 unsigned long CDeviceType::GetManufacturerId()
 {
-    return CConversions::document_to_ulong(ReadAttribute(AttributeGetters::ManufacturerId, __LINE__));
+    return CConversions::trimmed_document_to_ulong(ReadAttribute(AttributeGetters::ManufacturerId, __LINE__));
 }
 
 unsigned long CDeviceType::GetDeviceTypeId()
 {
-    return CConversions::document_to_ulong(ReadAttribute(AttributeGetters::DeviceTypeId, __LINE__));
+    return CConversions::trimmed_document_to_ulong(ReadAttribute(AttributeGetters::DeviceTypeId, __LINE__));
 }
 
 unsigned long CDeviceType::GetDtmDevTypeIDVersion()
 {
-    return CConversions::document_to_ulong(ReadAttribute(AttributeGetters::DtmDevTypeIDVersion, __LINE__));
+    return CConversions::trimmed_document_to_ulong(ReadAttribute(AttributeGetters::DtmDevTypeIDVersion, __LINE__));
 }
 
 _bstr_t CDeviceType::ReadAttribute(const DeviceTypeAttributeGetter& getter, int line) const

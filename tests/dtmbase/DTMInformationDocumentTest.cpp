@@ -116,6 +116,20 @@ TEST_F(InformationDocument, VersionOfAnFdt_1_2_FrameHasNoReleaseOrBuild)
     EXPECT_EQ(4u, build);
 }
 
+TEST_F(InformationDocument, VersionWithBlanksAroundItsNumbers)
+{
+    m_document.LoadTemplate(_bstr_t(
+        L"<FDT xmlns='x-schema:DTMInformationSchema.xml'><DtmInfo><FDTVersion major=' 1' minor='2 ' release=' 3 ' "
+        L"build='&#10;4&#9;'/></DtmInfo></FDT>"));
+    unsigned long major = 9, minor = 9, release = 9, build = 9;
+    m_status.fdtVersion = 1;
+    m_document.GetFdtVersion(major, minor, release, build);
+    EXPECT_EQ(1u, major);
+    EXPECT_EQ(2u, minor);
+    EXPECT_EQ(3u, release);
+    EXPECT_EQ(4u, build);
+}
+
 TEST_F(InformationDocument, VersionThatIsMissingOrNotANumber)
 {
     m_status.fdtVersion = 1;
@@ -124,6 +138,11 @@ TEST_F(InformationDocument, VersionThatIsMissingOrNotANumber)
     EXPECT_EQ(550, ErrorCodeOf([&] { m_document.GetFdtVersion(major, minor, release, build); }));
     m_document.LoadTemplate(_bstr_t(
         L"<FDT xmlns='x-schema:DTMInformationSchema.xml'><DtmInfo><FDTVersion major='one' minor='2'/></DtmInfo></FDT>"));
+    EXPECT_EQ(550, ErrorCodeOf([&] { m_document.GetFdtVersion(major, minor, release, build); }));
+    // A sign is no part of the schema's unsigned number.
+    m_document.LoadTemplate(_bstr_t(
+        L"<FDT xmlns='x-schema:DTMInformationSchema.xml'><DtmInfo><FDTVersion major='+1' minor='2' release='0' "
+        L"build='0'/></DtmInfo></FDT>"));
     EXPECT_EQ(550, ErrorCodeOf([&] { m_document.GetFdtVersion(major, minor, release, build); }));
 }
 
