@@ -33,33 +33,6 @@ CXMLLoaderImpl g_xmlLoader;
 // MSXML's code for a reference to an undeclared namespace prefix.
 const HRESULT UndeclaredPrefixError = static_cast<HRESULT>(0xC00CE01D);
 
-// The prefix of the element's first empty prefixed declaration (xmlns:p=""); empty when none.
-std::wstring EmptyDeclaredPrefix(IXMLDOMNode* element)
-{
-    CComPtr<IXMLDOMNamedNodeMap> attributes;
-    if (element->get_attributes(attributes.put()) != S_OK || !attributes)
-        return std::wstring();
-    LONG count = 0;
-    ThrowIfFailed(attributes->get_length(&count));
-    const std::wstring declaration = L"xmlns:";
-    for (LONG i = 0; i < count; ++i) {
-        CComPtr<IXMLDOMNode> attribute;
-        if (attributes->get_item(i, attribute.put()) != S_OK || !attribute)
-            continue;
-        _bstr_t name;
-        ThrowIfFailed(attribute->get_nodeName(name.GetAddress()));
-        const std::wstring text = ToWide(name);
-        if (text.size() <= declaration.size() || text.compare(0, declaration.size(), declaration) != 0)
-            continue;
-        _variant_t value;
-        ThrowIfFailed(attribute->get_nodeValue(&value));
-        if (value.vt == VT_BSTR && SysStringLen(value.bstrVal) != 0)
-            continue;
-        return text.substr(declaration.size());
-    }
-    return std::wstring();
-}
-
 // A parse-error field. Wine does not implement every field (filepos, url); a field the DOM does
 // not implement reports nothing, as a field without a value would.
 void CheckField(HRESULT hr)
@@ -198,40 +171,38 @@ void CXMLLoaderImpl::FinishLoad(CComPtr<IXMLDOMDocument2>& loaded, bool parsed, 
 }
 
 // A name whose prefix no declaration in scope binds is a namespace error, which a conforming
-// parser refuses. Wine's parser loads such an element or attribute without its prefix: an element
-// sometimes with an empty declaration of that prefix (xmlns:p=""), sometimes with no trace at all,
-// and an attribute never with one. So the source text's names are checked against the
-// declarations in scope, and, in a document with a type declaration (or a text that could not be
-// read again), the DOM's marks as well for names the text does not show (an entity's
-// replacement). The load is refused with the parse error MSXML raises for the prefix.
+// parser refuses. Wine's parser loads such an element or attribute without its prefix, sometimes
+// with an empty declaration of that prefix (xmlns:p=""), often with no trace at all. So the source
+// text's names are checked against the declarations in scope, and a document whose text the check
+// cannot follow, or that has elements its text does not show (an entity's replacement), is refused
+// as well: what is not checked is not let through. The load is refused with the parse error MSXML
+// raises for the prefix.
 void CXMLLoaderImpl::RefuseUndeclaredPrefixes(IXMLDOMDocument2* document, CXmlSourceLocator& source,
                                               const _bstr_t& location)
 {
     std::wstring prefix;
     XmlSourcePosition position;
-    if (!source.FindUndeclaredPrefix(prefix, position)) {
-        if (!source.MayHideNames())
-            return;
+    PrefixScan scan = source.FindUndeclaredPrefix(prefix, position);
+    if (scan == PrefixScan::AllDeclared) {
         CComPtr<IXMLDOMNodeList> elements;
         ThrowIfFailed(document->getElementsByTagName(_bstr_t(L"*"), elements.put()));
         LONG count = 0;
-        if (!elements || FAILED(elements->get_length(&count)))
+        if (!elements)
+            _com_issue_error(E_POINTER);
+        ThrowIfFailed(elements->get_length(&count));
+        if (static_cast<size_t>(count) == source.StartTagCount())
             return;
-        for (LONG index = 0; index < count && prefix.empty(); ++index) {
-            CComPtr<IXMLDOMNode> element;
-            if (elements->get_item(index, element.put()) != S_OK || !element)
-                continue;
-            prefix = EmptyDeclaredPrefix(element);
-            if (!prefix.empty())
-                position = source.Locate(static_cast<size_t>(index));
-        }
-        if (prefix.empty())
-            return;
+        scan = PrefixScan::CannotFollow;
     }
     ValidationErrorInfo info;
-    info.code = UndeclaredPrefixError;
     info.url = source.GetPath();
-    info.reason = L"Reference to undeclared namespace prefix: '" + prefix + L"'.";
+    if (scan == PrefixScan::Undeclared) {
+        info.code = UndeclaredPrefixError;
+        info.reason = L"Reference to undeclared namespace prefix: '" + prefix + L"'.";
+    } else {
+        info.code = E_FAIL;
+        info.reason = L"The namespace prefixes of the document could not be checked.";
+    }
     info.sourceText = position.lineText;
     info.line = position.line;
     info.linePos = position.linePos;

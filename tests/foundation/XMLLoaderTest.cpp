@@ -280,6 +280,87 @@ TEST_F(XmlTest, AnElementWithAnUndeclaredPrefixIsAParseErrorNamingThePrefixAndIt
         EXPECT_EQ(0, LoadFailure(text, false)) << Narrow(text);
 }
 
+// Whatever stands before a name (comments, quotes, processing instructions, declarations of a
+// document type), its prefix is checked; what the check cannot follow is refused, not let pass.
+TEST_F(XmlTest, NoUndeclaredPrefixPassesBehindADocumentType)
+{
+    const wchar_t users[] = L"<u:FDT xmlns='x-schema:FDTUserInformationSchema.xml'><UserInformation/>"
+                            L"<UserInformation/></u:FDT>";
+    const struct {
+        std::wstring text;
+        const wchar_t* code; // the parse error's, in hexadecimal
+        const wchar_t* reason;
+    } refused[] = {
+        {std::wstring(L"<!DOCTYPE FDT [<!-- ' --> <!ENTITY e 'v'>]>") + users, L"c00ce01d", L"prefix: 'u'"},
+        {std::wstring(L"<!DOCTYPE FDT [<!-- \" ] > --><!ENTITY e 'v'>]>") + users, L"c00ce01d", L"prefix: 'u'"},
+        {std::wstring(L"<!DOCTYPE FDT [<?p ' ] > ?><!ENTITY e \"'\">]>") + users, L"c00ce01d", L"prefix: 'u'"},
+        {std::wstring(L"<!DOCTYPE FDT [<!ATTLIST FDT v CDATA '] > --'>]>") + users, L"c00ce01d", L"prefix: 'u'"},
+        // A default attribute of the document type is a name as well.
+        {L"<!DOCTYPE a [<!ATTLIST a q:x CDATA 'v'>]><a/>", L"c00ce01d", L"prefix: 'q'"},
+        {L"<!DOCTYPE a [<!ATTLIST b xmlns:q CDATA #FIXED 'urn:q'>]><a><b/><q:c/></a>", L"c00ce01d",
+         L"prefix: 'q'"},
+        // Elements of an entity's replacement are not in the text; a parameter entity, an external
+        // entity or an external subset may declare what the text does not show. (The parser
+        // itself refuses some of these.)
+        {L"<!DOCTYPE a [<!ENTITY e '<q:b/>'>]><a>&e;</a>", nullptr, nullptr},
+        {L"<!DOCTYPE a [<!ENTITY e '<b/>'>]><a>&e;</a>", nullptr, nullptr},
+        {L"<!DOCTYPE a [<!ENTITY e SYSTEM 'e.xml'>]><a>&e;</a>", nullptr, nullptr},
+        {L"<!DOCTYPE a [<!ENTITY % p 'x'> %p;]><a/>", nullptr, nullptr},
+        {L"<!DOCTYPE a SYSTEM 'a.dtd'><a/>", nullptr, nullptr},
+    };
+    for (const auto& c : refused) {
+        std::wstring details;
+        EXPECT_EQ(526, LoadFailure(c.text, false, &details)) << Narrow(c.text);
+        if (!c.code)
+            continue;
+        EXPECT_EQ(0u, details.find(std::wstring(L"Error #: ") + c.code + L"\n")) << Narrow(details);
+        EXPECT_NE(std::wstring::npos, details.find(c.reason)) << Narrow(details);
+    }
+    // A prefix the document type declares by a default attribute is declared.
+    for (const wchar_t* text : {L"<!DOCTYPE u:a [<!ATTLIST u:a xmlns:u CDATA #FIXED 'urn:u'>]><u:a><u:b/></u:a>",
+                                L"<!DOCTYPE a [<!-- ' --><!ATTLIST a xmlns:p CDATA 'urn:p' v CDATA #IMPLIED>]>"
+                                L"<a v='1'><p:b p:x='2'/></a>",
+                                L"<!DOCTYPE a [<!ATTLIST a t (x|y) 'x' xmlns:p CDATA #FIXED \"urn:p\">]><a><p:b/></a>"})
+        EXPECT_EQ(0, LoadFailure(text, false)) << Narrow(text);
+}
+
+TEST_F(XmlTest, FilesInUtf16OfEitherByteOrderLoadWithOrWithoutAMark)
+{
+    const std::wstring folder = testsupport::MakeTempFolder(L"xmlloader-utf16");
+    const std::wstring text = L"<?xml version='1.0' encoding='UTF-16'?><p:a xmlns:p='urn:p'><p:b p:x='\x00E9'/></p:a>";
+    const std::wstring undeclared = L"<?xml version='1.0' encoding='UTF-16'?><a>\n<q:b/></a>";
+    const auto encoded = [](const std::wstring& content, bool bigEndian, bool mark) {
+        std::string bytes;
+        if (mark)
+            bytes += bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (wchar_t c : content) {
+            const char high = static_cast<char>(c >> 8);
+            const char low = static_cast<char>(c & 0xFF);
+            bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+        }
+        return bytes;
+    };
+    int index = 0;
+    for (bool bigEndian : {false, true}) {
+        for (bool mark : {false, true}) {
+            const std::wstring path = folder + L"\\utf16-" + std::to_wstring(index++) + L".xml";
+            WriteFile(path, encoded(text, bigEndian, mark));
+            CComPtr<IXMLDOMDocument2> document;
+            EXPECT_NO_THROW(loader.LoadFromFile(document, path.c_str(), false, GetNullNamespaceManager()))
+                << Narrow(path);
+            WriteFile(path, encoded(undeclared, bigEndian, mark));
+            try {
+                loader.LoadFromFile(document, path.c_str(), false, GetNullNamespaceManager());
+                ADD_FAILURE() << "loaded " << Narrow(path);
+            } catch (const CBaseException& e) {
+                const std::wstring details = Text(e.GetDetails());
+                EXPECT_NE(std::wstring::npos, details.find(L"prefix: 'q'")) << Narrow(details);
+                EXPECT_NE(std::wstring::npos, details.find(L"\n Line #: 2\n")) << Narrow(details);
+            }
+        }
+    }
+}
+
 TEST_F(XmlTest, LastErrorLastsUntilResetOrSchemaLoading)
 {
     EXPECT_EQ(L"", Text(loader.GetLastError()));
