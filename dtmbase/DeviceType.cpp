@@ -2,6 +2,7 @@
 
 #include "dtmbase/FdtEnumerations.h"
 #include "dtmbase/IDTMStatus.h"
+#include "foundation/TextHead.h"
 #include "foundation/BaseException.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/Conversions.h"
@@ -182,7 +183,7 @@ void CDeviceType::LoadFromXML(const _bstr_t& xml)
         GetXMLLoader()->LoadFromString(document, xml, false, GetFdtCommonNamespaceManager());
         CComPtr<IXMLDOMNode> element = SelectSingle(document, L"//fdt:DtmDeviceType");
         if (!element)
-            throw CBaseException(SOURCE_LOCATION(L"CDeviceType::LoadFromXML"), ErrorCode::InvalidXml, xml);
+            throw CBaseException(SOURCE_LOCATION(L"CDeviceType::LoadFromXML"), ErrorCode::InvalidXml, TextHead(xml));
         // The DOM writes the values of namespace declarations as they stand (xmlns:y='&amp;'
         // comes out as xmlns:y="&"): a device type whose saved text would not load again is
         // refused now, not found out when the project is reopened.

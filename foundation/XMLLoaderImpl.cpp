@@ -8,6 +8,7 @@
 #include "foundation/NullNamespaceManager.h"
 #include "foundation/PathUtilities.h"
 #include "foundation/StringUtilities.h"
+#include "foundation/TextHead.h"
 #include "platform/com/ThrowIfFailed.h"
 #include "platform/xmlschema/XdrSchemaCollection.h"
 #include "platform/xmlschema/ValidationParseError.h"
@@ -310,8 +311,9 @@ void CXMLLoaderImpl::FormatParseError(IXMLDOMParseError* error)
     text += std::wstring(L"\n Position in File #: ") + number;
     if (!reason.empty())
         text += L"\n Reason in File #: " + reason;
+    // The source text is a line of the document, which may be the whole of a large one.
     if (!sourceText.empty())
-        text += L"\n Source Text #: " + sourceText;
+        text += L"\n Source Text #: " + std::wstring(TextHead(sourceText.c_str()));
     if (!url.empty())
         text += L"\n Document URL #: " + url;
     m_lastError = text.c_str();
