@@ -146,5 +146,5 @@ _bstr_t CDTMCoreImpl::HartText(const char* field, size_t count)
 _bstr_t CDTMCoreImpl::FailureText(const CBaseException& failure)
 {
     const wchar_t* prefix = failure.GetErrorCode() == ErrorCode::Communication ? L"Communication error: " : L"Error: ";
-    return _bstr_t(prefix) + failure.GetDescription();
+    return _bstr_t(prefix) + failure.GetReason();
 }

@@ -201,7 +201,7 @@ void CDTMCoreImpl::ProcessRequest(CommandRequest* request)
         // device is checked again.
         CatchAndLog(GetTag(), CODE_SITE(L"CDTMCoreImpl::ProcessRequest"), [&] {
             if (operation != kOperationPoll)
-                SignalError(_bstr_t(L"Error: ") + failure.GetDescription());
+                SignalError(_bstr_t(L"Error: ") + failure.GetReason());
             SignalTransferRefused(*request);
             ReportResult(-1, operation);
             RequestRecovery();

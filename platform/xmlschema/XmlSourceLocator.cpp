@@ -75,9 +75,10 @@ size_t SkipDoctype(const std::wstring& text, size_t from, std::vector<std::wstri
                 const std::wstring declaration = text.substr(i, end - i);
                 // An entity's replacement with markup puts names where the text shows none, and
                 // an external one holds a text of its own.
-                if (StartsWith(declaration, 0, L"<!ENTITY") &&
-                    (declaration.find(L'<', 1) != std::wstring::npos || declaration.find(L"SYSTEM") != std::wstring::npos ||
-                     declaration.find(L"PUBLIC") != std::wstring::npos))
+                const auto holds = [&declaration](const wchar_t* part) {
+                    return declaration.find(part, 1) != std::wstring::npos;
+                };
+                if (StartsWith(declaration, 0, L"<!ENTITY") && (holds(L"<") || holds(L"SYSTEM") || holds(L"PUBLIC")))
                     return std::wstring::npos;
                 if (StartsWith(declaration, 0, L"<!ATTLIST"))
                     lists.push_back(declaration.substr(9, declaration.size() - 10));
