@@ -151,10 +151,8 @@ CComPtr<IXMLDOMDocument2> CXMLLoaderImpl::LoadFromString(CComPtr<IXMLDOMDocument
 void CXMLLoaderImpl::FinishLoad(CComPtr<IXMLDOMDocument2>& loaded, bool parsed, bool validate,
                                 CXmlSourceLocator& source, INamespaceManager* manager, const _bstr_t& location)
 {
-    if (!parsed) {
-        FormatParseError(loaded);
-        throw CBaseException(location, ErrorCode::InvalidXml, m_lastError);
-    }
+    if (!parsed)
+        RefuseUnparsed(loaded, source, location);
     RefuseUndeclaredPrefixes(loaded, source, location);
     // MSXML's own validation is not used (see CreateDOMDocument): our schema cache checks the
     // document here, and adds the schemas' default attributes as MSXML's would.
@@ -195,15 +193,40 @@ void CXMLLoaderImpl::RefuseUndeclaredPrefixes(IXMLDOMDocument2* document, CXmlSo
             return;
         scan = PrefixScan::CannotFollow;
     }
-    ValidationErrorInfo info;
-    info.url = source.GetPath();
-    if (scan == PrefixScan::Undeclared) {
-        info.code = UndeclaredPrefixError;
-        info.reason = L"Reference to undeclared namespace prefix: '" + prefix + L"'.";
-    } else {
-        info.code = E_FAIL;
-        info.reason = L"The namespace prefixes of the document could not be checked.";
+    if (scan == PrefixScan::Undeclared)
+        RaiseParseError(UndeclaredPrefixError, L"Reference to undeclared namespace prefix: '" + prefix + L"'.",
+                        position, source, location);
+    RaiseParseError(E_FAIL, L"The namespace prefixes of the document could not be checked.", position, source,
+                    location);
+}
+
+// Wine's parser refuses a text that is not well-formed with the reason "error" and no line. The
+// text then names the first fault it shows, so that the refusal says why and where.
+void CXMLLoaderImpl::RefuseUnparsed(IXMLDOMDocument2* document, CXmlSourceLocator& source, const _bstr_t& location)
+{
+    CComPtr<IXMLDOMParseError> error;
+    ThrowIfFailed(document->get_parseError(error.put()));
+    LONG code = E_FAIL;
+    LONG line = 0;
+    if (error) {
+        CheckField(error->get_errorCode(&code));
+        CheckField(error->get_line(&line));
     }
+    std::wstring reason;
+    XmlSourcePosition position;
+    if (line <= 0 && source.FindMalformation(reason, position))
+        RaiseParseError(code, reason, position, source, location);
+    FormatParseError(document);
+    throw CBaseException(location, ErrorCode::InvalidXml, m_lastError);
+}
+
+void CXMLLoaderImpl::RaiseParseError(HRESULT code, const std::wstring& reason, const XmlSourcePosition& position,
+                                     CXmlSourceLocator& source, const _bstr_t& location)
+{
+    ValidationErrorInfo info;
+    info.code = code;
+    info.url = source.GetPath();
+    info.reason = reason;
     info.sourceText = position.lineText;
     info.line = position.line;
     info.linePos = position.linePos;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <string_view>
 #include <vector>
 
@@ -400,4 +401,79 @@ PrefixScan CXmlSourceLocator::FindUndeclaredPrefix(std::wstring& prefix, XmlSour
         i = tagEnd;
     }
     return PrefixScan::AllDeclared;
+}
+
+bool CXmlSourceLocator::FindMalformation(std::wstring& reason, XmlSourcePosition& position)
+{
+    if (!m_read)
+        ReadFile();
+    const std::wstring& t = m_text;
+    const auto fault = [&](size_t at, const std::wstring& words) {
+        reason = words;
+        position = PositionAt(at);
+        return true;
+    };
+    // The first '&' in [from, to) that starts no reference (&name; &#digits; &#xhex;); npos if none.
+    const auto strayAmpersand = [&t](size_t from, size_t to) {
+        for (size_t k = t.find(L'&', from); k < to; k = t.find(L'&', k + 1)) {
+            const bool numeric = k + 1 < to && t[k + 1] == L'#';
+            const bool hex = numeric && k + 2 < to && t[k + 2] == L'x';
+            const size_t nameFrom = k + 1 + (numeric ? 1 : 0) + (hex ? 1 : 0);
+            size_t e = nameFrom;
+            while (e < to && (hex       ? iswxdigit(t[e]) != 0
+                              : numeric ? iswdigit(t[e]) != 0
+                                        : iswalnum(t[e]) || t[e] == L'_' || t[e] == L':' || t[e] == L'-' || t[e] == L'.'))
+                ++e;
+            if (e == nameFrom || e >= to || t[e] != L';')
+                return k;
+        }
+        return std::wstring::npos;
+    };
+    const std::wstring ampersand = L"A '&' starts no reference (write it as '&amp;').";
+    std::vector<std::wstring> lists;
+    std::vector<std::pair<std::wstring, size_t>> open;
+    size_t textFrom = 0;
+    for (size_t i = 0, next = 0; i < t.size();) {
+        if (t[i] != L'<') {
+            ++i;
+            continue;
+        }
+        if (!open.empty() && strayAmpersand(textFrom, i) != std::wstring::npos)
+            return fault(strayAmpersand(textFrom, i), ampersand);
+        const Markup markup = MarkupAt(t, i, next, lists);
+        if (next == std::wstring::npos)
+            return fault(i, L"The markup that begins here is not closed.");
+        if (markup == Markup::StartTag || markup == Markup::EndTag) {
+            size_t k = i + (markup == Markup::EndTag ? 2 : 1);
+            const size_t nameFrom = k;
+            while (k < next && !IsSpace(t[k]) && t[k] != L'/' && t[k] != L'>')
+                ++k;
+            const std::wstring name = t.substr(nameFrom, k - nameFrom);
+            if (markup == Markup::EndTag) {
+                if (open.empty())
+                    return fault(i, L"The end tag '" + name + L"' closes no element.");
+                if (open.back().first != name)
+                    return fault(i, L"The end tag '" + name + L"' does not match the start tag '" + open.back().first +
+                                        L"'.");
+                open.pop_back();
+            } else {
+                for (; k < next; ++k) {
+                    if (t[k] != L'"' && t[k] != L'\'')
+                        continue;
+                    const size_t close = t.find(t[k], k + 1);
+                    if (t.find(L'<', k + 1) < close)
+                        return fault(i, L"An attribute value holds a '<' (write it as '&lt;').");
+                    if (strayAmpersand(k + 1, close) != std::wstring::npos)
+                        return fault(i, ampersand);
+                    k = close;
+                }
+                if (t[next - 2] != L'/')
+                    open.emplace_back(name, i);
+            }
+        }
+        i = textFrom = next;
+    }
+    if (!open.empty())
+        return fault(open.back().second, L"The element '" + open.back().first + L"' is not closed.");
+    return false;
 }

@@ -30,6 +30,11 @@ public:
     // After FindUndeclaredPrefix: the start tags the text showed, which are all the document's
     // elements unless an entity's replacement added some the text does not show.
     size_t StartTagCount() const { return m_startTags; }
+    // For a text the parser refused without saying where: the first fault of form the text
+    // shows (markup left open, an end tag that closes another element, an element left open, a
+    // '<' in an attribute value, a '&' that starts no reference), in words, and where it stands.
+    // False when it shows none of these.
+    bool FindMalformation(std::wstring& reason, XmlSourcePosition& position);
     // The path of a file source, else empty.
     const std::wstring& GetPath() const { return m_path; }
 

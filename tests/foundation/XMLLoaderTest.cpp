@@ -324,6 +324,36 @@ TEST_F(XmlTest, NoUndeclaredPrefixPassesBehindADocumentType)
         EXPECT_EQ(0, LoadFailure(text, false)) << Narrow(text);
 }
 
+// The parser refuses these without saying why or where; the refusal names the fault and its line.
+TEST_F(XmlTest, AMalformedTextIsRefusedWithItsFaultAndLine)
+{
+    const struct {
+        const wchar_t* text;
+        const wchar_t* reason;
+        long line;
+    } refused[] = {
+        {L"<a>\n<b xmlns:y='&'/></a>", L"A '&' starts no reference (write it as '&amp;').", 2},
+        {L"<a>\n<b v='&#x;'/></a>", L"A '&' starts no reference (write it as '&amp;').", 2},
+        {L"<a>\n\n<b>x & y</b></a>", L"A '&' starts no reference (write it as '&amp;').", 3},
+        {L"<a>\n<b v='x<y'/></a>", L"An attribute value holds a '<' (write it as '&lt;').", 2},
+        {L"<a>\n<b>\n</c></a>", L"The end tag 'c' does not match the start tag 'b'.", 3},
+        {L"<a/>\n</a>", L"The end tag 'a' closes no element.", 2},
+        {L"<a>\n<b></b>", L"The element 'a' is not closed.", 1},
+        {L"<a>\n<!-- x</a>", L"The markup that begins here is not closed.", 2},
+    };
+    for (const auto& c : refused) {
+        std::wstring details;
+        EXPECT_EQ(526, LoadFailure(c.text, false, &details)) << Narrow(c.text);
+        EXPECT_NE(std::wstring::npos, details.find(std::wstring(L"\n Reason in File #: ") + c.reason + L"\n"))
+            << Narrow(details);
+        EXPECT_NE(std::wstring::npos, details.find(L"\n Line #: " + std::to_wstring(c.line) + L"\n"))
+            << Narrow(details);
+    }
+    // References of every form are no fault, and a fault the text does not show keeps the parser's words.
+    EXPECT_EQ(0, LoadFailure(L"<a v='&amp;&#38;&#x26;'>&lt;&#x3c;</a>", false));
+    EXPECT_EQ(526, LoadFailure(L"<a b='1' b='2'/>", false));
+}
+
 TEST_F(XmlTest, FilesInUtf16OfEitherByteOrderLoadWithOrWithoutAMark)
 {
     const std::wstring folder = testsupport::MakeTempFolder(L"xmlloader-utf16");
