@@ -256,6 +256,8 @@ TEST_F(XmlTest, AnElementWithAnUndeclaredPrefixIsAParseErrorNamingThePrefixAndIt
         {L"<a xmlns:p='urn:p' q:x='1'/>", L"q", 1},
         {L"<a><b xmlns:p='urn:p' p:x='1'/>\n<c p:y='2'/></a>", L"p", 2},
         {L"<a><b xmlns:p='urn:p'></b>\n<c><d p:z='1'></d></c></a>", L"p", 2},
+        // An empty value declares nothing.
+        {L"<a>\n<b xmlns:p=''><p:c/></b></a>", L"p", 2},
     };
     const std::wregex format(LR"(Error #: c00ce01d\n Line #: \d+\n LinePos #: \d+\n Position in File #: \d+)"
                              LR"(\n Reason in File #: [^\n]+(\n Source Text #: [^\n]*)?)");
