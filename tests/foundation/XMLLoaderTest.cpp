@@ -68,6 +68,13 @@ private:
     size_t m_start;
 };
 
+// A text the loader refuses, what its parse error names and the line it gives.
+struct RefusalCase {
+    const wchar_t* text;
+    const wchar_t* what;
+    long line;
+};
+
 class XmlTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -97,6 +104,16 @@ protected:
             return e.GetErrorCode();
         }
         return 0;
+    }
+
+    // Expects the load refused with 526 and a parse error of that reason at that line; its details.
+    std::wstring RefusedAt(const std::wstring& text, const std::wstring& reason, long line)
+    {
+        std::wstring details;
+        EXPECT_EQ(526, LoadFailure(text, false, &details)) << Narrow(text);
+        EXPECT_NE(std::wstring::npos, details.find(L"\n Reason in File #: " + reason)) << Narrow(details);
+        EXPECT_NE(std::wstring::npos, details.find(L"\n Line #: " + std::to_wstring(line) + L"\n")) << Narrow(details);
+        return details;
     }
 
     long Count(IXMLDOMNode* node, const wchar_t* xpath)
@@ -240,11 +257,8 @@ TEST_F(XmlTest, MalformedTextRaises526WithTheParseErrorText)
 
 TEST_F(XmlTest, AnElementWithAnUndeclaredPrefixIsAParseErrorNamingThePrefixAndItsLine)
 {
-    const struct {
-        const wchar_t* text;
-        const wchar_t* prefix;
-        long line;
-    } refused[] = {
+    // The prefix each names.
+    const RefusalCase refused[] = {
         {L"<p:FDT xmlns='x-schema:FDTOperationPhaseSchema.xml' operationPhase='bogus'/>", L"p", 1},
         {L"<a xmlns:fdt='urn:f'>\n<fdt:b/>\n<q:c/></a>", L"q", 3},
         {L"<a><b xmlns:p='urn:p'><p:c/></b>\n<p:d/></a>", L"p", 2},
@@ -262,14 +276,9 @@ TEST_F(XmlTest, AnElementWithAnUndeclaredPrefixIsAParseErrorNamingThePrefixAndIt
     const std::wregex format(LR"(Error #: c00ce01d\n Line #: \d+\n LinePos #: \d+\n Position in File #: \d+)"
                              LR"(\n Reason in File #: [^\n]+(\n Source Text #: [^\n]*)?)");
     for (const auto& c : refused) {
-        std::wstring details;
-        EXPECT_EQ(526, LoadFailure(c.text, false, &details)) << Narrow(c.text);
+        const std::wstring details =
+            RefusedAt(c.text, std::wstring(L"Reference to undeclared namespace prefix: '") + c.what + L"'.", c.line);
         EXPECT_TRUE(std::regex_match(details, format)) << Narrow(details);
-        EXPECT_NE(std::wstring::npos,
-                  details.find(std::wstring(L"Reference to undeclared namespace prefix: '") + c.prefix + L"'."))
-            << Narrow(details);
-        EXPECT_NE(std::wstring::npos, details.find(L"\n Line #: " + std::to_wstring(c.line) + L"\n"))
-            << Narrow(details);
     }
     // Declared prefixes, redeclared ones, the xml prefix and unprefixed names load as before.
     for (const wchar_t* text : {L"<p:a xmlns:p='urn:p'><p:b p:x='1'/></p:a>",
@@ -329,11 +338,7 @@ TEST_F(XmlTest, NoUndeclaredPrefixPassesBehindADocumentType)
 // The parser refuses these without saying why or where; the refusal names the fault and its line.
 TEST_F(XmlTest, AMalformedTextIsRefusedWithItsFaultAndLine)
 {
-    const struct {
-        const wchar_t* text;
-        const wchar_t* reason;
-        long line;
-    } refused[] = {
+    const RefusalCase refused[] = {
         {L"<a>\n<b xmlns:y='&'/></a>", L"A '&' starts no reference (write it as '&amp;').", 2},
         {L"<a>\n<b v='&#x;'/></a>", L"A '&' starts no reference (write it as '&amp;').", 2},
         {L"<a>\n\n<b>x & y</b></a>", L"A '&' starts no reference (write it as '&amp;').", 3},
@@ -343,14 +348,8 @@ TEST_F(XmlTest, AMalformedTextIsRefusedWithItsFaultAndLine)
         {L"<a>\n<b></b>", L"The element 'a' is not closed.", 1},
         {L"<a>\n<!-- x</a>", L"The markup that begins here is not closed.", 2},
     };
-    for (const auto& c : refused) {
-        std::wstring details;
-        EXPECT_EQ(526, LoadFailure(c.text, false, &details)) << Narrow(c.text);
-        EXPECT_NE(std::wstring::npos, details.find(std::wstring(L"\n Reason in File #: ") + c.reason + L"\n"))
-            << Narrow(details);
-        EXPECT_NE(std::wstring::npos, details.find(L"\n Line #: " + std::to_wstring(c.line) + L"\n"))
-            << Narrow(details);
-    }
+    for (const auto& c : refused)
+        RefusedAt(c.text, std::wstring(c.what) + L"\n", c.line);
     // References of every form are no fault, and a fault the text does not show keeps the parser's words.
     EXPECT_EQ(0, LoadFailure(L"<a v='&amp;&#38;&#x26;'>&lt;&#x3c;</a>", false));
     EXPECT_EQ(526, LoadFailure(L"<a b='1' b='2'/>", false));
