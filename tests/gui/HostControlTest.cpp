@@ -362,8 +362,9 @@ TEST(HostControl, DrawPaintsWhatTheWindowShows)
         EXPECT_TRUE(frame::WritePng(
             testsupport::BuildPath(hidden ? L"gui-main-control-drawn-hidden.png" : L"gui-main-control-drawn.png"), a,
             width, height));
-        if (!hidden)
+        if (!hidden) {
             EXPECT_TRUE(frame::WritePng(testsupport::BuildPath(L"gui-main-control-shown.png"), b, width, height));
+        }
         // Wine prints no non-client edges and no scroll bars: those pixels may differ.
         EXPECT_GT(same, pixels * 95 / 100) << same << " of " << pixels << " pixels alike";
         DeleteObject(drawn);
