@@ -30,6 +30,8 @@ const wchar_t kCaption[] = L"Tav II URX HART";
 // The DTM's count of invalid inputs: 1 raises it, any other value lowers it.
 const wchar_t kInvalidInputCount[] = L"15001";
 const wchar_t kModeOperation[] = L"0";
+// An operation's success code: this plus its number.
+constexpr int kOperationCodeBase = 500;
 
 // The tooltip record up to lParam (comctl32 before 6) or up to lpReserved (6 and later).
 constexpr unsigned kToolInfoSizeBefore6 = static_cast<unsigned>(offsetof(TTTOOLINFOW, lpReserved));
@@ -332,7 +334,10 @@ void CApplicationViewCore::OnNotify(long code, const _bstr_t& data)
         if (operation == 0) {
             ::EnableWindow(::GetDlgItem(m_hWnd, kItemApplyMode), TRUE);
             CheckModeRequirement();
-        } else if (m_pController && m_pController->IsDeviceOnline()) {
+        } else if (m_pController && m_pController->IsDeviceOnline() &&
+                   !(m_pController->IsOperationPending() &&
+                     m_pController->GetPendingOperationCode() != kOperationCodeBase + operation)) {
+            // A failure of another operation (a poll) leaves the buttons of the one still pending.
             ApplyOperationControlsState(m_savedOperationMask, true);
         }
         return;

@@ -25,6 +25,8 @@ constexpr long kOperationCancelled = 523;
 constexpr long kPstScheduleApplied = 519;
 constexpr long kUploadDone = 501;
 constexpr long kDownloadFailed = -7;
+// An operation's success code: this plus its number.
+constexpr long kOperationCodeBase = 500;
 // The value of -7 that names the data set's download.
 constexpr int kDataSetDownload = 2;
 // The views that hear the upload and the PST schedule while not shown.
@@ -42,6 +44,17 @@ void ReadLong(CDeviceEditModelBase& model, Event* event)
         event->SetValue(ValueLong(value));
     } catch (...) {
         event->SetError(L"invalid value.");
+    }
+}
+
+// The success code of the operation a failure names by its number; -1 when the value is no number.
+long FailedOperationCode(const _bstr_t& value)
+{
+    try {
+        return kOperationCodeBase +
+               CConversions::string_to_int(value.length() ? static_cast<const wchar_t*>(value) : L"", 10);
+    } catch (...) {
+        return -1;
     }
 }
 
@@ -148,7 +161,8 @@ void CEditModel::Update(long code, const _bstr_t& value)
         const long active = m_controller->GetActiveViewId();
         long pendingView = -1;
         if (m_controller->IsOperationPending() &&
-            (code < 0 || code == kOperationCancelled || code == m_controller->GetPendingOperationCode())) {
+            (code == kOperationCancelled || code == m_controller->GetPendingOperationCode() ||
+             (code < 0 && FailedOperationCode(value) == m_controller->GetPendingOperationCode()))) {
             pendingView = m_controller->GetPendingOperationViewId();
             m_controller->SetPendingOperation(false, -1, -1);
             if (pendingView != active) {

@@ -303,8 +303,19 @@ void CPSTScheduleView::WriteScheduleChanged(int changed)
                     [&] { WriteInt(m_pController, ItemKey<DataSetItem::kPstScheduleChanged>, changed); });
 }
 
+void CPSTScheduleView::TakeBackCrossedFrictionLimits()
+{
+    // The pair counts once for both pages that show it; whichever takes the flag back gives the count back.
+    if (!AreFrictionLimitsValid())
+        CatchAndLog(CODE_SITE(L"CPSTScheduleView::TakeBackCrossedFrictionLimits"), [&] {
+            CountInvalidInput(-1);
+            SetFrictionLimitsValid(true);
+        });
+}
+
 void CPSTScheduleView::ResetValidation()
 {
     CApplicationViewCore::ResetValidation();
+    TakeBackCrossedFrictionLimits();
     WriteScheduleChanged(0);
 }

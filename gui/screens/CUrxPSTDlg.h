@@ -22,6 +22,7 @@ public:
 
     BEGIN_MSG_MAP(CUrxPSTDlg)
         MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialogMessage)
+        MESSAGE_HANDLER(WM_DESTROY, OnDestroyMessage)
         MESSAGE_HANDLER(kShowPSTSummaryMessage, OnShowSummary)
         MESSAGE_HANDLER(kShowDiagGraphMessage, OnShowGraph)
         COMMAND_ID_HANDLER(IDC_URXPST_PERFORM, OnPerformDiagnostics)

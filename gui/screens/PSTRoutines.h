@@ -6,8 +6,10 @@
 #include <comutil.h>
 
 #include <ctime>
+#include <memory>
 
 class CApplicationViewCore;
+class CDiagGraph;
 class IUIController;
 
 // Posted by a page to itself after a completion: the dialogs open once that call has returned.
@@ -15,7 +17,7 @@ constexpr UINT kShowPSTSummaryMessage = WM_USER + 2;
 constexpr UINT kShowDiagGraphMessage = WM_USER + 3; // lParam: the graph's type
 
 // The result text from the test's result items (passed flag to fill time), in the device's
-// pressure unit; the stroke times in seconds.
+// pressure unit; the stroke times as rates in that unit per second.
 _bstr_t BuildPSTResultText(IUIController* controller);
 // "Performed Time: ..." of the last PST, from the device's counter and the test's stamp on it.
 _bstr_t BuildPerformedTimeLine(IUIController* controller, std::time_t now);
@@ -23,6 +25,11 @@ _bstr_t BuildPerformedTimeLine(IUIController* controller, std::time_t now);
 void ShowPSTSummary(IUIController* controller);
 // The data picker over owner; the chosen record in the graph.
 void LoadRecordFromFile(HWND owner);
+// The graph of one record of a ".dgn" file, not yet shown; null with the refusal's text when the
+// file or the record cannot be read, null with an empty refusal when the record is incomplete.
+std::unique_ptr<CDiagGraph> BuildFileRecordGraph(HWND owner, const _bstr_t& file, const _bstr_t& tag,
+                                                 const _bstr_t& deviceId, const _bstr_t& timeStamp,
+                                                 const _bstr_t& type, _bstr_t& refusal);
 // One record of a ".dgn" file in the graph over owner.
 void ShowFileRecord(HWND owner, const _bstr_t& file, const _bstr_t& tag, const _bstr_t& deviceId,
                     const _bstr_t& timeStamp, const _bstr_t& type);
