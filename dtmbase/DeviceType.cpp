@@ -2,7 +2,6 @@
 
 #include "dtmbase/FdtEnumerations.h"
 #include "dtmbase/IDTMStatus.h"
-#include "foundation/TextHead.h"
 #include "foundation/BaseException.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/Conversions.h"
@@ -11,6 +10,7 @@
 #include "foundation/NullNamespaceManager.h"
 #include "foundation/SourceLocation.h"
 #include "foundation/StringUtilities.h"
+#include "foundation/TextHead.h"
 #include "platform/com/ThrowIfFailed.h"
 #include "foundation/XMLComparer.h"
 #include "foundation/FdtCommonNamespaceManager.h"

@@ -36,7 +36,8 @@ std::wstring Field(const std::wstring& details, const wchar_t* label)
     return value;
 }
 
-// The system's text for an HRESULT written in decimal; empty for another text.
+// The system's text for an HRESULT written in decimal, as a COM error's report gives it; empty
+// for another text.
 std::wstring SystemMessage(const std::wstring& details)
 {
     long hr = 0;
@@ -45,13 +46,8 @@ std::wstring SystemMessage(const std::wstring& details)
     } catch (const std::exception&) {
         return std::wstring();
     }
-    // The text belongs to the error object: it must outlive the copy.
-    const _com_error error(static_cast<HRESULT>(hr));
-    const wchar_t* text = error.ErrorMessage();
-    std::wstring message = text ? text : L"";
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r'))
-        message.pop_back();
-    return message;
+    const _bstr_t report = FormatComErrorReport(_com_error(static_cast<HRESULT>(hr)));
+    return Field(static_cast<const wchar_t*>(report), L"\nError Message: ");
 }
 
 // The words of the details that say why, by the forms the error codes' details have.

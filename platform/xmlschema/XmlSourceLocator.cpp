@@ -47,8 +47,8 @@ size_t SkipTag(const std::wstring& text, size_t from)
 
 // The index after the ">" that closes a document type declaration; npos when it ends early or
 // holds what the text alone cannot show (an external subset, a parameter entity reference, an
-// entity whose replacement holds markup or lies outside). The
-// attribute lists of its internal subset are added to lists.
+// entity whose replacement holds markup or lies outside). The attribute lists of its internal
+// subset are added to lists.
 size_t SkipDoctype(const std::wstring& text, size_t from, std::vector<std::wstring>& lists)
 {
     size_t i = from;
