@@ -389,15 +389,15 @@ bool CDeviceType::GetDtmDocument(DocumentClassification classification, unsigned
             return;
         label = Attribute(match, L"label");
         if (CComPtr<IXMLDOMNode> file = SelectSingle(match, L"fdt:DocumentFile")) {
-            kind = static_cast<DtmDocumentKind>(0);
+            kind = DocumentKindFile;
             target = Attribute(file, L"file");
             found = true;
         } else if (CComPtr<IXMLDOMNode> url = SelectSingle(match, L"fdt:DocumentUrl")) {
-            kind = static_cast<DtmDocumentKind>(1);
+            kind = DocumentKindUrl;
             target = Attribute(url, L"url");
             found = true;
         } else if (CComPtr<IXMLDOMNode> program = SelectSingle(match, L"fdt:DocumentExe")) {
-            kind = static_cast<DtmDocumentKind>(2);
+            kind = DocumentKindProgram;
             target = Attribute(program, L"file");
             parameters = Attribute(program, L"parameters");
             found = true;
@@ -438,7 +438,7 @@ _bstr_t CDeviceType::ExtractRequiredProtocols()
     for (const CComPtr<IXMLDOMNode>& category :
          SelectAll(element, L".//fdt:BusCategory[not(fdt:CommunicationTypeEntry)]")) {
         CComPtr<IXMLDOMNode> entry = CreateElement(L"fdt:CommunicationTypeEntry", false);
-        SetAttribute(entry, L"communicationType", CommunicationTypeToString(static_cast<CommunicationType>(1)));
+        SetAttribute(entry, L"communicationType", CommunicationTypeToString(CommunicationRequired));
         InsertInOrder(category, entry, 0);
         texts += XmlOf(category);
         ++count;
@@ -575,12 +575,12 @@ void CDeviceType::AddBusCategory(const _bstr_t& id, const _bstr_t& name, int com
     // Each entry goes first, so for both types "supported" ends up before "required".
     if (communicationType == 1 || communicationType == 2) {
         CComPtr<IXMLDOMNode> entry = CreateElement(L"fdt:CommunicationTypeEntry", false);
-        SetAttribute(entry, L"communicationType", CommunicationTypeToString(static_cast<CommunicationType>(1)));
+        SetAttribute(entry, L"communicationType", CommunicationTypeToString(CommunicationRequired));
         InsertFirst(category, entry);
     }
     if (communicationType == 0 || communicationType == 2) {
         CComPtr<IXMLDOMNode> entry = CreateElement(L"fdt:CommunicationTypeEntry", false);
-        SetAttribute(entry, L"communicationType", CommunicationTypeToString(static_cast<CommunicationType>(0)));
+        SetAttribute(entry, L"communicationType", CommunicationTypeToString(CommunicationSupported));
         InsertFirst(category, entry);
     }
     InsertFirst(categories, category);

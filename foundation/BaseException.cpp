@@ -5,7 +5,7 @@
 #include "foundation/DefaultErrorTexts.h"
 #include "foundation/IBaseExceptionAdapter.h"
 #include "foundation/FoundationServices.h"
-#include "foundation/LanguageSupportImpl.h"
+#include "foundation/LanguageSupport.h"
 #include "platform/com/ComPtr.h"
 
 #include <oleauto.h>
@@ -125,7 +125,7 @@ _bstr_t CBaseException::GetDescription() const
         return m_message.length() ? m_message : _bstr_t(L"");
     // A loaded language document may translate the built-in English text.
     const _bstr_t key = GetTextKey();
-    CLanguageSupportImpl* language = GetLanguageSupport();
+    CLanguageSupport* language = GetLanguageSupport();
     if (language->HasText(key))
         return language->GetText(key);
     return GetErrorTexts()->GetText(m_code);

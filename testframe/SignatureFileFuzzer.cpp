@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 
 #include "FuzzMutator.h"
 #include "gui/screens/CDiagGraph.h"

@@ -58,20 +58,7 @@ CComPtr<IXMLDOMDocument2> LoadXmlDocument(const _bstr_t& xml)
 
 _bstr_t GetNodeText(IXMLDOMNode* node, const _bstr_t& xpath, const _bstr_t& defaultText)
 {
-    if (!node)
-        return defaultText;
-    CComPtr<IXMLDOMNode> found = SelectSingle(node, xpath);
-    if (!found)
-        return defaultText;
-    _variant_t value;
-    ThrowIfFailed(found->get_nodeValue(&value));
-    if (value.vt == VT_NULL) {
-        // An element has no node value: its text is what it holds.
-        _bstr_t text;
-        ThrowIfFailed(found->get_text(text.GetAddress()));
-        return text;
-    }
-    return _bstr_t(value);
+    return node ? FindNodeText(node, xpath, ElementRead::Content).value_or(defaultText) : defaultText;
 }
 
 long BstrToLong(const _bstr_t& text)

@@ -15,7 +15,7 @@ _bstr_t LoadXmlResource(UINT id);
 // An MSXML 3 document of the text, without validation or external resolution; null when the text
 // is not well-formed or the document cannot be made.
 CComPtr<IXMLDOMDocument2> LoadXmlDocument(const _bstr_t& xml);
-// The value of the first node xpath selects below node, or the default when nothing is selected.
+// FindNodeText with an element's text content; the default for a null node or nothing selected.
 _bstr_t GetNodeText(IXMLDOMNode* node, const _bstr_t& xpath, const _bstr_t& defaultText);
 // The leading decimal number of the text (wcstol), 0 when it starts with none.
 long BstrToLong(const _bstr_t& text);

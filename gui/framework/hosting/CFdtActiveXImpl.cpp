@@ -38,7 +38,7 @@ int WindowHeight(HWND window)
 
 HRESULT CFdtActiveXImpl::InitControl(BSTR invokeId, BSTR functionCall, IDtm* dtm, VARIANT_BOOL* result)
 {
-    return RunBoolBody(CODE_SITE(L"CFdtActiveXImpl::InitControl"), result, VARIANT_FALSE, [&] {
+    return RunPresetBoolBody(CODE_SITE(L"CFdtActiveXImpl::InitControl"), result, VARIANT_FALSE, [&] {
         if (!dtm || !ContainsFunctionCallMarker(functionCall))
             return;
         m_initialised = true;
@@ -140,7 +140,7 @@ HRESULT CFdtActiveXImpl::UpdateControl(LONG code, const VARIANT& value)
 
 HRESULT CFdtActiveXImpl::PrepareControlRelease(VARIANT_BOOL* result)
 {
-    return RunBoolBody(CODE_SITE(L"CFdtActiveXImpl::PrepareControlRelease"), result, VARIANT_TRUE, [&] {
+    return RunPresetBoolBody(CODE_SITE(L"CFdtActiveXImpl::PrepareControlRelease"), result, VARIANT_TRUE, [&] {
         m_initialised = false;
         if (!m_dtm)
             return;

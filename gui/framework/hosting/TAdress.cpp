@@ -9,7 +9,7 @@
 
 HRESULT CTAdress::Init(FdtUUIDString invokeId, FdtXmlDocument functionCall, IDtm* dtm, VARIANT_BOOL* result)
 {
-    return RunBoolBody(CODE_SITE(L"CTAdress::Init"), result, VARIANT_FALSE, [&] {
+    return RunPresetBoolBody(CODE_SITE(L"CTAdress::Init"), result, VARIANT_FALSE, [&] {
         if (Bind(invokeId, functionCall, dtm))
             *result = VARIANT_TRUE;
         if (!m_baseServices)
@@ -55,7 +55,7 @@ void CTAdress::EnableEditing(bool enable)
 
 HRESULT CTAdress::PrepareToRelease(VARIANT_BOOL* result)
 {
-    return RunBoolBody(CODE_SITE(L"CTAdress::PrepareToRelease"), result, VARIANT_TRUE, [&] { Unbind(); });
+    return RunPresetBoolBody(CODE_SITE(L"CTAdress::PrepareToRelease"), result, VARIANT_TRUE, [&] { Unbind(); });
 }
 
 LRESULT CTAdress::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
