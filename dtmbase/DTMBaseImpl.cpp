@@ -122,7 +122,7 @@ CDTMBaseImpl::CDTMBaseImpl(ICommunicationFactory& communication)
       m_extender_1_2(new CFdtVersionExtender_1_2(this)), m_extender_1_2_1(new CFdtVersionExtender_1_2_1(this)),
       m_versionExtender(nullptr),
       m_systemGuiLabel(L""), m_modifiedInDevice(false), m_onlineStateObserver(new COnlineStateObserver()),
-      m_language(static_cast<BSTR>(nullptr)), m_decoupler(nullptr)
+      m_language(static_cast<BSTR>(nullptr)), m_decoupler(nullptr), m_frameThreadId(GetCurrentThreadId())
 {
     InitializeCriticalSection(&m_statusLock);
     // Once per process: the libraries of every interface this DTM's threads marshal.
@@ -169,6 +169,9 @@ void CDTMBaseImpl::Initialize(IDTMBaseCallback* hooks, HINSTANCE module, CMessag
         m_uiManager->Initialize(this, this);
         uiManagerStarted = true;
         m_onlineStateObserver->Initialize(m_stateMachine->GetStateTracker(), this, this, m_uiManager.get());
+        m_onlineStateObserver->SetNoticeSender([this](const wchar_t* function, std::function<HRESULT(IFdtContainer&)> call) {
+            NotifyContainer(function, L"Failed!", std::move(call));
+        });
         observerRegistered = true;
         m_versionExtender = m_extender_1_2.get();
     } catch (...) {
@@ -245,6 +248,8 @@ void CDTMBaseImpl::LogReleaseStep(int level, const wchar_t* function, int line, 
 void CDTMBaseImpl::Terminate()
 {
     LogReleaseStep(LOG_LEVEL_LIBRARY_TRACE, L"CDTMBaseImpl::Terminate", __LINE__, L"");
+    // Before the frame's interfaces are given back: what the DTM's threads told is sent first.
+    m_notices.Stop();
     m_onlineStateObserver->Terminate();
     RevokeContainerCookies();
     m_stateMachine->GetStateTracker()->Clear();
