@@ -241,10 +241,12 @@ TEST_P(LetGo, EndsWithItsThreads)
         VARIANT_BOOL result = VARIANT_FALSE;
         EXPECT_EQ(VARIANT_TRUE, Call(dtm->Environment(B(L"SYS-GO"), other.ContainerInterface(), &result), result));
         EXPECT_EQ(VARIANT_TRUE, Call(dtm->InitNew(B(DeviceTypeDocument()), &result), result));
-        for (int refused = 0; refused < row.refusedConfigs; ++refused)
+        for (int refused = 0; refused < row.refusedConfigs; ++refused) {
             EXPECT_NE(VARIANT_TRUE, Call(dtm->Config(B(L"<no user/>"), &result), result));
-        if (row.configured)
+        }
+        if (row.configured) {
             EXPECT_EQ(VARIANT_TRUE, Call(dtm->Config(B(UserInformation(L"maintenance")), &result), result));
+        }
         if (row.prepare && SUCCEEDED(dtm->PrepareToRelease(&result)) && result == VARIANT_TRUE)
             other.PumpUntil(30000, [&] { return other.Container().Log().CountOf(L"IDtmEvents::OnPreparedToRelease") > 0; });
         dtm.Release();

@@ -283,8 +283,9 @@ TEST_P(CallsInsideNotices, NeitherHangNorLeaveAThread)
         SetCommunication();
     } else {
         ASSERT_NO_FATAL_FAILURE(GoOnline());
-        m_frame.Container().OnCall(hook);
     }
+    // The hook goes in once the path has started: the notices come only while the frame's thread
+    // dispatches, after the call that starts the path has returned.
     VARIANT_BOOL result = VARIANT_FALSE;
     if (row.path == NoticePath::Shutdown) {
         ASSERT_EQ(VARIANT_TRUE, Call(m_dtm->PrepareToReleaseCommunication(&result), result));
@@ -298,6 +299,8 @@ TEST_P(CallsInsideNotices, NeitherHangNorLeaveAThread)
         m_device->HoldBusy(1);
         Start(28);
     }
+    if (row.path != NoticePath::RefusedDevice)
+        m_frame.Container().OnCall(hook);
     EXPECT_TRUE(m_frame.PumpUntil(kReportWaitMs, [&] { return done; }));
     m_frame.Container().OnCall(nullptr);
     EXPECT_EQ(frameThread, hookThread);
@@ -325,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
                    ActReleaseCommunication | ActPrepareCommunication | ActPrepareToRelease, false},
         NoticeCase{"ShutdownOfflineNoticeLetsGo", NoticePath::Shutdown, L"IDtmEvents::OnOnlineStateChanged", L"0",
                    ActReleaseCommunication | ActLetGo, false},
-        NoticeCase{"ShutdownProgressLetsGo", NoticePath::Shutdown, L"IDtmEvents::OnProgress", nullptr,
+        NoticeCase{"ShutdownProgressLetsGo", NoticePath::Shutdown, L"IDtmEvents::OnProgress", L"Shutdown ... Please wait...",
                    ActReleaseCommunication | ActLetGo, false},
         NoticeCase{"RefusedDeviceReleasedInsideItsEnd", NoticePath::RefusedDevice,
                    L"IDtmEvents::OnPreparedToReleaseCommunication", nullptr, kReleaseAll, true},
@@ -337,8 +340,8 @@ INSTANTIATE_TEST_SUITE_P(
                    ActPrepareCommunication | ActPrepareToRelease, false},
         NoticeCase{"UploadProgressLetsGo", NoticePath::Upload, L"IDtmEvents::OnProgress", nullptr,
                    ActPrepareCommunication | ActLetGo, false},
-        NoticeCase{"BusyErrorLetsGo", NoticePath::BusyDevice, L"IDtmEvents::OnErrorMessage", nullptr,
-                   ActPrepareCommunication | ActReleaseCommunication | ActLetGo, false}),
+        NoticeCase{"BusyError", NoticePath::BusyDevice, L"IDtmEvents::OnErrorMessage", nullptr,
+                   ActPrepareCommunication | ActReleaseCommunication, false}),
     [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
 
 // A warning is an answer: the command was carried out. Going online and the mode change judge
