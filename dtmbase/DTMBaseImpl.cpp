@@ -25,6 +25,7 @@
 #include "foundation/CatchConvention.h"
 #include "foundation/DefaultErrorTexts.h"
 #include "foundation/FoundationServices.h"
+#include "dtmbase/GITFetch.h"
 #include "foundation/GIT.h"
 #include "foundation/LanguageSupportImpl.h"
 #include "foundation/Logger.h"
@@ -46,21 +47,6 @@ void RevokeCookie(DWORD& cookie)
         GetGIT()->RevokeInterface(cookie);
         cookie = 0;
     }
-}
-
-template <class T>
-CComPtr<T> FetchFromGIT(DWORD cookie)
-{
-    CComPtr<T> pointer;
-    if (cookie == 0)
-        return pointer;
-    try {
-        // The frame's interfaces live as long as their registration: kept for this apartment.
-        GetGIT()->GetInterface(pointer, cookie, __uuidof(T), true);
-    } catch (...) {
-        pointer.Release();
-    }
-    return pointer;
 }
 
 template <class T>

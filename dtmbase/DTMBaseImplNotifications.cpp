@@ -5,10 +5,10 @@
 
 #include "dtmbase/FdtEnumerationTypes.h"
 #include "dtmbase/FunctionManagerImpl.h"
+#include "dtmbase/GITFetch.h"
 #include "dtmbase/UIManager.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/Conversions.h"
-#include "foundation/GIT.h"
 #include "foundation/Logger.h"
 #include "foundation/NullNamespaceManager.h"
 #include "foundation/SourceLocation.h"
@@ -44,22 +44,6 @@ void LogFrameFailure(IDTMStatus& status, const _bstr_t& location, const wchar_t*
 _bstr_t OwnCopy(const _bstr_t& text)
 {
     return _bstr_t(text.copy(true), false);
-}
-
-// The frame's interface for the thread that sends a notice; null when it is not registered (any
-// more: the DTM may have ended meanwhile).
-template <class T>
-CComPtr<T> FetchForNotice(DWORD cookie)
-{
-    CComPtr<T> pointer;
-    if (cookie == 0)
-        return pointer;
-    try {
-        GetGIT()->GetInterface(pointer, cookie, __uuidof(T), true);
-    } catch (...) {
-        pointer.Release();
-    }
-    return pointer;
 }
 
 bool IsTopologyScan(const _bstr_t& response)
@@ -105,7 +89,7 @@ void CDTMBaseImpl::NotifyDtmEvents(const wchar_t* function, const wchar_t* failu
     if (cookie == 0)
         return;
     SendFrameNotice(function, failureText, [cookie, call] {
-        CComPtr<IDtmEvents> events = FetchForNotice<IDtmEvents>(cookie);
+        CComPtr<IDtmEvents> events = FetchFromGIT<IDtmEvents>(cookie);
         return events ? call(*events) : S_OK;
     }, file, line);
 }
@@ -115,7 +99,7 @@ void CDTMBaseImpl::NotifyContainer(const wchar_t* function, const wchar_t* failu
 {
     const DWORD cookie = m_containerCookie;
     SendFrameNotice(function, failureText, [cookie, call] {
-        CComPtr<IFdtContainer> container = FetchForNotice<IFdtContainer>(cookie);
+        CComPtr<IFdtContainer> container = FetchFromGIT<IFdtContainer>(cookie);
         return container ? call(*container) : E_FAIL;
     });
 }
