@@ -176,6 +176,8 @@ private:
     static _bstr_t RefusalText(const DeviceRefusal& refusal);
     // Tells the frame when the last command's response code is an error, and answers whether.
     bool TellIfRefused(int command);
+    // Sends command 251: whether the device is still busy (its busy flag, or response code 32).
+    bool PollBusy();
     // The shared frame of an operation: -1 when not connected; the body's result; -1 after an
     // unanswered command; -1 after a refused command or a CBaseException, which the frame is told
     // of. Anything else passes to the dispatcher.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "device/DataSetItem.h"
+#include "device/HartResponseCode.h"
 #include "device/DeviceIdentity.h"
 #include "dtmbase/DTMStateMachine.h"
 #include "dtmbase/MessagePump.h"
@@ -253,7 +254,7 @@ long CDTMCoreImpl::GoOnline()
         }
         // Only an answered command 0 names the device: after a restart the variables may still
         // hold the codes of the device identified before.
-        const bool answered = m_hart.SendCmd(0) && m_hart.lastResponseCode == 0;
+        const bool answered = m_hart.SendCmd(0) && !HartResponseCode::IsError(m_hart.lastResponseCode);
         if (!answered) {
             GoOffline();
             result = -1;

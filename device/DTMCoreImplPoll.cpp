@@ -95,8 +95,9 @@ long CDTMCoreImpl::ChangeDeviceMode()
         const unsigned long requested = static_cast<unsigned long>(ReadDecimal(GetValue(kModeToSet)));
         m_hart.deviceMode = requested;
         m_hart.deviceModeAux = ~requested & 0xFF;
-        const bool accepted = m_hart.SendCmd(135) && m_hart.lastResponseCode == 0;
-        const bool read = m_hart.SendCmd(249) && m_hart.lastResponseCode == 0;
+        // A warning is an answer: the command was carried out.
+        const bool accepted = m_hart.SendCmd(135) && !HartResponseCode::IsError(m_hart.lastResponseCode);
+        const bool read = m_hart.SendCmd(249) && !HartResponseCode::IsError(m_hart.lastResponseCode);
         // Without the read the variables hold the mode asked for, not the device's.
         if (!read)
             return;

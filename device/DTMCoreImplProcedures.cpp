@@ -2,6 +2,7 @@
 #include "device/DTMCoreImpl.h"
 
 #include "device/DataSetItem.h"
+#include "device/HartResponseCode.h"
 #include "device/PressureUnit.h"
 #include "dtmbase/UIManager.h"
 
@@ -48,7 +49,7 @@ long CDTMCoreImpl::CancelProcedure()
 {
     m_cancel = 0;
     SendJudged(253);
-    if (m_hart.lastResponseCode != 0) {
+    if (HartResponseCode::IsError(m_hart.lastResponseCode)) {
         GetUIManager()->NotifyAll(-1, _bstr_t(L"23"));
         return -1;
     }

@@ -121,13 +121,23 @@ long CDTMCoreImpl::RequireMode(bool manualAllowed)
     return -3;
 }
 
+bool CDTMCoreImpl::PollBusy()
+{
+    SendJudged(251);
+    // A device too busy to answer the command says so by its response code, as the dispatcher's
+    // busy check takes it; its busy flag is then not sent.
+    if (m_hart.lastResponseCode == HartResponseCode::kBusy)
+        return true;
+    ThrowIfRefused(251);
+    return m_hart.busyFlag != 0;
+}
+
 long CDTMCoreImpl::WaitWhileBusy(DWORD intervalMs, int limit, bool cancellable)
 {
     for (int count = 0; count < limit;) {
         Sleep(intervalMs);
         ++count;
-        Send(251);
-        if (m_hart.busyFlag == 0)
+        if (!PollBusy())
             return 0;
         if (cancellable && m_cancel)
             return -4;

@@ -73,8 +73,7 @@ long CDTMCoreImpl::RunValveTest(long kind)
             ReportResult(ReadDynamicValues(), kPollOperation);
             Sleep(kTestPassMs);
             ++count;
-            Send(251);
-            busy = d.busyFlag != 0;
+            busy = PollBusy();
         }
         if (busy)
             return -5;

@@ -105,6 +105,23 @@ void CDTMBase::ReleaseUnstarted()
     m_selfInterface = nullptr;
 }
 
+bool CDTMBase::EndSelfHoldAtLastRelease()
+{
+    if (!m_self || m_endingAtLastRelease)
+        return false;
+    bool releasing = false;
+    GuardBody(L"CDTMBase::EndSelfHoldAtLastRelease", __FILE__, __LINE__,
+              [&] { releasing = m_impl && m_impl->GetState() == DtmState::Zombie; });
+    if (releasing)
+        return false;
+    TraceEntry(L"CDTMBase::EndSelfHoldAtLastRelease", __FILE__, __LINE__);
+    m_endingAtLastRelease = true;
+    ReleaseUnstarted();
+    m_self.Detach();
+    m_endingAtLastRelease = false;
+    return true;
+}
+
 void CDTMBase::Terminate()
 {
     TraceEntry(L"CDTMBase::Terminate", __FILE__, __LINE__);

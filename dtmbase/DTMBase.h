@@ -58,6 +58,11 @@ public:
     // implementation; one that no frame started (a new one, or one whose Load failed, where
     // PrepareToRelease is refused) ends here when the frame lets go of it.
     void ReleaseUnstarted();
+    // The COM object's count has just fallen to the one reference the DTM holds on itself: the
+    // frame has let go. Unless the asynchronous release is on its way (it drops that reference
+    // itself), the DTM ends here and gives up the reference without counting it down: true when
+    // the caller must count it down.
+    bool EndSelfHoldAtLastRelease();
     // 0 FDT 1.2, 1 FDT 1.2.1.
     virtual void SetFdtVersion(unsigned long version);
 
@@ -266,4 +271,7 @@ private:
     // The object's own IDtm, not counted: m_self takes it when a frame starts the DTM.
     IDtm* m_selfInterface;
     CMessageDecoupler* m_decoupler;
+    // While the DTM ends from the frame's last release: references taken and dropped meanwhile
+    // must not start it again.
+    bool m_endingAtLastRelease = false;
 };

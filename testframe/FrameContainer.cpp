@@ -22,7 +22,20 @@ std::wstring NewInvokeId()
 
 void CFrameContainer::Record(const wchar_t* method, std::vector<std::wstring> args)
 {
-    m_log.Add({method, std::move(args), GetCurrentThreadId()});
+    CallHook hook;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        hook = m_callHook;
+    }
+    m_log.Add({method, args, GetCurrentThreadId()});
+    if (hook)
+        hook(method, args);
+}
+
+void CFrameContainer::OnCall(CallHook hook)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_callHook = std::move(hook);
 }
 
 HRESULT CFrameContainer::Answer(VARIANT_BOOL* result, VARIANT_BOOL value)

@@ -90,12 +90,22 @@ std::wstring COnlineSession::Transfer(bool upload, DWORD timeoutMs, const std::f
     if (hr != S_OK || accepted != VARIANT_TRUE)
         return std::wstring(upload ? L"UploadRequest" : L"DownloadRequest") + L" answered " + Hex(hr);
     const bool done = m_frame.PumpUntil(timeoutMs, [&] {
-        if (progress) {
-            const std::vector<FrameCall> calls = log.CallsOf(L"IDtmEvents::OnProgress");
-            for (; shown < calls.size(); ++shown)
-                progress(static_cast<short>(_wtoi(calls[shown].args.size() > 2 ? calls[shown].args[2].c_str() : L"0")));
+        // The transfer's progress is what the log holds before its end: the DTM's threads do not
+        // wait for their notices, so the next operation's may follow in the same dispatch.
+        const std::vector<FrameCall> all = log.Calls();
+        size_t progressSeen = 0;
+        size_t ends = 0;
+        for (const FrameCall& call : all) {
+            if (call.method == finished && ++ends > notices)
+                return true;
+            if (call.method != L"IDtmEvents::OnProgress")
+                continue;
+            if (++progressSeen > shown && progress) {
+                progress(static_cast<short>(_wtoi(call.args.size() > 2 ? call.args[2].c_str() : L"0")));
+                shown = progressSeen;
+            }
         }
-        return log.CountOf(finished) > notices;
+        return false;
     });
     if (!done)
         return std::wstring(upload ? L"the upload" : L"the download") + L" did not finish in time";

@@ -211,4 +211,65 @@ TEST_F(Parameters, CarryThePollingAddressAndTakeTheTag)
     EXPECT_NE(std::wstring::npos, again.Str().find(L"slaveAddress=\"7\"")) << again.Str();
 }
 
+// How far a frame gets with a DTM before it lets go of it without PrepareToRelease (or after one
+// that was refused in the DTM's state).
+struct LetGoCase {
+    const char* name;
+    int refusedConfigs;  // Config calls the DTM refuses first (a user document it cannot read)
+    bool configured;     // then a Config it accepts
+    bool prepare;        // PrepareToRelease is asked (and answered as the state allows) before the release
+};
+
+class LetGo : public LifeCycle, public ::testing::WithParamInterface<LetGoCase> {};
+
+// A DTM the frame lets go ends with its threads, whatever it refused before and whether or not
+// it was prepared: its hold on itself does not outlive the frame's last reference.
+TEST_P(LetGo, EndsWithItsThreads)
+{
+    // One DTM through the whole order; false when it did not end with its threads.
+    size_t before = 0;
+    auto round = [&](const LetGoCase& row) {
+        frame::CTestFrame other;
+        if (other.CreateDtm() != S_OK)
+            return false;
+        CComPtr<IDtm> dtm = other.Dtm();
+        other.ReleaseDtm();
+        CComPtr<IPersistStreamInit> persist;
+        persist.QueryFrom(dtm);
+        EXPECT_EQ(S_OK, persist->InitNew());
+        persist.Release();
+        VARIANT_BOOL result = VARIANT_FALSE;
+        EXPECT_EQ(VARIANT_TRUE, Call(dtm->Environment(B(L"SYS-GO"), other.ContainerInterface(), &result), result));
+        EXPECT_EQ(VARIANT_TRUE, Call(dtm->InitNew(B(DeviceTypeDocument()), &result), result));
+        for (int refused = 0; refused < row.refusedConfigs; ++refused) {
+            EXPECT_NE(VARIANT_TRUE, Call(dtm->Config(B(L"<no user/>"), &result), result));
+        }
+        if (row.configured) {
+            EXPECT_EQ(VARIANT_TRUE, Call(dtm->Config(B(UserInformation(L"maintenance")), &result), result));
+        }
+        if (row.prepare && SUCCEEDED(dtm->PrepareToRelease(&result)) && result == VARIANT_TRUE)
+            other.PumpUntil(30000, [&] { return other.Container().Log().CountOf(L"IDtmEvents::OnPreparedToRelease") > 0; });
+        dtm.Release();
+        return other.PumpUntil(30000, [&] { return testsupport::ThreadCount() <= before; });
+    };
+    // The process's own threads that the first DTM's calls start (COM's among them) stay: counted
+    // after one DTM that a frame prepared and released.
+    before = 1000;
+    round(LetGoCase{"warm-up", 0, true, true});
+    frame::CTestFrame::PumpPending();
+    before = testsupport::ThreadCount();
+    const LetGoCase& row = GetParam();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(round(row)) << row.name << ", round " << i << ": " << before << " threads before, "
+                                << testsupport::ThreadCount() << " after";
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, LetGo,
+                         ::testing::Values(LetGoCase{"RefusedConfigs", 1, false, false},
+                                           LetGoCase{"RefusedConfigsThenPrepareRefused", 1, false, true},
+                                           LetGoCase{"ConfiguredUnprepared", 0, true, false},
+                                           LetGoCase{"RefusedThenConfiguredUnprepared", 2, true, false},
+                                           LetGoCase{"ConfiguredAndPrepared", 0, true, true}),
+                         [](const ::testing::TestParamInfo<LetGoCase>& info) { return std::string(info.param.name); });
+
 } // namespace
