@@ -25,9 +25,9 @@ const struct {
     float to;
     const wchar_t* title;
 } kPressureAxes[] = {
-    {6, 100, L"psi"},
-    {7, 10, L"bar"},
-    {12, 1000, L"kpa"},
+    {kUnitPsi, 100, L"psi"},
+    {kUnitBar, 10, L"bar"},
+    {kUnitKpa, 1000, L"kpa"},
 };
 
 } // namespace

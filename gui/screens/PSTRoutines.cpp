@@ -25,11 +25,11 @@ _bstr_t BuildPSTResultText(IUIController* controller)
 {
     if (!controller)
         return _bstr_t(L"");
-    long unit = 6;
+    long unit = kUnitPsi;
     CatchAndLog(CODE_SITE(L"BuildPSTResultText"),
                 [&] { unit = ReadItemInteger(controller, ItemKey<DataSetItem::kReportedPressureUnit>); });
     // The result text's own unit words, not the unit names of the pages.
-    const std::wstring name = unit == 7 ? L"bar" : unit == 12 ? L"kpa" : L"psi";
+    const std::wstring name = unit == kUnitBar ? L"bar" : unit == kUnitKpa ? L"kpa" : L"psi";
     bool passed = false;
     CatchAndLog(CODE_SITE(L"BuildPSTResultText"),
                 [&] { passed = ReadItemInteger(controller, ItemKey<DataSetItem::kPstPassed>) == 0; });
