@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "device/DataSetItem.h"
+#include "device/DeviceOperation.h"
 #include "device/HartResponseCode.h"
 #include "device/DeviceIdentity.h"
 #include "dtmbase/DTMStateMachine.h"
@@ -16,6 +17,7 @@
 #include "foundation/DefaultErrorTexts.h"
 
 using namespace DataSetItem;
+using namespace DeviceResult;
 
 namespace {
 
@@ -65,7 +67,7 @@ void CDTMCoreImpl::PollThreadProc()
             // request queued meanwhile runs first.
             WaitForSingleObject(m_pollEvent, INFINITE);
             if (!m_pollStop)
-                QueueRequest(0, _bstr_t(L"24"));
+                QueueRequest(RequestOperation, _bstr_t(DeviceOperation::ItemKey(DeviceOperation::kPoll).c_str()));
         } else {
             // Offline or busy: look again soon, without spinning.
             Sleep(20);
@@ -240,7 +242,7 @@ void CDTMCoreImpl::Recover()
 long CDTMCoreImpl::GoOnline()
 {
     CBaseException failure;
-    long result = -1;
+    long result = kFailed;
     const bool done = CatchAndStore(failure, CODE_SITE(L"CDTMCoreImpl::GoOnline"), [&] {
         ResetEvent(m_pollEvent);
         TakePollingAddress();
@@ -249,7 +251,7 @@ long CDTMCoreImpl::GoOnline()
             m_hart.Connect(_bstr_t(L""), static_cast<unsigned char>(m_busAddress.GetSlaveAddress()), _bstr_t(L""));
         if (!m_hart.IsConnected()) {
             SignalOnlineStateChanged(false);
-            result = -1;
+            result = kFailed;
             return;
         }
         // Only an answered command 0 names the device: after a restart the variables may still
@@ -257,7 +259,7 @@ long CDTMCoreImpl::GoOnline()
         const bool answered = m_hart.SendCmd(0) && !HartResponseCode::IsError(m_hart.lastResponseCode);
         if (!answered) {
             GoOffline();
-            result = -1;
+            result = kFailed;
             return;
         }
         if (m_hart.manufacturerCode != DeviceIdentity::kManufacturerCode ||
@@ -265,7 +267,7 @@ long CDTMCoreImpl::GoOnline()
             GoOffline();
             SignalOnlineStateChanged(false);
             SignalPreparedToReleaseCommunication();
-            result = -9;
+            result = kUnknownDevice;
             return;
         }
         m_identified = true;
@@ -288,7 +290,7 @@ long CDTMCoreImpl::GoOnline()
         SignalError(FailureText(failure));
     SignalOnlineStateChanged(false);
     SetEvent(m_pollEvent);
-    return -1;
+    return kFailed;
 }
 
 void CDTMCoreImpl::StoreTagAndDescriptor()

@@ -59,9 +59,9 @@ std::wstring COnlineSession::GoOnline(DWORD timeoutMs)
     if (hr != S_OK || result != VARIANT_TRUE)
         return L"SetCommunication answered " + Hex(hr) + L" with " + std::to_wstring(result);
     m_communicationSet = true;
-    const LONG identified = kReportBase + kOperationIdentified;
+    const LONG identified = DeviceNotice::NoticeOf(DeviceOperation::kGoOnline);
     LONG report = 0;
-    m_frame.PumpUntil(timeoutMs, [&] { return (report = ReportSince(0, kOperationIdentified)) != 0; });
+    m_frame.PumpUntil(timeoutMs, [&] { return (report = ReportSince(0, DeviceOperation::kGoOnline)) != 0; });
     if (report == identified)
         return L"";
     if (report == 0)
@@ -112,12 +112,12 @@ std::wstring COnlineSession::Transfer(bool upload, DWORD timeoutMs, const std::f
     const std::vector<FrameCall> calls = log.CallsOf(finished);
     const FrameCall& notice = calls[notices];
     // The report to the controls follows the notice to the frame.
-    const long operation = upload ? kOperationUpload : kOperationDownload;
+    const long operation = upload ? DeviceOperation::kUpload : DeviceOperation::kDownload;
     LONG report = 0;
     m_frame.PumpUntil(timeoutMs, [&] { return (report = ReportSince(reports, operation)) != 0; });
     if (ended)
         *ended = report != 0;
-    if (notice.args.size() < 2 || notice.args[1] != L"-1" || report != kReportBase + operation)
+    if (notice.args.size() < 2 || notice.args[1] != L"-1" || report != DeviceNotice::NoticeOf(operation))
         return std::wstring(upload ? L"the upload" : L"the download") + L" failed (report " + std::to_wstring(report) +
                L")";
     return L"";
@@ -218,7 +218,8 @@ LONG COnlineSession::ReportSince(size_t first, long operation) const
     const std::vector<ControlUpdate> updates = Updates();
     for (size_t i = first; i < updates.size(); ++i) {
         const ControlUpdate& update = updates[i];
-        if ((update.code == kReportBase + operation && update.text.empty()) || (update.code < 0 && update.text == number))
+        if ((update.code == DeviceNotice::NoticeOf(operation) && update.text.empty()) ||
+            (update.code < 0 && update.text == number))
             return update.code;
     }
     return 0;

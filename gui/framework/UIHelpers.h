@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "device/PressureUnit.h"
 #include "platform/com/ComPtr.h"
 #include "platform/xmlschema/MsxmlUuids.h"
 
@@ -25,10 +26,7 @@ _bstr_t ReadRegistryString(HKEY root, const _bstr_t& subKey, const _bstr_t& valu
 // Fixed notation with exactly that many decimals, rounded.
 _bstr_t FormatDouble(double value, int decimals);
 
-// HART pressure unit codes.
-constexpr long kUnitPsi = 6;
-constexpr long kUnitBar = 7;
-constexpr long kUnitKpa = 12;
+// The unit's name as the controls show it; psi for a unit the table does not know.
 _bstr_t GetPressureUnitName(long unit);
 // Decimals of a pressure text in the unit: 1 for psi, 3 for bar, none for kPa and anything else.
 int GetPressureDecimals(long unit);

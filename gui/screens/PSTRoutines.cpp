@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "device/DataSetItem.h"
+#include "device/DeviceOperation.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/Conversions.h"
 #include "gui/framework/CApplicationViewCore.h"
@@ -24,11 +25,11 @@ _bstr_t BuildPSTResultText(IUIController* controller)
 {
     if (!controller)
         return _bstr_t(L"");
-    long unit = 6;
+    long unit = kUnitPsi;
     CatchAndLog(CODE_SITE(L"BuildPSTResultText"),
                 [&] { unit = ReadItemInteger(controller, ItemKey<DataSetItem::kReportedPressureUnit>); });
     // The result text's own unit words, not the unit names of the pages.
-    const std::wstring name = unit == 7 ? L"bar" : unit == 12 ? L"kpa" : L"psi";
+    const std::wstring name = unit == kUnitBar ? L"bar" : unit == kUnitKpa ? L"kpa" : L"psi";
     bool passed = false;
     CatchAndLog(CODE_SITE(L"BuildPSTResultText"),
                 [&] { passed = ReadItemInteger(controller, ItemKey<DataSetItem::kPstPassed>) == 0; });
@@ -160,13 +161,13 @@ void ShowFileRecord(HWND owner, const _bstr_t& file, const _bstr_t& tag, const _
         graph->Run(GuiModule());
 }
 
-void StartDiagnosticsOperation(CApplicationViewCore& view, const wchar_t* item, int pendingCode)
+void StartDiagnosticsOperation(CApplicationViewCore& view, long operation)
 {
     IUIController* controller = view.GetController();
     if (!controller)
         return;
-    controller->SetValue(item, _variant_t());
-    view.StartPendingOperation(pendingCode);
+    controller->SetValue(DeviceOperation::ItemKey(operation).c_str(), _variant_t());
+    view.StartPendingOperation(DeviceNotice::NoticeOf(operation));
 }
 
 void PerformDiagnostics(CApplicationViewCore& view, int pstId, int resultId)
@@ -174,8 +175,23 @@ void PerformDiagnostics(CApplicationViewCore& view, int pstId, int resultId)
     if (!view.GetController())
         return;
     const bool pst = ::IsDlgButtonChecked(view.GetHwnd(), pstId) == BST_CHECKED;
-    StartDiagnosticsOperation(view, pst ? L"4" : L"3", pst ? 504 : 503);
+    StartDiagnosticsOperation(view, pst ? DeviceOperation::kPartialStrokeTest : DeviceOperation::kValveTest);
     ::SetDlgItemTextW(view.GetHwnd(), resultId, pst ? L"Perform PST, please waiting..." : L"Perform TBT, please waiting...");
+}
+
+bool RunDiagnosticsButton(CApplicationViewCore& view, const DiagnosticsButtons& buttons, int id)
+{
+    if (id == buttons.perform)
+        PerformDiagnostics(view, buttons.pstChoice, buttons.result);
+    else if (id == buttons.loadPst)
+        StartDiagnosticsOperation(view, DeviceOperation::kLoadPstData);
+    else if (id == buttons.loadUrx)
+        StartDiagnosticsOperation(view, DeviceOperation::kLoadUrxData);
+    else if (id == buttons.loadFile)
+        LoadRecordFromFile(view.GetHwnd());
+    else
+        return false;
+    return true;
 }
 
 bool HandleDiagnosticsCompletion(CApplicationViewCore& view, int resultId, long code, const _bstr_t& data)
@@ -187,16 +203,16 @@ bool HandleDiagnosticsCompletion(CApplicationViewCore& view, int resultId, long 
     };
     const auto restore = [&] { view.ApplyOperationControlsState(view.GetSavedOperationMask(), true); };
     switch (code) {
-    case 503:
+    case DeviceNotice::NoticeOf(DeviceOperation::kValveTest):
         restore();
         showResult(L"TBT Completed.");
         return true;
-    case 504:
+    case DeviceNotice::NoticeOf(DeviceOperation::kPartialStrokeTest):
         showResult(BuildPSTResultText(controller));
         restore();
         ::PostMessageW(page, kShowPSTSummaryMessage, 0, 0);
         return true;
-    case 527: {
+    case DeviceNotice::NoticeOf(DeviceOperation::kLoadPstData): {
         _bstr_t line(L"");
         CatchAndLog(CODE_SITE(L"HandleDiagnosticsCompletion"),
                     [&] { line = BuildPerformedTimeLine(controller, std::time(nullptr)); });
@@ -205,7 +221,7 @@ bool HandleDiagnosticsCompletion(CApplicationViewCore& view, int resultId, long 
         ::PostMessageW(page, kShowDiagGraphMessage, 0, 0);
         return true;
     }
-    case 533:
+    case DeviceNotice::NoticeOf(DeviceOperation::kLoadUrxData):
         restore();
         ::PostMessageW(page, kShowDiagGraphMessage, 0, 1);
         return true;
@@ -213,10 +229,10 @@ bool HandleDiagnosticsCompletion(CApplicationViewCore& view, int resultId, long 
         if (code >= 0)
             return false;
         switch (CConversions::string_to_int(data.length() ? static_cast<const wchar_t*>(data) : L"", 10)) {
-        case 3:
+        case DeviceOperation::kValveTest:
             showResult(L"TBT Canceled.");
             break;
-        case 4:
+        case DeviceOperation::kPartialStrokeTest:
             showResult(L"PST Canceled.");
             break;
         default:

@@ -34,11 +34,23 @@ std::unique_ptr<CDiagGraph> BuildFileRecordGraph(HWND owner, const _bstr_t& file
 void ShowFileRecord(HWND owner, const _bstr_t& file, const _bstr_t& tag, const _bstr_t& deviceId,
                     const _bstr_t& timeStamp, const _bstr_t& type);
 // What a diagnostics page's buttons start: the operation's item written, its completion pending.
-void StartDiagnosticsOperation(CApplicationViewCore& view, const wchar_t* item, int pendingCode);
-// "Perform Diagnostics": the PST (operation 4) when the page's PST choice pstId is checked, else the
-// TBT (3), with the waiting text in the page's item resultId.
+void StartDiagnosticsOperation(CApplicationViewCore& view, long operation);
+// "Perform Diagnostics": the PST when the page's PST choice pstId is checked, else the TBT, with
+// the waiting text in the page's item resultId.
 void PerformDiagnostics(CApplicationViewCore& view, int pstId, int resultId);
-// The completions of what a diagnostics page starts (503 TBT, 504 PST, 527 the last PST, 533
-// the last URX event, a cancel of 3 or 4): the result text in the page's item resultId, the
+// The items of a page that runs the diagnostics: the PST choice, the result line and its four
+// buttons.
+struct DiagnosticsButtons {
+    int pstChoice;
+    int result;
+    int perform;
+    int loadPst;  // the device's last PST
+    int loadUrx;  // the device's last URX event
+    int loadFile; // a record of a ".dgn" file
+};
+// What the page's button with that id does; false for any other id.
+bool RunDiagnosticsButton(CApplicationViewCore& view, const DiagnosticsButtons& buttons, int id);
+// The completions of what a diagnostics page starts (the TBT, the PST, the last PST, the last URX
+// event, a cancel of the TBT or the PST): the result text in the page's item resultId, the
 // operation controls given back, the summary or the graph posted. False for any other code.
 bool HandleDiagnosticsCompletion(CApplicationViewCore& view, int resultId, long code, const _bstr_t& data);

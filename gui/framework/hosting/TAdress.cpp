@@ -105,7 +105,8 @@ LRESULT CTAdress::OnApply(WORD, WORD, HWND, BOOL&)
     if (FAILED(m_baseServices->SetItem(_bstr_t(kAddressItem), address, &accepted)) || accepted != VARIANT_TRUE)
         return 0;
     VARIANT_BOOL restarted = VARIANT_FALSE;
-    if (FAILED(m_baseServices->SetItem(_bstr_t(kRestartOnlineItem), _variant_t(), &restarted)))
+    const _bstr_t restartItem(DeviceOperation::ItemKey(kRestartOnline).c_str());
+    if (FAILED(m_baseServices->SetItem(restartItem, _variant_t(), &restarted)))
         return 0;
     ::EnableWindow(Item(IDC_TADRESS_APPLY), FALSE);
     m_storedAddress = selected;
