@@ -388,6 +388,8 @@ TEST_F(Provider, FrameCallingTheCallbackInsideTheOnlineNoticeIsServed)
         }
     });
     EXPECT_FALSE(OnWorker([&] { m_provider->Terminate(); }).threw);
+    // The notice comes from the frame notice thread: it may reach the frame after Terminate.
+    EXPECT_TRUE(m_frame.PumpUntil(kWatchdogMs, [&] { return offline > 0; }));
     m_frame.Container().OnOnlineNotice(nullptr);
     EXPECT_EQ(1u, offline);
     EXPECT_EQ(DtmState::CommunicationSet, State());
