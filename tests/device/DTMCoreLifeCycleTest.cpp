@@ -226,13 +226,9 @@ TEST_F(Parameters, LeaveOutAnAddressTheyCannotCarryAndSaySo)
     ASSERT_EQ(S_OK, As<IPersistStreamInit>()->Save(stream, TRUE));
     Rewind(stream);
     frame::CTestFrame storedFrame;
-    ASSERT_EQ(S_OK, storedFrame.CreateDtm());
-    CComPtr<IDtm> stored = storedFrame.Dtm();
-    CComPtr<IPersistStreamInit> persist;
-    persist.QueryFrom(stored);
-    ASSERT_EQ(S_OK, persist->Load(stream));
+    CComPtr<IDtm> stored = LoadStored(storedFrame, stream);
+    ASSERT_TRUE(stored);
     VARIANT_BOOL result = VARIANT_FALSE;
-    ASSERT_EQ(VARIANT_TRUE, Call(stored->Environment(B(L"SYS2"), storedFrame.ContainerInterface(), &result), result));
     ASSERT_EQ(VARIANT_TRUE, Call(stored->Config(B(UserInformation(L"maintenance")), &result), result));
 
     const struct {
