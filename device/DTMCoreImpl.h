@@ -231,8 +231,8 @@ private:
 
     // The data set's defaults for a new instance.
     void FillDefaults();
-    // The bus address from the polling address item (decimal, read like atoi).
-    void TakePollingAddress();
+    // The bus address from the polling address item (decimal, read like atoi); answers the address.
+    long TakePollingAddress();
     // Item 29: the new polling address becomes the bus address.
     void RestartOnline();
     // A device request for the worker; false (and dropped) while no worker runs.

@@ -211,6 +211,55 @@ TEST_F(Parameters, CarryThePollingAddressAndTakeTheTag)
     EXPECT_NE(std::wstring::npos, again.Str().find(L"slaveAddress=\"7\"")) << again.Str();
 }
 
+// A polling address that the bus address cannot carry (a negative one, as the item or a stored
+// project may hold it) is left out of the parameters, and the frame is told; the rest goes out.
+TEST_F(Parameters, LeaveOutAnAddressTheyCannotCarryAndSaySo)
+{
+    MakeConfigured();
+    ASSERT_EQ(VARIANT_TRUE, SetItem(1010, _variant_t(L"7")));
+    OutText before;
+    ASSERT_EQ(S_OK, As<IDtmParameter>()->GetParameters(B(L""), &before));
+    ASSERT_NE(std::wstring::npos, before.Str().find(L"slaveAddress=\"7\"")) << before.Str();
+    ASSERT_EQ(VARIANT_TRUE, SetItem(1010, _variant_t(L"-1")));
+
+    CComPtr<IStream> stream = MemoryStream();
+    ASSERT_EQ(S_OK, As<IPersistStreamInit>()->Save(stream, TRUE));
+    Rewind(stream);
+    frame::CTestFrame storedFrame;
+    CComPtr<IDtm> stored = LoadStored(storedFrame, stream);
+    ASSERT_TRUE(stored);
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(VARIANT_TRUE, Call(stored->Config(B(UserInformation(L"maintenance")), &result), result));
+
+    const struct {
+        const char* name;
+        frame::CTestFrame& frame;
+        IDtm* dtm;
+    } cases[] = {{"the item set after an address went out", m_frame, m_dtm}, {"a stored project loaded", storedFrame, stored}};
+    const std::wstring told = L"Polling address -1 is not valid; the parameters are given without it.";
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        CComPtr<IDtmParameter> parameter;
+        parameter.QueryFrom(row.dtm);
+        ASSERT_TRUE(parameter);
+        OutText document;
+        EXPECT_EQ(S_OK, parameter->GetParameters(B(L""), &document));
+        const std::wstring text = document.Str();
+        EXPECT_NE(std::wstring::npos, text.find(L"fdt:tag=\"Tav II URX HART\"")) << text;
+        EXPECT_NE(std::wstring::npos, text.find(L"DtmDeviceType")) << text;
+        EXPECT_EQ(std::wstring::npos, text.find(L"BusInformation")) << text;
+        EXPECT_TRUE(row.frame.PumpUntil(30000, [&] {
+            for (const frame::FrameCall& call : row.frame.Container().Log().CallsOf(L"IDtmEvents::OnErrorMessage"))
+                if (call.args.size() > 1 && call.args[1] == told)
+                    return true;
+            return false;
+        }));
+    }
+
+    ASSERT_EQ(S_OK, stored->PrepareToRelease(&result));
+    storedFrame.PumpUntil(30000, [&] { return storedFrame.Container().Log().CountOf(L"IDtmEvents::OnPreparedToRelease") > 0; });
+}
+
 // How far a frame gets with a DTM before it lets go of it without PrepareToRelease (or after one
 // that was refused in the DTM's state).
 struct LetGoCase {
@@ -273,3 +322,4 @@ INSTANTIATE_TEST_SUITE_P(Frames, LetGo,
                          [](const ::testing::TestParamInfo<LetGoCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
