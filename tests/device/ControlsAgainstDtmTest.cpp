@@ -3,7 +3,9 @@
 // DTM's reports reach an open control on its own thread; the frame closes them again.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ControlScreenshots.h"
 #include "DeviceOperationTestSupport.h"
@@ -79,3 +81,85 @@ TEST_F(ControlsAgainstDtm, TheUploadsReportReachesTheOpenOfflinePageAndAClosedCo
     // The DTM goes on reporting to the controls still registered.
     EXPECT_EQ(501, Run(1));
 }
+
+namespace {
+
+using devicetest::B;
+using devicetest::DeviceTypeDocument;
+
+// How a frame ends a DTM whose controls are open: real frames prepare the DTM first and close its
+// windows afterwards, refusing the DTM's own close requests meanwhile.
+struct CloseOrderCase {
+    const char* name;
+    int controls;          // opened (main control, then Offline)
+    int closedBefore;      // of them closed before PrepareToRelease
+    bool waitForPrepared;  // the rest close only after OnPreparedToRelease
+    bool frameLetsGoFirst; // the frame's last reference to the DTM goes before the rest close
+};
+
+class ControlCloseOrder : public ControlsAgainstDtm, public ::testing::WithParamInterface<CloseOrderCase> {};
+
+} // namespace
+
+// Each control unregisters (or finds the DTM gone) without a fault, and the DTM ends with its
+// threads once the last control has let it go.
+TEST_P(ControlCloseOrder, EveryControlClosesAndTheDtmEndsWithItsThreads)
+{
+    const CloseOrderCase& row = GetParam();
+    const size_t before = testsupport::ThreadCount();
+    {
+        frame::CTestFrame other;
+        ASSERT_EQ(S_OK, other.CreateDtm());
+        CComPtr<IDtm> dtm = other.Dtm();
+        CComPtr<IPersistStreamInit> persist;
+        ASSERT_EQ(S_OK, persist.QueryFrom(dtm));
+        ASSERT_EQ(S_OK, persist->InitNew());
+        persist.Release();
+        VARIANT_BOOL result = VARIANT_FALSE;
+        ASSERT_EQ(VARIANT_TRUE, Call(dtm->Environment(B(L"SYS-CLOSE"), other.ContainerInterface(), &result), result));
+        ASSERT_EQ(VARIANT_TRUE, Call(dtm->InitNew(B(DeviceTypeDocument()), &result), result));
+        ASSERT_EQ(VARIANT_TRUE, Call(dtm->Config(B(dtmbasetest::UserInformation(L"maintenance")), &result), result));
+        std::vector<std::unique_ptr<frame::COpenedControl>> controls;
+        const long functions[] = {frame::kMainControlFunction, frame::kOfflineFunction};
+        for (int i = 0; i < row.controls; ++i) {
+            controls.push_back(std::make_unique<frame::COpenedControl>(other, L"SYS-CLOSE", functions[i]));
+            ASSERT_TRUE(controls.back()->IsOpen()) << i;
+        }
+        for (int i = 0; i < row.closedBefore; ++i)
+            EXPECT_TRUE(controls[i]->Close()) << i;
+
+        other.Container().Answers().closeControl = VARIANT_FALSE;
+        ASSERT_EQ(S_OK, dtm->PrepareToRelease(&result));
+        EXPECT_EQ(VARIANT_TRUE, result);
+        if (row.waitForPrepared) {
+            EXPECT_TRUE(other.PumpUntil(30000, [&] {
+                return other.Container().Log().CountOf(L"IDtmEvents::OnPreparedToRelease") > 0;
+            }));
+        }
+        other.Container().Answers().closeControl = VARIANT_TRUE;
+        if (row.frameLetsGoFirst) {
+            dtm.Release();
+            other.ReleaseDtm();
+            other.Container().RemoveDtm(L"SYS-CLOSE");
+        }
+        for (int i = row.closedBefore; i < row.controls; ++i)
+            EXPECT_TRUE(controls[i]->Close()) << i;
+        controls.clear();
+        dtm.Release();
+        other.ReleaseDtm();
+        other.Container().RemoveDtms();
+        EXPECT_TRUE(other.PumpUntil(30000, [&] { return testsupport::ThreadCount() <= before; }))
+            << before << " threads before, " << testsupport::ThreadCount() << " after";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, ControlCloseOrder,
+    ::testing::Values(CloseOrderCase{"PrepareThenClose", 1, 0, false, false},
+                      CloseOrderCase{"PreparedThenClose", 1, 0, true, false},
+                      CloseOrderCase{"CloseThenPrepare", 1, 1, false, false},
+                      CloseOrderCase{"TwoOpenCloseOnePrepareCloseOther", 2, 1, false, false},
+                      CloseOrderCase{"TwoOpenCloseOnePreparedCloseOther", 2, 1, true, false},
+                      CloseOrderCase{"FrameLetsGoBeforeTheControl", 1, 0, false, true},
+                      CloseOrderCase{"PreparedFrameLetsGoBeforeTheControl", 1, 0, true, true}),
+    [](const ::testing::TestParamInfo<CloseOrderCase>& info) { return std::string(info.param.name); });
