@@ -163,3 +163,43 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseOrderCase{"FrameLetsGoBeforeTheControl", 1, 0, false, true},
                       CloseOrderCase{"PreparedFrameLetsGoBeforeTheControl", 1, 0, true, true}),
     [](const ::testing::TestParamInfo<CloseOrderCase>& info) { return std::string(info.param.name); });
+
+// A control whose IUpdateUI the global interface table refuses (its marshalling fails) is still
+// registered, as itself, and the DTM's reports reach it through its IUpdateUI all the same.
+TEST_F(ControlsAgainstDtm, AControlWhoseUpdateInterfaceTheTableRefusesIsRegisteredAndHearsTheReports)
+{
+    frame::CRecordingControl* refusing = nullptr;
+    CComPtr<IDtmActiveXControl> control =
+        frame::CRecordingControl::Create(L"Tav2UrxBasicDTMGUI.Offline", false, &refusing, true);
+    ASSERT_TRUE(control);
+    {
+        // The refusal is the table's own.
+        CComPtr<IGlobalInterfaceTable> table;
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_IGlobalInterfaceTable, table.put_void()));
+        CComPtr<IUpdateUI> update;
+        ASSERT_EQ(S_OK, update.QueryFrom(control));
+        DWORD cookie = 0;
+        EXPECT_TRUE(FAILED(table->RegisterInterfaceInGlobal(update, IID_IUpdateUI, &cookie)));
+        ASSERT_EQ(S_OK, table->RegisterInterfaceInGlobal(control, IID_IDtmActiveXControl, &cookie));
+        table->RevokeInterfaceFromGlobal(cookie);
+    }
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, control->Init(B(L"offline-1"), B(dtmbasetest::FunctionCall(2)), m_dtm, &result));
+    EXPECT_EQ(VARIANT_TRUE, result);
+    EXPECT_EQ(VARIANT_TRUE, refusing->RegistrationAccepted());
+    ASSERT_NO_FATAL_FAILURE(GoOnline());
+    EXPECT_TRUE(m_frame.PumpUntil(devicetest::kReportWaitMs, [&] {
+        for (const frame::ControlUpdate& update : refusing->Updates()) {
+            if (update.code == 525)
+                return true;
+        }
+        return false;
+    }));
+    // Its reports arrive in its own apartment, as the others' do.
+    for (const frame::ControlUpdate& update : refusing->Updates())
+        EXPECT_EQ(GetCurrentThreadId(), update.thread) << update.code;
+    VARIANT_BOOL released = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, control->PrepareToRelease(&released));
+    frame::CTestFrame::PumpPending();
+}
