@@ -181,6 +181,17 @@ void CDTMBase::AsynchronousReleaseDTM()
     if (!m_impl)
         return;
     m_decoupler = nullptr;  // it deletes itself after this call
+    // Inside a control's unregistration (its wait dispatched this message) the release runs once
+    // that call is done.
+    if (m_unregistering > 0) {
+        m_releaseDeferred = true;
+        return;
+    }
+    EndAfterPrepare();
+}
+
+void CDTMBase::EndAfterPrepare()
+{
     SignalPreparedToRelease();
     Terminate();
     // Last: when the frame has already let go, this destroys the COM object and this object.

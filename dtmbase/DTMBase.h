@@ -229,6 +229,9 @@ public:
     // --- IDecoupledMessages ---
     void OnDecoupledMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void AsynchronousReleaseDTM() override;
+    // The rest of the release after PrepareToRelease: the frame told, the DTM ended, its hold on
+    // itself given up.
+    void EndAfterPrepare();
 
     // --- IParameterDocumentOwner ---
     IDTMStatus* GetStatus() override { return this; }
@@ -274,4 +277,8 @@ private:
     // While the DTM ends from the frame's last release: references taken and dropped meanwhile
     // must not start it again.
     bool m_endingAtLastRelease = false;
+    // Unregistrations of controls under way: their waits dispatch the frame's messages, and the
+    // asynchronous release that arrives then must not delete the manager they are inside of.
+    int m_unregistering = 0;
+    bool m_releaseDeferred = false;
 };

@@ -69,6 +69,19 @@ void CFrameContainer::RemoveDtms()
     }
 }
 
+void CFrameContainer::RemoveDtm(const std::wstring& systemTag)
+{
+    CComPtr<IDtm> dtm;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto found = m_dtms.find(systemTag);
+        if (found == m_dtms.end())
+            return;
+        dtm = found->second;
+        m_dtms.erase(found);
+    }
+}
+
 size_t CFrameContainer::OpenControlCount() const
 {
     std::lock_guard<std::mutex> guard(m_lock);

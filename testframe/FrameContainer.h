@@ -107,7 +107,10 @@ public:
     void SetControlFactory(ControlFactory factory);
     // The DTMs the frame knows by system tag (for its topology and the control requests).
     void AddDtm(const std::wstring& systemTag, IDtm* dtm);
+    // Drops every DTM and, without their PrepareToRelease, every open control.
     void RemoveDtms();
+    // Drops one DTM only, as the frame's last release of it; its open controls stay.
+    void RemoveDtm(const std::wstring& systemTag);
     // Open controls by invoke id.
     size_t OpenControlCount() const;
     CComPtr<IDtmActiveXControl> OpenControl(const std::wstring& invokeId) const;
