@@ -30,5 +30,6 @@ function(add_com_dll target)
     if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
         target_link_options(${target} PRIVATE -Wl,--enable-stdcall-fixup)
     endif()
-    set_property(SOURCE ${C_RC} APPEND PROPERTY OBJECT_DEPENDS ${CMAKE_BINARY_DIR}/idl/${C_TLB}.tlb)
+    set_property(SOURCE ${C_RC} APPEND PROPERTY OBJECT_DEPENDS ${CMAKE_BINARY_DIR}/idl/${C_TLB}.tlb
+                 ${DTM_VERSION_RESOURCE})
 endfunction()

@@ -16,6 +16,14 @@ HRESULT CDTMCore::FinalConstruct()
 
 void CDTMCore::FinalRelease() { m_device.ReleaseUnstarted(); }
 
+ULONG CDTMCore::InternalRelease()
+{
+    ULONG count = CComObjectRootEx<CComSingleThreadModel>::InternalRelease();
+    if (count == 1 && m_device.EndSelfHoldAtLastRelease())
+        count = CComObjectRootEx<CComSingleThreadModel>::InternalRelease();
+    return count;
+}
+
 // IDtm
 HRESULT STDMETHODCALLTYPE CDTMCore::Environment(BSTR systemTag, IFdtContainer* container, VARIANT_BOOL* result) { return m_device._Environment(systemTag, container, result); }
 HRESULT STDMETHODCALLTYPE CDTMCore::InitNew(FdtXmlDocument deviceType, VARIANT_BOOL* result) { return m_device._InitNew(deviceType, result); }

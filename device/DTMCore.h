@@ -65,6 +65,9 @@ public:
 
     HRESULT FinalConstruct();
     void FinalRelease();
+    // The frame's last release ends a DTM that was never prepared for it (or refused it): the
+    // reference the DTM holds on itself must not keep it for ever.
+    ULONG InternalRelease();
 
     // IDtm
     HRESULT STDMETHODCALLTYPE Environment(BSTR systemTag, IFdtContainer* container, VARIANT_BOOL* result) override;

@@ -109,14 +109,25 @@ long CDTMCoreImpl::ReadDecimal(const _bstr_t& text)
     return chars ? wcstol(chars, nullptr, 10) : 0;
 }
 
-void CDTMCoreImpl::TakePollingAddress()
+long CDTMCoreImpl::TakePollingAddress()
 {
-    m_busAddress.SetSlaveAddress(static_cast<int>(ReadDecimal(GetValue(kPollingAddress))));
+    const long address = ReadDecimal(GetValue(kPollingAddress));
+    m_busAddress.SetSlaveAddress(static_cast<int>(address));
+    return address;
 }
 
 void CDTMCoreImpl::GetBusInformation(CDTMParameterDocumentImpl& document)
 {
-    TakePollingAddress();
+    // The document's address is an unsigned number. A negative one (the item or a stored project
+    // may hold it) is left out, so that the frame still gets the rest of the parameters; an
+    // address written by an earlier call goes too, or the frame would take it for this one.
+    const long address = TakePollingAddress();
+    if (address < 0) {
+        document.RemoveBusInformation();
+        SignalError(_bstr_t((L"Polling address " + std::to_wstring(address) +
+                             L" is not valid; the parameters are given without it.").c_str()));
+        return;
+    }
     document.SetBusInformation(&m_busAddress);
 }
 
@@ -146,5 +157,5 @@ _bstr_t CDTMCoreImpl::HartText(const char* field, size_t count)
 _bstr_t CDTMCoreImpl::FailureText(const CBaseException& failure)
 {
     const wchar_t* prefix = failure.GetErrorCode() == ErrorCode::Communication ? L"Communication error: " : L"Error: ";
-    return _bstr_t(prefix) + failure.GetDescription();
+    return _bstr_t(prefix) + failure.GetReason();
 }

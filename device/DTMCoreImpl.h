@@ -176,6 +176,8 @@ private:
     static _bstr_t RefusalText(const DeviceRefusal& refusal);
     // Tells the frame when the last command's response code is an error, and answers whether.
     bool TellIfRefused(int command);
+    // Sends command 251: whether the device is still busy (its busy flag, or response code 32).
+    bool PollBusy();
     // The shared frame of an operation: -1 when not connected; the body's result; -1 after an
     // unanswered command; -1 after a refused command or a CBaseException, which the frame is told
     // of. Anything else passes to the dispatcher.
@@ -229,8 +231,8 @@ private:
 
     // The data set's defaults for a new instance.
     void FillDefaults();
-    // The bus address from the polling address item (decimal, read like atoi).
-    void TakePollingAddress();
+    // The bus address from the polling address item (decimal, read like atoi); answers the address.
+    long TakePollingAddress();
     // Item 29: the new polling address becomes the bus address.
     void RestartOnline();
     // A device request for the worker; false (and dropped) while no worker runs.

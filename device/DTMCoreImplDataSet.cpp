@@ -3,6 +3,7 @@
 #include "device/DTMCoreImpl.h"
 
 #include "device/DataSetItem.h"
+#include "device/DeviceOperation.h"
 #include "dtmbase/FunctionActiveX.h"
 #include "dtmbase/FunctionManagerImpl.h"
 #include "dtmbase/PersistenceManager.h"
@@ -38,10 +39,6 @@ const ParameterGroup kGroups[] = {
     /* 16 */ {99, 101},
 };
 
-// Items with a meaning of their own.
-const long kItemCancel = 23;
-const long kItemPoll = 24;
-const long kItemRestartOnline = 29;
 // Below the first parameter id an item is an operation (or its own slot); an id is its group
 // times kIdsPerGroup plus its position in the group.
 const long kItemOperationsEnd = DataSetItem::kOperatingMode;
@@ -181,20 +178,20 @@ bool CDTMCoreImpl::SetItem(const _bstr_t& itemTag, const _variant_t& value)
         return true;
     }
     switch (item) {
-    case kItemCancel:
+    case DeviceOperation::kCancel:
         // Read by the running operation; nothing is queued.
         m_cancel = 1;
         return true;
-    case kItemPoll:
+    case DeviceOperation::kPoll:
         // A poll waits behind any request already queued; the one running does not count.
         if (m_worker.GetCount() == 0)
-            QueueRequest(0, itemTag);
+            QueueRequest(RequestOperation, itemTag);
         return true;
-    case kItemRestartOnline:
+    case DeviceOperation::kRestartOnline:
         RestartOnline();
         return true;
     default:
-        QueueRequest(0, itemTag);
+        QueueRequest(RequestOperation, itemTag);
         return true;
     }
 }

@@ -6,10 +6,12 @@
 #include <memory>
 
 #include "device/DataSetItem.h"
+#include "device/DeviceOperation.h"
 #include "dtmbase/ProgressTicker.h"
 #include "dtmbase/UserDialog.h"
 
 using namespace DataSetItem;
+using namespace DeviceResult;
 
 namespace {
 
@@ -97,7 +99,7 @@ long CDTMCoreImpl::LoadPstData(long)
         Send(146);
         StorePstResults();
         if (!LoadCurves(0, CDiagnosticCurves::kPstSelector))
-            return -1;
+            return kFailed;
         StorePstHeader();
         Send(218);
         SetValue(kRunningTime, FormatText(L"%u", m_hart.schedule6));
@@ -110,7 +112,7 @@ long CDTMCoreImpl::LoadUrxData(long)
     return RunDeviceOperation([&]() -> long {
         CLoadProgress progress(this, kUrxTitle);
         if (!LoadCurves(0, CDiagnosticCurves::kUrxSelector))
-            return -1;
+            return kFailed;
         const int interval = m_diagnostics.Header(CDiagnosticCurves::kFurtherValue);
         SetValue(kCurveInterval, FormatText(L"%u", static_cast<unsigned>(interval)));
         Send(218);

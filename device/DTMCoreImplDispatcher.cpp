@@ -2,6 +2,7 @@
 // and its result goes to the user interfaces and, for some results, to the frame.
 #include "device/DTMCoreImpl.h"
 
+#include "device/DeviceOperation.h"
 #include "device/HartResponseCode.h"
 #include "device/UndoAtEnd.h"
 #include "dtmbase/UIManager.h"
@@ -9,14 +10,8 @@
 
 namespace {
 
-// Operation numbers the dispatcher derives from the request codes.
-const long kOperationUpload = 1;
-const long kOperationDownload = 2;
-const long kOperationPoll = 24;
-const long kOperationGoOnline = 25;
-const long kOperationGoOffline = 26;
-const long kOperationRecover = 32;
-const long kReportBase = 500;
+using namespace DeviceOperation;
+using namespace DeviceResult;
 
 // The messages the report adds for the frame.
 struct ResultMessage {
@@ -24,41 +19,41 @@ struct ResultMessage {
     const wchar_t* text;
 };
 const ResultMessage kResultMessages[] = {
-    {-2, L"Device is busy, please wait a moment!"},
-    {-5, L"Time out!"},
-    {-6, L"Process Failed!"},
-    {-9, L"Unknown Device!"},
+    {kBusy, L"Device is busy, please wait a moment!"},
+    {kTimeOut, L"Time out!"},
+    {kProcessFailed, L"Process Failed!"},
+    {kUnknownDevice, L"Unknown Device!"},
 };
 
 } // namespace
 
 // The device operations by number: the method and its argument.
 const CDTMCoreImpl::Operation CDTMCoreImpl::kOperations[] = {
-    {0, &CDTMCoreImpl::ChangeMode, 0},
-    {3, &CDTMCoreImpl::RunValveTest, 8},
-    {4, &CDTMCoreImpl::RunPartialStrokeTest, 5},
-    {5, &CDTMCoreImpl::WriteIdentityTexts, 0},
-    {6, &CDTMCoreImpl::RestoreDefaults, 0},
-    {8, &CDTMCoreImpl::RunFindStops, 0},
-    {9, &CDTMCoreImpl::StrokeValve, 0},
-    {10, &CDTMCoreImpl::StrokeValve, 1},
-    {11, &CDTMCoreImpl::SendStrokeState, 1},
-    {12, &CDTMCoreImpl::RunAutotune, 0},
-    {13, &CDTMCoreImpl::WritePidParameters, 0},
-    {14, &CDTMCoreImpl::SetManualSetpoint, 3},
-    {15, &CDTMCoreImpl::SetManualSetpoint, 2},
-    {16, &CDTMCoreImpl::SetManualSetpoint, 1},
-    {17, &CDTMCoreImpl::SetAnalogOutput, 1},
-    {18, &CDTMCoreImpl::SetAnalogOutput, 0},
-    {19, &CDTMCoreImpl::WritePstSchedule, 0},
-    {20, &CDTMCoreImpl::ClearFaults, 0},
-    {21, &CDTMCoreImpl::ClearFaults, 1},
-    {kOperationPoll, &CDTMCoreImpl::PollWhenConnected, 0},
-    {27, &CDTMCoreImpl::LoadPstData, 0},
-    {28, &CDTMCoreImpl::ReadPidParameters, 0},
-    {30, &CDTMCoreImpl::WritePstSettings, 0},
-    {31, &CDTMCoreImpl::SendStrokeState, 2},
-    {33, &CDTMCoreImpl::LoadUrxData, 0},
+    {kChangeMode, &CDTMCoreImpl::ChangeMode, 0},
+    {kValveTest, &CDTMCoreImpl::RunValveTest, 8},
+    {kPartialStrokeTest, &CDTMCoreImpl::RunPartialStrokeTest, 5},
+    {kWriteIdentityTexts, &CDTMCoreImpl::WriteIdentityTexts, 0},
+    {kRestoreDefaults, &CDTMCoreImpl::RestoreDefaults, 0},
+    {kFindStops, &CDTMCoreImpl::RunFindStops, 0},
+    {kMoveLow, &CDTMCoreImpl::StrokeValve, 0},
+    {kMoveHigh, &CDTMCoreImpl::StrokeValve, 1},
+    {kRecordLow, &CDTMCoreImpl::SendStrokeState, 1},
+    {kAutotune, &CDTMCoreImpl::RunAutotune, 0},
+    {kWritePidParameters, &CDTMCoreImpl::WritePidParameters, 0},
+    {kSetpointFullOpen, &CDTMCoreImpl::SetManualSetpoint, 3},
+    {kSetpointFullClose, &CDTMCoreImpl::SetManualSetpoint, 2},
+    {kSetpointPosition, &CDTMCoreImpl::SetManualSetpoint, 1},
+    {kAnalogOutputFixed, &CDTMCoreImpl::SetAnalogOutput, 1},
+    {kAnalogOutputLoop, &CDTMCoreImpl::SetAnalogOutput, 0},
+    {kWritePstSchedule, &CDTMCoreImpl::WritePstSchedule, 0},
+    {kClearCurrentFaults, &CDTMCoreImpl::ClearFaults, 0},
+    {kClearAllFaults, &CDTMCoreImpl::ClearFaults, 1},
+    {kPoll, &CDTMCoreImpl::PollWhenConnected, 0},
+    {kLoadPstData, &CDTMCoreImpl::LoadPstData, 0},
+    {kReadPidParameters, &CDTMCoreImpl::ReadPidParameters, 0},
+    {kWritePstSettings, &CDTMCoreImpl::WritePstSettings, 0},
+    {kRecordHigh, &CDTMCoreImpl::SendStrokeState, 2},
+    {kLoadUrxData, &CDTMCoreImpl::LoadUrxData, 0},
 };
 
 void CDTMCoreImpl::SignalTransferRefused(const CommandRequest& request)
@@ -74,14 +69,14 @@ long CDTMCoreImpl::RunPartialStrokeTest(long kind)
 {
     // The test's results and curves go into the data set: nobody else may change it meanwhile.
     if (!LockDataSet())
-        return -1;
+        return kFailed;
     CUndoAtEnd lock(GetTag(), [&] { UnlockDataSet(); });
     return RunValveTest(kind);
 }
 
 long CDTMCoreImpl::PollWhenConnected(long)
 {
-    return m_hart.IsConnected() ? PollLiveValues() : -1;
+    return m_hart.IsConnected() ? PollLiveValues() : kFailed;
 }
 
 long CDTMCoreImpl::ChangeMode(long) { return ChangeDeviceMode(); }
@@ -104,15 +99,15 @@ long CDTMCoreImpl::OperationOf(const CommandRequest& request)
     case RequestOperation:
         return ReadDecimal(request.m_argument);
     case RequestUpload:
-        return kOperationUpload;
+        return kUpload;
     case RequestDownload:
-        return kOperationDownload;
+        return kDownload;
     case RequestGoOnline:
-        return kOperationGoOnline;
+        return kGoOnline;
     case RequestGoOffline:
-        return kOperationGoOffline;
+        return kGoOffline;
     case RequestRecover:
-        return kOperationRecover;
+        return kRecover;
     default:
         return -1;
     }
@@ -121,23 +116,23 @@ long CDTMCoreImpl::OperationOf(const CommandRequest& request)
 long CDTMCoreImpl::CheckDeviceBusy()
 {
     if (!m_hart.IsConnected())
-        return -1;
+        return kFailed;
     const bool answered = m_hart.SendCmd(251);
     const uint8_t code = m_hart.lastResponseCode;
     if (answered && code == HartResponseCode::kBusy)
-        return -2;
+        return kBusy;
     // Without an answer the busy flag is the one of an earlier check: the device's state is
     // unknown, as after a lost command.
     if (!answered || HartResponseCode::IsError(code))
         throw CBaseException(SOURCE_LOCATION(L"CDTMCoreImpl::CheckDeviceBusy"), ErrorCode::Communication,
                              FormatText(L"251 (response code %u)", static_cast<unsigned>(code)));
-    return m_hart.busyFlag != 0 ? -2 : 0;
+    return m_hart.busyFlag != 0 ? kBusy : kDone;
 }
 
 void CDTMCoreImpl::ReportResult(long result, long operation)
 {
-    if (result == 0) {
-        GetUIManager()->NotifyAll(kReportBase + operation, _bstr_t(L""));
+    if (result == kDone) {
+        GetUIManager()->NotifyAll(DeviceNotice::NoticeOf(operation), _bstr_t(L""));
         return;
     }
     GetUIManager()->NotifyAll(result, FormatText(L"%d", operation));
@@ -177,16 +172,16 @@ void CDTMCoreImpl::ProcessRequest(CommandRequest* request)
     if (!request)
         return;
     const long operation = OperationOf(*request);
-    if (operation == kOperationRecover) {
+    if (operation == kRecover) {
         CatchAndLog(GetTag(), CODE_SITE(L"CDTMCoreImpl::ProcessRequest"), [&] { Recover(); });
         return;
     }
     CBaseException failure;
     bool pollGate = true;
     const bool done = CatchAndStore(failure, CODE_SITE(L"CDTMCoreImpl::ProcessRequest"), [&] {
-        if (operation != kOperationPoll && operation != kOperationGoOnline && operation != kOperationGoOffline) {
-            if (CheckDeviceBusy() == -2) {
-                ReportResult(-2, operation);
+        if (operation != kPoll && operation != kGoOnline && operation != kGoOffline) {
+            if (CheckDeviceBusy() == kBusy) {
+                ReportResult(kBusy, operation);
                 SignalTransferRefused(*request);
                 pollGate = false;
                 return;
@@ -200,10 +195,10 @@ void CDTMCoreImpl::ProcessRequest(CommandRequest* request)
         // control that started the operation hears of its end like of any other failure, and the
         // device is checked again.
         CatchAndLog(GetTag(), CODE_SITE(L"CDTMCoreImpl::ProcessRequest"), [&] {
-            if (operation != kOperationPoll)
-                SignalError(_bstr_t(L"Error: ") + failure.GetDescription());
+            if (operation != kPoll)
+                SignalError(_bstr_t(L"Error: ") + failure.GetReason());
             SignalTransferRefused(*request);
-            ReportResult(-1, operation);
+            ReportResult(kFailed, operation);
             RequestRecovery();
         });
     }

@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "device/DataSetItem.h"
+#include "device/DeviceOperation.h"
 #include "device/TransferField.h"
 
 using namespace DataSetItem;
+using namespace DeviceResult;
 
 namespace {
 
@@ -84,15 +86,15 @@ void CDTMCoreImpl::TakeFields(int command)
 long CDTMCoreImpl::DownloadAll()
 {
     if (!m_hart.IsConnected())
-        return -1;
+        return kFailed;
     if (m_invalidInputCount != 0)
-        return -7;
+        return kInvalidInput;
     const long mode = ReadDeviceMode();
     if (mode < 0)
-        return -1;
+        return kFailed;
     if (mode != 0) {
         SignalError(_bstr_t(L"Please Set to Setup Mode."));
-        return -3;
+        return kWrongMode;
     }
     if (m_pstScheduleChanged)
         SignalError(_bstr_t(kScheduleIgnoredText));
@@ -132,7 +134,7 @@ long CDTMCoreImpl::DownloadAll()
 
         // No number is no final assembly number: the download ends here.
         if (GetValue(kEditedFinalAssemblyNumber).length() == 0)
-            return -7;
+            return kInvalidInput;
         write(19);
         SetValue(kFinalAssemblyNumber, GetValue(kEditedFinalAssemblyNumber));
 

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "device/DataSetItem.h"
+#include "device/DeviceOperation.h"
 
 using namespace DataSetItem;
+using namespace DeviceResult;
 
 namespace {
 
@@ -24,7 +26,7 @@ long CDTMCoreImpl::WriteIdentityTexts(long)
         if (const long gate = RequireMode(false))
             return gate;
         if (m_cancel)
-            return -4;
+            return kCancelled;
         CUrxDevice& d = m_hart;
         CopyTextPadded(sizeof d.tag, d.tag, GetValue(kEditedTag));
         CopyTextPadded(sizeof d.descriptor, d.descriptor, GetValue(kEditedDescriptor));
@@ -32,11 +34,11 @@ long CDTMCoreImpl::WriteIdentityTexts(long)
         SetValue(kTag, GetValue(kEditedTag));
         SetValue(kDescriptor, GetValue(kEditedDescriptor));
         if (m_cancel)
-            return -4;
+            return kCancelled;
         CopyTextPadded(sizeof d.message, d.message, GetValue(kMessage));
         Send(17);
         if (m_cancel)
-            return -4;
+            return kCancelled;
         // Only the text "1" is air to open.
         const _bstr_t airAction = GetValue(kAirToOpen);
         const bool airToOpen = airAction.length() == 1 && wcscmp(airAction, L"1") == 0;

@@ -2,10 +2,12 @@
 #include "device/DTMCoreImpl.h"
 
 #include "device/DataSetItem.h"
+#include "device/DeviceOperation.h"
 #include "dtmbase/UIManager.h"
 #include "foundation/Conversions.h"
 
 using namespace DataSetItem;
+using namespace DeviceResult;
 
 namespace {
 
@@ -28,8 +30,8 @@ long CDTMCoreImpl::SetManualSetpoint(long kind)
         d.manualSetpoint = kind == kKindValue ? static_cast<float>(ReadNumber(GetValue(kManualSetpoint)))
                                               : (kind == kKindOpen ? 100.0f : 0.0f);
         Send(155);
-        if (WaitWhileBusy(kSettleIntervalMs, kSettlePassLimit, false) == -5)
-            return -5;
+        if (WaitWhileBusy(kSettleIntervalMs, kSettlePassLimit, false) == kTimeOut)
+            return kTimeOut;
         Send(154);
         SetValue(kManualSetpoint, FormatText(L"%.2f", d.manualSetpoint));
         return 0;
@@ -63,7 +65,7 @@ long CDTMCoreImpl::StrokeValve(long direction)
         d.manualSetpoint = d.manualKind == kKindOpen ? 100.0f : 0.0f;
         SendJudged(155);
         if (d.lastResponseCode == kResponseRefused)
-            return -6;
+            return kProcessFailed;
         ThrowIfRefused(155);
         d.strokeState = static_cast<uint32_t>(direction);
         return 0;
@@ -80,7 +82,7 @@ long CDTMCoreImpl::SendStrokeState(long state)
         CUrxDevice& d = m_hart;
         SendJudged(179);
         if (d.lastResponseCode == kResponseRefused)
-            return -6;
+            return kProcessFailed;
         ThrowIfRefused(179);
         if (state == static_cast<long>(kStrokeEnd)) {
             d.strokeState = kStrokeEnd;
@@ -117,7 +119,7 @@ long CDTMCoreImpl::SetAnalogOutput(long fixed)
         if (fixed) {
             const _bstr_t current = GetValue(kAnalogOutput);
             if (current.length() == 0)
-                return -6;
+                return kProcessFailed;
             d.analogOutputValue = static_cast<float>(ReadNumber(current));
         } else {
             d.analogOutputValue = 0.0f;

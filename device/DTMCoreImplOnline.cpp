@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "device/DataSetItem.h"
+#include "device/DeviceOperation.h"
+#include "device/HartResponseCode.h"
 #include "device/DeviceIdentity.h"
 #include "dtmbase/DTMStateMachine.h"
 #include "dtmbase/MessagePump.h"
@@ -15,6 +17,7 @@
 #include "foundation/DefaultErrorTexts.h"
 
 using namespace DataSetItem;
+using namespace DeviceResult;
 
 namespace {
 
@@ -64,7 +67,7 @@ void CDTMCoreImpl::PollThreadProc()
             // request queued meanwhile runs first.
             WaitForSingleObject(m_pollEvent, INFINITE);
             if (!m_pollStop)
-                QueueRequest(0, _bstr_t(L"24"));
+                QueueRequest(RequestOperation, _bstr_t(DeviceOperation::ItemKey(DeviceOperation::kPoll).c_str()));
         } else {
             // Offline or busy: look again soon, without spinning.
             Sleep(20);
@@ -239,7 +242,7 @@ void CDTMCoreImpl::Recover()
 long CDTMCoreImpl::GoOnline()
 {
     CBaseException failure;
-    long result = -1;
+    long result = kFailed;
     const bool done = CatchAndStore(failure, CODE_SITE(L"CDTMCoreImpl::GoOnline"), [&] {
         ResetEvent(m_pollEvent);
         TakePollingAddress();
@@ -248,15 +251,15 @@ long CDTMCoreImpl::GoOnline()
             m_hart.Connect(_bstr_t(L""), static_cast<unsigned char>(m_busAddress.GetSlaveAddress()), _bstr_t(L""));
         if (!m_hart.IsConnected()) {
             SignalOnlineStateChanged(false);
-            result = -1;
+            result = kFailed;
             return;
         }
         // Only an answered command 0 names the device: after a restart the variables may still
         // hold the codes of the device identified before.
-        const bool answered = m_hart.SendCmd(0) && m_hart.lastResponseCode == 0;
+        const bool answered = m_hart.SendCmd(0) && !HartResponseCode::IsError(m_hart.lastResponseCode);
         if (!answered) {
             GoOffline();
-            result = -1;
+            result = kFailed;
             return;
         }
         if (m_hart.manufacturerCode != DeviceIdentity::kManufacturerCode ||
@@ -264,7 +267,7 @@ long CDTMCoreImpl::GoOnline()
             GoOffline();
             SignalOnlineStateChanged(false);
             SignalPreparedToReleaseCommunication();
-            result = -9;
+            result = kUnknownDevice;
             return;
         }
         m_identified = true;
@@ -287,7 +290,7 @@ long CDTMCoreImpl::GoOnline()
         SignalError(FailureText(failure));
     SignalOnlineStateChanged(false);
     SetEvent(m_pollEvent);
-    return -1;
+    return kFailed;
 }
 
 void CDTMCoreImpl::StoreTagAndDescriptor()

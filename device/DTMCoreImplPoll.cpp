@@ -2,12 +2,14 @@
 #include "device/DTMCoreImpl.h"
 
 #include "device/DataSetItem.h"
+#include "device/DeviceOperation.h"
 #include "device/HartResponseCode.h"
 #include "device/PressureUnit.h"
 #include "dtmbase/UserDialog.h"
 #include "foundation/Conversions.h"
 
 using namespace DataSetItem;
+using namespace DeviceResult;
 
 namespace {
 
@@ -90,13 +92,14 @@ long CDTMCoreImpl::PollLiveValues()
 long CDTMCoreImpl::ChangeDeviceMode()
 {
     CBaseException failure;
-    long result = -1;
+    long result = kFailed;
     const bool done = CatchAndStore(failure, CODE_SITE(L"CDTMCoreImpl::ChangeMode"), [&] {
         const unsigned long requested = static_cast<unsigned long>(ReadDecimal(GetValue(kModeToSet)));
         m_hart.deviceMode = requested;
         m_hart.deviceModeAux = ~requested & 0xFF;
-        const bool accepted = m_hart.SendCmd(135) && m_hart.lastResponseCode == 0;
-        const bool read = m_hart.SendCmd(249) && m_hart.lastResponseCode == 0;
+        // A warning is an answer: the command was carried out.
+        const bool accepted = m_hart.SendCmd(135) && !HartResponseCode::IsError(m_hart.lastResponseCode);
+        const bool read = m_hart.SendCmd(249) && !HartResponseCode::IsError(m_hart.lastResponseCode);
         // Without the read the variables hold the mode asked for, not the device's.
         if (!read)
             return;
@@ -105,10 +108,10 @@ long CDTMCoreImpl::ChangeDeviceMode()
         if (m_hart.deviceModeAux == kSubStateFailSafe && IsPrivateDialogEnabled())
             CUserDialog(this).ShowDialog(0, _bstr_t(kDeviceTypeTitle), _bstr_t(kFailSafeText));
         // The mode read back is the mode in force: a device that kept its old one refused.
-        result = accepted && read && m_hart.deviceMode == requested ? 0 : -1;
+        result = accepted && read && m_hart.deviceMode == requested ? kDone : kFailed;
     });
     if (done)
         return result;
     SignalError(FailureText(failure));
-    return -1;
+    return kFailed;
 }

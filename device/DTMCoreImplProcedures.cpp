@@ -2,10 +2,13 @@
 #include "device/DTMCoreImpl.h"
 
 #include "device/DataSetItem.h"
+#include "device/DeviceOperation.h"
+#include "device/HartResponseCode.h"
 #include "device/PressureUnit.h"
 #include "dtmbase/UIManager.h"
 
 using namespace DataSetItem;
+using namespace DeviceResult;
 
 namespace {
 
@@ -48,26 +51,26 @@ long CDTMCoreImpl::CancelProcedure()
 {
     m_cancel = 0;
     SendJudged(253);
-    if (m_hart.lastResponseCode != 0) {
-        GetUIManager()->NotifyAll(-1, _bstr_t(L"23"));
-        return -1;
+    if (HartResponseCode::IsError(m_hart.lastResponseCode)) {
+        GetUIManager()->NotifyAll(kFailed, _bstr_t(DeviceOperation::ItemKey(DeviceOperation::kCancel).c_str()));
+        return kFailed;
     }
-    GetUIManager()->NotifyAll(523, _bstr_t(L""));
+    GetUIManager()->NotifyAll(DeviceNotice::NoticeOf(DeviceOperation::kCancel), _bstr_t(L""));
     return 0;
 }
 
 long CDTMCoreImpl::EndProcedure(long waited, uint8_t failedBit, const wchar_t* failedText)
 {
     if (m_cancel)
-        return CancelProcedure() < 0 ? -1 : -4;
-    if (waited == -5)
-        return -5;
+        return CancelProcedure() < 0 ? kFailed : kCancelled;
+    if (waited == kTimeOut)
+        return kTimeOut;
     Send(136);
     StoreCurrentFaults();
     // The device tells a failed procedure by a bit of current fault byte 1.
     if (m_hart.currentFaults[1] & failedBit) {
         SignalError(_bstr_t(failedText));
-        return -6;
+        return kProcessFailed;
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "device/DataSetItem.h"
+#include "device/DeviceOperation.h"
 #include "device/DeviceIdentity.h"
 #include "device/HartResponseCode.h"
 #include "device/PressureUnit.h"
@@ -19,6 +20,7 @@
 #include "foundation/Conversions.h"
 
 using namespace DataSetItem;
+using namespace DeviceResult;
 
 namespace {
 
@@ -96,17 +98,17 @@ bool CDTMCoreImpl::TellIfRefused(int command)
 long CDTMCoreImpl::RunDeviceOperation(const std::function<long()>& body)
 {
     if (!m_hart.IsConnected())
-        return -1;
+        return kFailed;
     try {
         return body();
     } catch (const CommandRefused&) {
-        return -1;
+        return kFailed;
     } catch (const DeviceRefusal& refusal) {
         SignalError(RefusalText(refusal));
-        return -1;
+        return kFailed;
     } catch (const CBaseException& failure) {
         SignalError(FailureText(failure));
-        return -1;
+        return kFailed;
     }
 }
 
@@ -114,11 +116,22 @@ long CDTMCoreImpl::RequireMode(bool manualAllowed)
 {
     const long mode = ReadDeviceMode();
     if (mode < 0)
-        return -1;
+        return kFailed;
     if (mode == 0 || (manualAllowed && mode == 1))
         return 0;
     SignalError(_bstr_t(manualAllowed ? kSetupOrManualText : kSetupModeText));
-    return -3;
+    return kWrongMode;
+}
+
+bool CDTMCoreImpl::PollBusy()
+{
+    SendJudged(251);
+    // A device too busy to answer the command says so by its response code, as the dispatcher's
+    // busy check takes it; its busy flag is then not sent.
+    if (m_hart.lastResponseCode == HartResponseCode::kBusy)
+        return true;
+    ThrowIfRefused(251);
+    return m_hart.busyFlag != 0;
 }
 
 long CDTMCoreImpl::WaitWhileBusy(DWORD intervalMs, int limit, bool cancellable)
@@ -126,13 +139,12 @@ long CDTMCoreImpl::WaitWhileBusy(DWORD intervalMs, int limit, bool cancellable)
     for (int count = 0; count < limit;) {
         Sleep(intervalMs);
         ++count;
-        Send(251);
-        if (m_hart.busyFlag == 0)
+        if (!PollBusy())
             return 0;
         if (cancellable && m_cancel)
-            return -4;
+            return kCancelled;
     }
-    return -5;
+    return kTimeOut;
 }
 
 void CDTMCoreImpl::RewriteConfiguration(const std::function<void(uint8_t* flags)>& change)
@@ -327,7 +339,7 @@ long CDTMCoreImpl::RunUpload(const _bstr_t& invokeId)
         if (locked)
             UnlockDataSet();
     });
-    long result = -1;
+    long result = kFailed;
     if (locked)
         result = UploadAll();
     connection.Dismiss();
@@ -344,7 +356,7 @@ long CDTMCoreImpl::RunUpload(const _bstr_t& invokeId)
     SignalUploadFinished(invokeId, success);
     GetPersistenceManager()->RequestSaveIfDirty();
     // A refused lock is a failed upload, not a done one.
-    return locked ? result : -1;
+    return locked ? result : kFailed;
 }
 
 long CDTMCoreImpl::RunDownload(const _bstr_t& invokeId)

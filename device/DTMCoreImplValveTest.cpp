@@ -2,8 +2,10 @@
 #include "device/DTMCoreImpl.h"
 
 #include "device/DataSetItem.h"
+#include "device/DeviceOperation.h"
 
 using namespace DataSetItem;
+using namespace DeviceResult;
 
 
 namespace {
@@ -50,7 +52,7 @@ long CDTMCoreImpl::RunValveTest(long kind)
         StoreCurrentFaults();
         if (d.currentFaults[6] & 0x01) {
             SignalError(_bstr_t(L"URX Tripped.Could not run PST or TBT!"));
-            return -6;
+            return kProcessFailed;
         }
         const bool pst = kind == kPartialStrokeTest;
         if (pst) {
@@ -58,11 +60,11 @@ long CDTMCoreImpl::RunValveTest(long kind)
             Send(210);
             if (!(d.configFlags[0] & 0x02) && (d.deviceInfo[1] & 0x80)) {
                 SignalError(_bstr_t(L"PST is disabled on ATC valve by factory setting"));
-                return -6;
+                return kProcessFailed;
             }
             if (!(d.configFlags[2] & 0x80)) {
                 SignalError(_bstr_t(L"Please enable PST by Hart!"));
-                return -6;
+                return kProcessFailed;
             }
         }
         d.valveTest1 = static_cast<uint32_t>(kind);
@@ -73,25 +75,24 @@ long CDTMCoreImpl::RunValveTest(long kind)
             ReportResult(ReadDynamicValues(), kPollOperation);
             Sleep(kTestPassMs);
             ++count;
-            Send(251);
-            busy = d.busyFlag != 0;
+            busy = PollBusy();
         }
         if (busy)
-            return -5;
+            return kTimeOut;
         Send(136);
         StoreCurrentFaults();
         if (!pst) {
             for (const TripFailure& failure : kTripFailures) {
                 if (d.currentFaults[failure.byte] & failure.bit) {
                     SignalError(_bstr_t(failure.text));
-                    return -6;
+                    return kProcessFailed;
                 }
             }
             return 0;
         }
         if (d.currentFaults[7] & 0x40) {
             SignalError(_bstr_t(L"PST canceled by device!"));
-            return -6;
+            return kProcessFailed;
         }
         // A failed test still brings its results and curves; it is reported as failed after them.
         const bool failed = (d.currentFaults[6] & 0x08) != 0;
@@ -110,21 +111,21 @@ long CDTMCoreImpl::RunValveTest(long kind)
             ShowLoadError();
         }
         if (!loaded)
-            return -1;
-        return failed ? -6 : 0;
+            return kFailed;
+        return failed ? kProcessFailed : kDone;
     });
 }
 
 long CDTMCoreImpl::WritePstSettings(long)
 {
     if (!m_hart.IsConnected())
-        return -1;
+        return kFailed;
     if (m_invalidInputCount != 0)
-        return -7;
+        return kInvalidInput;
     if (ReadDeviceMode() < 0)
-        return -1;
+        return kFailed;
     TakeFields(195);
-    return m_hart.SendCmd(195) && !TellIfRefused(195) ? 0 : -1;
+    return m_hart.SendCmd(195) && !TellIfRefused(195) ? kDone : kFailed;
 }
 
 long CDTMCoreImpl::WritePstSchedule(long)

@@ -105,6 +105,23 @@ void CDTMBase::ReleaseUnstarted()
     m_selfInterface = nullptr;
 }
 
+bool CDTMBase::EndSelfHoldAtLastRelease()
+{
+    if (!m_self || m_endingAtLastRelease)
+        return false;
+    bool releasing = false;
+    GuardBody(L"CDTMBase::EndSelfHoldAtLastRelease", __FILE__, __LINE__,
+              [&] { releasing = m_impl && m_impl->GetState() == DtmState::Zombie; });
+    if (releasing)
+        return false;
+    TraceEntry(L"CDTMBase::EndSelfHoldAtLastRelease", __FILE__, __LINE__);
+    m_endingAtLastRelease = true;
+    ReleaseUnstarted();
+    m_self.Detach();
+    m_endingAtLastRelease = false;
+    return true;
+}
+
 void CDTMBase::Terminate()
 {
     TraceEntry(L"CDTMBase::Terminate", __FILE__, __LINE__);
@@ -164,6 +181,17 @@ void CDTMBase::AsynchronousReleaseDTM()
     if (!m_impl)
         return;
     m_decoupler = nullptr;  // it deletes itself after this call
+    // Inside a control's unregistration (its wait dispatched this message) the release runs once
+    // that call is done.
+    if (m_unregistering > 0) {
+        m_releaseDeferred = true;
+        return;
+    }
+    EndAfterPrepare();
+}
+
+void CDTMBase::EndAfterPrepare()
+{
     SignalPreparedToRelease();
     Terminate();
     // Last: when the frame has already let go, this destroys the COM object and this object.

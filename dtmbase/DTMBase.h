@@ -58,6 +58,11 @@ public:
     // implementation; one that no frame started (a new one, or one whose Load failed, where
     // PrepareToRelease is refused) ends here when the frame lets go of it.
     void ReleaseUnstarted();
+    // The COM object's count has just fallen to the one reference the DTM holds on itself: the
+    // frame has let go. Unless the asynchronous release is on its way (it drops that reference
+    // itself), the DTM ends here and gives up the reference without counting it down: true when
+    // the caller must count it down.
+    bool EndSelfHoldAtLastRelease();
     // 0 FDT 1.2, 1 FDT 1.2.1.
     virtual void SetFdtVersion(unsigned long version);
 
@@ -224,6 +229,9 @@ public:
     // --- IDecoupledMessages ---
     void OnDecoupledMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void AsynchronousReleaseDTM() override;
+    // The rest of the release after PrepareToRelease: the frame told, the DTM ended, its hold on
+    // itself given up.
+    void EndAfterPrepare();
 
     // --- IParameterDocumentOwner ---
     IDTMStatus* GetStatus() override { return this; }
@@ -266,4 +274,11 @@ private:
     // The object's own IDtm, not counted: m_self takes it when a frame starts the DTM.
     IDtm* m_selfInterface;
     CMessageDecoupler* m_decoupler;
+    // While the DTM ends from the frame's last release: references taken and dropped meanwhile
+    // must not start it again.
+    bool m_endingAtLastRelease = false;
+    // Unregistrations of controls under way: their waits dispatch the frame's messages, and the
+    // asynchronous release that arrives then must not delete the manager they are inside of.
+    int m_unregistering = 0;
+    bool m_releaseDeferred = false;
 };

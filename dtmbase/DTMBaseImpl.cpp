@@ -25,6 +25,7 @@
 #include "foundation/CatchConvention.h"
 #include "foundation/DefaultErrorTexts.h"
 #include "foundation/FoundationServices.h"
+#include "dtmbase/GITFetch.h"
 #include "foundation/GIT.h"
 #include "foundation/LanguageSupportImpl.h"
 #include "foundation/Logger.h"
@@ -46,21 +47,6 @@ void RevokeCookie(DWORD& cookie)
         GetGIT()->RevokeInterface(cookie);
         cookie = 0;
     }
-}
-
-template <class T>
-CComPtr<T> FetchFromGIT(DWORD cookie)
-{
-    CComPtr<T> pointer;
-    if (cookie == 0)
-        return pointer;
-    try {
-        // The frame's interfaces live as long as their registration: kept for this apartment.
-        GetGIT()->GetInterface(pointer, cookie, __uuidof(T), true);
-    } catch (...) {
-        pointer.Release();
-    }
-    return pointer;
 }
 
 template <class T>
@@ -122,7 +108,7 @@ CDTMBaseImpl::CDTMBaseImpl(ICommunicationFactory& communication)
       m_extender_1_2(new CFdtVersionExtender_1_2(this)), m_extender_1_2_1(new CFdtVersionExtender_1_2_1(this)),
       m_versionExtender(nullptr),
       m_systemGuiLabel(L""), m_modifiedInDevice(false), m_onlineStateObserver(new COnlineStateObserver()),
-      m_language(static_cast<BSTR>(nullptr)), m_decoupler(nullptr)
+      m_language(static_cast<BSTR>(nullptr)), m_decoupler(nullptr), m_frameThreadId(GetCurrentThreadId())
 {
     InitializeCriticalSection(&m_statusLock);
     // Once per process: the libraries of every interface this DTM's threads marshal.
@@ -169,6 +155,9 @@ void CDTMBaseImpl::Initialize(IDTMBaseCallback* hooks, HINSTANCE module, CMessag
         m_uiManager->Initialize(this, this);
         uiManagerStarted = true;
         m_onlineStateObserver->Initialize(m_stateMachine->GetStateTracker(), this, this, m_uiManager.get());
+        m_onlineStateObserver->SetNoticeSender([this](const wchar_t* function, std::function<HRESULT(IFdtContainer&)> call) {
+            NotifyContainer(function, L"Failed!", std::move(call));
+        });
         observerRegistered = true;
         m_versionExtender = m_extender_1_2.get();
     } catch (...) {
@@ -245,6 +234,8 @@ void CDTMBaseImpl::LogReleaseStep(int level, const wchar_t* function, int line, 
 void CDTMBaseImpl::Terminate()
 {
     LogReleaseStep(LOG_LEVEL_LIBRARY_TRACE, L"CDTMBaseImpl::Terminate", __LINE__, L"");
+    // Before the frame's interfaces are given back: what the DTM's threads told is sent first.
+    m_notices.Stop();
     m_onlineStateObserver->Terminate();
     RevokeContainerCookies();
     m_stateMachine->GetStateTracker()->Clear();

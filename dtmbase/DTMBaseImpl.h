@@ -17,6 +17,7 @@
 
 #include "Fdt100.h"
 #include "YorlanSatellite01.h"
+#include "dtmbase/FrameNoticeQueue.h"
 #include "dtmbase/IContainerServices.h"
 #include "dtmbase/IDTMNotification.h"
 #include "dtmbase/IDTMStatus.h"
@@ -204,6 +205,11 @@ public:
     bool IsModifiedInDevice() override;
     _bstr_t GetLanguage() override;
 
+    // A notice through the frame's container (call(container) answers the frame's HRESULT), sent
+    // as every notice of the DTM's threads is; a missing container is a failure.
+    void NotifyContainer(const wchar_t* function, const wchar_t* failureText,
+                         std::function<HRESULT(IFdtContainer&)> call);
+
 private:
     // The tag hook's answer for a log entry; "_tag_not_available" (or nothing) when it fails.
     _bstr_t TagForLog() noexcept;
@@ -219,10 +225,14 @@ private:
     void CreateChannelDictionary();
     // Whether the kind names one of the flags; 513 otherwise.
     void RequireLibraryNotificationKind(long kind, const wchar_t* function, int line) const;
-    // A notification through IDtmEvents: call(events) answers the frame's HRESULT.
-    template <class Call>
-    void NotifyDtmEvents(const wchar_t* function, const wchar_t* failureText, Call&& call,
+    // A notice to the frame; call holds copies of what it sends: from a thread other than the
+    // frame's it runs on the notice queue, maybe after the DTM has ended.
+    void SendFrameNotice(const wchar_t* function, const wchar_t* failureText, std::function<HRESULT()> call,
                          const char* file = __builtin_FILE(), int line = __builtin_LINE());
+    // A notification through IDtmEvents: call(events) answers the frame's HRESULT.
+    void NotifyDtmEvents(const wchar_t* function, const wchar_t* failureText,
+                         std::function<HRESULT(IDtmEvents&)> call, const char* file = __builtin_FILE(),
+                         int line = __builtin_LINE());
     // method: 1, 3 or 4, the slot of IExplorerFrameEvents after the IDispatch slots.
     void SendExplorerEvent(int method, const _bstr_t& text1, const _bstr_t& text2, const wchar_t* function);
     void SendTransferFinished(const _bstr_t& invokeId, bool success, bool upload);
@@ -285,4 +295,7 @@ private:
     // Guards the texts and flags that the frame's thread, the device worker and the
     // communication thread set and read; never held while another object is called.
     CRITICAL_SECTION m_statusLock;
+    // The thread the DTM was made on, the frame's: its notices need no queue.
+    DWORD m_frameThreadId;
+    CFrameNoticeQueue m_notices;
 };

@@ -5,6 +5,7 @@
 
 #include "dtmbase/FdtEnumerationTypes.h"
 #include "dtmbase/FunctionManagerImpl.h"
+#include "dtmbase/GITFetch.h"
 #include "dtmbase/UIManager.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/Conversions.h"
@@ -39,6 +40,12 @@ void LogFrameFailure(IDTMStatus& status, const _bstr_t& location, const wchar_t*
     GetLogger()->Log(LOG_LEVEL_ERROR, status.GetTag(), location, _bstr_t(text), CConversions::long_to_string(hr));
 }
 
+// A copy that shares no reference count with the caller's, for a notice another thread sends.
+_bstr_t OwnCopy(const _bstr_t& text)
+{
+    return _bstr_t(text.copy(true), false);
+}
+
 bool IsTopologyScan(const _bstr_t& response)
 {
     try {
@@ -53,27 +60,54 @@ bool IsTopologyScan(const _bstr_t& response)
 
 } // namespace
 
-// The one shape of a notification through IDtmEvents: the interface fetched for this thread, the
-// call, and an error entry when the frame answers a failure; without the interface the frame is
-// not told. file and line are the notification's own, for the log.
-template <class Call>
-void CDTMBaseImpl::NotifyDtmEvents(const wchar_t* function, const wchar_t* failureText, Call&& call,
+// A notice to the frame: call fetches the frame's interface for the sending thread and calls it,
+// answering the frame's HRESULT (S_OK when there is no one to tell); a failure is logged under
+// failureText. file and line are the notification's own, for the log. A thread of the DTM hands
+// the notice to the queue's thread: the frame may answer it by releasing the communication or the
+// DTM, which joins the DTM's threads, so none of them may wait inside the call.
+void CDTMBaseImpl::SendFrameNotice(const wchar_t* function, const wchar_t* failureText, std::function<HRESULT()> call,
                                    const char* file, int line)
 {
     CatchAndLog(TagForLog(), CodeSite{function, file, line}, [&] {
-        CComPtr<IDtmEvents> events = GetDtmEvents();
-        if (!events)
-            return;
-        const HRESULT hr = call(*events);
-        if (FAILED(hr))
-            LogFrameFailure(*this, FormatSourceLocation(_bstr_t(function), _bstr_t(file), line), failureText, hr);
+        auto notice = [tag = OwnCopy(TagForLog()), function, failureText, file, line, call] {
+            CatchAndLog(tag, CodeSite{function, file, line}, [&] {
+                const HRESULT hr = call();
+                if (FAILED(hr))
+                    GetLogger()->Log(LOG_LEVEL_ERROR, tag, FormatSourceLocation(_bstr_t(function), _bstr_t(file), line),
+                                     _bstr_t(failureText), CConversions::long_to_string(hr));
+            });
+        };
+        if (GetCurrentThreadId() == m_frameThreadId || !m_notices.Post(notice))
+            notice();
+    });
+}
+
+void CDTMBaseImpl::NotifyDtmEvents(const wchar_t* function, const wchar_t* failureText,
+                                   std::function<HRESULT(IDtmEvents&)> call, const char* file, int line)
+{
+    const DWORD cookie = m_eventsCookie;
+    if (cookie == 0)
+        return;
+    SendFrameNotice(function, failureText, [cookie, call] {
+        CComPtr<IDtmEvents> events = FetchFromGIT<IDtmEvents>(cookie);
+        return events ? call(*events) : S_OK;
+    }, file, line);
+}
+
+void CDTMBaseImpl::NotifyContainer(const wchar_t* function, const wchar_t* failureText,
+                                   std::function<HRESULT(IFdtContainer&)> call)
+{
+    const DWORD cookie = m_containerCookie;
+    SendFrameNotice(function, failureText, [cookie, call] {
+        CComPtr<IFdtContainer> container = FetchFromGIT<IFdtContainer>(cookie);
+        return container ? call(*container) : E_FAIL;
     });
 }
 
 void CDTMBaseImpl::SignalParameterChanged()
 {
     NotifyDtmEvents(L"CDTMBaseImpl::SignalParameterChanged", L"OnParameterChanged failed!",
-                    [&](IDtmEvents& events) { return events.OnParameterChanged(GetSystemTag(), _bstr_t(L"")); });
+                    [tag = GetSystemTag()](IDtmEvents& events) { return events.OnParameterChanged(tag, _bstr_t(L"")); });
 }
 
 bool CDTMBaseImpl::SignalSaveRequest()
@@ -102,13 +136,13 @@ bool CDTMBaseImpl::SignalSaveRequest()
 void CDTMBaseImpl::SignalFunctionChanged()
 {
     NotifyDtmEvents(L"CDTMBaseImpl::SignalFunctionChanged", L"OnFunctionChanged failed!",
-                    [&](IDtmEvents& events) { return events.OnFunctionChanged(GetSystemTag()); });
+                    [tag = GetSystemTag()](IDtmEvents& events) { return events.OnFunctionChanged(tag); });
 }
 
 void CDTMBaseImpl::SignalFunctionFinished(const _bstr_t& invokeId, bool success)
 {
     NotifyDtmEvents(L"CDTMBaseImpl::SignalFunctionFinished", L"OnInvokedFunctionFinished failed!",
-                    [&](IDtmEvents& events) {
+                    [invokeId = OwnCopy(invokeId), success](IDtmEvents& events) {
                         return events.OnInvokedFunctionFinished(invokeId, ToVariantBool(success));
                     });
 }
@@ -116,13 +150,13 @@ void CDTMBaseImpl::SignalFunctionFinished(const _bstr_t& invokeId, bool success)
 void CDTMBaseImpl::SingalApplicationClosed(const _bstr_t& invokeId)
 {
     NotifyDtmEvents(L"CDTMBaseImpl::SingalApplicationClosed", L"OnApplicationClosed failed!",
-                    [&](IDtmEvents& events) { return events.OnApplicationClosed(invokeId); });
+                    [invokeId = OwnCopy(invokeId)](IDtmEvents& events) { return events.OnApplicationClosed(invokeId); });
 }
 
 void CDTMBaseImpl::SignalPreparedToRelease()
 {
     NotifyDtmEvents(L"CDTMBaseImpl::SignalPreparedToRelease", L"OnPreparedToRelease failed!",
-                    [&](IDtmEvents& events) { return events.OnPreparedToRelease(GetSystemTag()); });
+                    [tag = GetSystemTag()](IDtmEvents& events) { return events.OnPreparedToRelease(tag); });
 }
 
 void CDTMBaseImpl::SignalScanResponse(const _bstr_t& invokeId, const _bstr_t& response)
@@ -158,28 +192,28 @@ void CDTMBaseImpl::SignalScanResponse(const _bstr_t& invokeId, const _bstr_t& re
 void CDTMBaseImpl::SignalError(const _bstr_t& message)
 {
     NotifyDtmEvents(L"CDTMBaseImpl::SignalError", L"OnErrorMessage failed!",
-                    [&](IDtmEvents& events) { return events.OnErrorMessage(GetSystemTag(), message); });
+                    [tag = GetSystemTag(), message = OwnCopy(message)](IDtmEvents& events) { return events.OnErrorMessage(tag, message); });
 }
 
 void CDTMBaseImpl::SignalOnlineStateChanged(bool online)
 {
     NotifyDtmEvents(L"CDTMBaseImpl::SignalOnlineStateChanged", L"OnOnlineStateChanged failed!",
-                    [&](IDtmEvents& events) {
-                        return events.OnOnlineStateChanged(GetSystemTag(), ToVariantBool(online));
+                    [tag = GetSystemTag(), online](IDtmEvents& events) {
+                        return events.OnOnlineStateChanged(tag, ToVariantBool(online));
                     });
 }
 
 void CDTMBaseImpl::SignalPreparedToReleaseCommunication()
 {
     NotifyDtmEvents(L"CDTMBaseImpl::SignalPreparedToReleaseCommunication", L"OnPreparedToReleaseCommunication failed!",
-                    [&](IDtmEvents& events) { return events.OnPreparedToReleaseCommunication(GetSystemTag()); });
+                    [tag = GetSystemTag()](IDtmEvents& events) { return events.OnPreparedToReleaseCommunication(tag); });
 }
 
 void CDTMBaseImpl::SignalProgress(const _bstr_t& title, short percentage, bool show)
 {
     NotifyDtmEvents(L"CDTMBaseImpl::SignalProgress", L"OnProgress failed!",
-                    [&](IDtmEvents& events) {
-                        return events.OnProgress(GetSystemTag(), title, percentage, ToVariantBool(show));
+                    [tag = GetSystemTag(), title = OwnCopy(title), percentage, show](IDtmEvents& events) {
+                        return events.OnProgress(tag, title, percentage, ToVariantBool(show));
                     });
 }
 
@@ -207,7 +241,7 @@ void CDTMBaseImpl::SendTransferFinished(const _bstr_t& invokeId, bool success, b
     if (!taken)
         return;
     NotifyDtmEvents(function, upload ? L"OnUploadFinished failed!" : L"OnDownloadFinished failed!",
-                    [&](IDtmEvents& events) {
+                    [invokeId = OwnCopy(invokeId), success, upload](IDtmEvents& events) {
                         return upload ? events.OnUploadFinished(invokeId, ToVariantBool(success))
                                       : events.OnDownloadFinished(invokeId, ToVariantBool(success));
                     });
@@ -215,10 +249,11 @@ void CDTMBaseImpl::SendTransferFinished(const _bstr_t& invokeId, bool success, b
 
 void CDTMBaseImpl::SignalPrint(unsigned long functionId, bool check)
 {
-    NotifyDtmEvents(L"CDTMBaseImpl::SignalPrint", L"OnPrint failed!", [&](IDtmEvents& events) {
+    CatchAndLog(TagForLog(), CODE_SITE(L"CDTMBaseImpl::SignalPrint"), [&] {
         const _bstr_t functionCall =
             GetFunctionManager().CreatePrintFunctionCall(static_cast<long>(functionId), check, 0, 0);
-        return events.OnPrint(GetSystemTag(), functionCall);
+        NotifyDtmEvents(L"CDTMBaseImpl::SignalPrint", L"OnPrint failed!",
+                        [tag = GetSystemTag(), functionCall](IDtmEvents& events) { return events.OnPrint(tag, functionCall); });
     });
 }
 

@@ -12,6 +12,7 @@
 #include "dtmbase/UserInfo.h"
 #include "dtmbase/XMLTagFilterBase.h"
 #include "foundation/BaseException.h"
+#include "foundation/CatchConvention.h"
 #include "foundation/DefaultErrorTexts.h"
 #include "foundation/FdtCommonNamespaceManager.h"
 #include "foundation/Logger.h"
@@ -19,6 +20,8 @@
 #include "foundation/ScopeGuard.h"
 #include "foundation/XMLLoader.h"
 #include "foundation/XMLUtilities.h"
+
+#include <utility>
 
 namespace {
 
@@ -28,6 +31,20 @@ const long kUserLevelObserver = 0;
 
 const wchar_t kParameterNamespace[] = L"x-schema:DTMParameterSchema.xml";
 const wchar_t kExportedVariables[] = L"/FDT/DtmDevice/ExportedVariables/fdt:DtmVariables//fdt:DtmVariable";
+const wchar_t kParametersNotAccepted[] = L"New parameter document is not accepted by user: \r\n";
+const wchar_t kParametersInvalid[] = L"New parameter document is not valid: \r\n";
+
+// Runs work; a failure is told to the frame as the refusal followed by its reason, then goes on
+// to the body's catch set.
+template <class Signal, class Work>
+void TellRefusal(const wchar_t* refusal, Signal&& signal, Work&& work)
+{
+    CBaseException failure;
+    if (CatchAndStore(failure, CODE_SITE(L"CDTMBase::_SetParameters"), std::forward<Work>(work)))
+        return;
+    signal(_bstr_t(refusal) + failure.GetReason());
+    throw failure;
+}
 
 } // namespace
 
@@ -112,7 +129,8 @@ HRESULT CDTMBase::_SetParameters(BSTR, BSTR document, VARIANT_BOOL* accepted)
         VerifyCondition(DtmCondition::Parameter);
         const _bstr_t text(document);
         CDTMParameterDocumentImpl incoming;
-        incoming.Initialize(nullptr, text);
+        TellRefusal(kParametersInvalid, [this](const _bstr_t& m) { SignalError(m); },
+                    [&] { incoming.Initialize(nullptr, text); });
         CPersistenceManager& persistence = impl.GetPersistenceManager();
         if (!persistence.LockDataSet())
             return false;
@@ -130,18 +148,16 @@ HRESULT CDTMBase::_SetParameters(BSTR, BSTR document, VARIANT_BOOL* accepted)
 
 bool CDTMBase::TakeParameters(CDTMBaseImpl& impl, CDTMParameterDocumentImpl& incoming, const _bstr_t& text)
 {
+    const auto signal = [this](const _bstr_t& message) { SignalError(message); };
     CComPtr<IXMLDOMDocument2> parsed;
-    GetXMLLoader()->LoadFromString(parsed, text, true, GetFdtCommonNamespaceManager());
-    GetXMLLoader()->CheckNamespace(parsed, _bstr_t(kParameterNamespace));
+    TellRefusal(kParametersInvalid, signal, [&] {
+        GetXMLLoader()->LoadFromString(parsed, text, true, GetFdtCommonNamespaceManager());
+        GetXMLLoader()->CheckNamespace(parsed, _bstr_t(kParameterNamespace));
+    });
     if (incoming.HasExportedVariables())
         RequireKnownExportedVariables(impl, parsed);
     bool taken = false;
-    try {
-        taken = SetBusInformation(incoming);
-    } catch (const CBaseException& e) {
-        SignalError(_bstr_t(L"New parameter document is not accepted by user: \r\n") + e.GetDescription());
-        throw;
-    }
+    TellRefusal(kParametersNotAccepted, signal, [&] { taken = SetBusInformation(incoming); });
     // The device's own answer, not merely that it was asked: a refusal is no acceptance.
     if (taken) {
         impl.SetDataSetState(DataSetValidModified);

@@ -158,11 +158,18 @@ HRESULT CDTMBase::_RegisterActiveXControl(BSTR progId, BSTR invokeId, CComPtr<ID
 
 HRESULT CDTMBase::_UnregisterActiveXControl(BSTR invokeId, VARIANT_BOOL unlockRequest, VARIANT_BOOL* result)
 {
-    return RunBoolBody(L"CDTMBase::_UnregisterActiveXControl", result, NoCondition, [&] {
+    ++m_unregistering;
+    const HRESULT hr = RunBoolBody(L"CDTMBase::_UnregisterActiveXControl", result, NoCondition, [&] {
         CDTMBaseImpl& impl = Impl(L"CDTMBase::_UnregisterActiveXControl");
         impl.GetUIManager().UnregisterControl(_bstr_t(invokeId));
         if (unlockRequest != VARIANT_TRUE)
             return true;
         return impl.GetPersistenceManager().UnlockDataSet();
     });
+    // The caller holds the DTM: the release, when it came meanwhile, cannot destroy it here.
+    if (--m_unregistering == 0 && m_releaseDeferred) {
+        m_releaseDeferred = false;
+        EndAfterPrepare();
+    }
+    return hr;
 }

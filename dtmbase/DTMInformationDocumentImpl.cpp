@@ -36,7 +36,7 @@ CComPtr<IXMLDOMNode> CreateDefaultNamespaceElement(IXMLDOMDocument2* document, c
 
 unsigned long ReadNumber(IXMLDOMDocument2* document, const wchar_t* xpath)
 {
-    return CConversions::document_to_ulong(CXMLUtilities::GetNodeValue(document, _bstr_t(xpath), false));
+    return CConversions::trimmed_document_to_ulong(CXMLUtilities::GetNodeValue(document, _bstr_t(xpath), false));
 }
 
 } // namespace

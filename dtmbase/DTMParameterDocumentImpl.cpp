@@ -283,6 +283,13 @@ void CDTMParameterDocumentImpl::SetBusInformation(CBusInformation* busInformatio
     InsertChildInOrder(SelectSingle(m_document, L"//DtmDevice"), element, predecessors);
 }
 
+void CDTMParameterDocumentImpl::RemoveBusInformation()
+{
+    if (!m_document)
+        _com_issue_error(E_POINTER);
+    RemoveIfPresent(m_document, L"//BusInformation");
+}
+
 void CDTMParameterDocumentImpl::GetBusInformation(CBusInformation* busInformation)
 {
     if (!busInformation)

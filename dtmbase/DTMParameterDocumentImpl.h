@@ -21,6 +21,8 @@ public:
     _bstr_t GetXML() override;
     void SetBusInformation(CBusInformation* busInformation) override;
     void GetBusInformation(CBusInformation* busInformation) override;
+    // The document without a BusInformation element, for an address that cannot be written.
+    void RemoveBusInformation();
     void LoadTemplate(const _bstr_t& xml) override;
     void LoadTemplateFromFile(const _bstr_t& path) override;
     CComPtr<IXMLDOMDocument2> GetDocument() override;

@@ -10,6 +10,7 @@
 #include "foundation/NullNamespaceManager.h"
 #include "foundation/SourceLocation.h"
 #include "foundation/StringUtilities.h"
+#include "foundation/TextHead.h"
 #include "platform/com/ThrowIfFailed.h"
 #include "foundation/XMLComparer.h"
 #include "foundation/FdtCommonNamespaceManager.h"
@@ -182,7 +183,7 @@ void CDeviceType::LoadFromXML(const _bstr_t& xml)
         GetXMLLoader()->LoadFromString(document, xml, false, GetFdtCommonNamespaceManager());
         CComPtr<IXMLDOMNode> element = SelectSingle(document, L"//fdt:DtmDeviceType");
         if (!element)
-            throw CBaseException(SOURCE_LOCATION(L"CDeviceType::LoadFromXML"), ErrorCode::InvalidXml, xml);
+            throw CBaseException(SOURCE_LOCATION(L"CDeviceType::LoadFromXML"), ErrorCode::InvalidXml, TextHead(xml));
         // The DOM writes the values of namespace declarations as they stand (xmlns:y='&amp;'
         // comes out as xmlns:y="&"): a device type whose saved text would not load again is
         // refused now, not found out when the project is reopened.
@@ -295,17 +296,17 @@ _bstr_t CDeviceType::GetDtmDevTypeID() { return ReadAttribute(AttributeGetters::
 
 unsigned long CDeviceType::GetManufacturerId()
 {
-    return CConversions::document_to_ulong(ReadAttribute(AttributeGetters::ManufacturerId, __LINE__));
+    return CConversions::trimmed_document_to_ulong(ReadAttribute(AttributeGetters::ManufacturerId, __LINE__));
 }
 
 unsigned long CDeviceType::GetDeviceTypeId()
 {
-    return CConversions::document_to_ulong(ReadAttribute(AttributeGetters::DeviceTypeId, __LINE__));
+    return CConversions::trimmed_document_to_ulong(ReadAttribute(AttributeGetters::DeviceTypeId, __LINE__));
 }
 
 unsigned long CDeviceType::GetDtmDevTypeIDVersion()
 {
-    return CConversions::document_to_ulong(ReadAttribute(AttributeGetters::DtmDevTypeIDVersion, __LINE__));
+    return CConversions::trimmed_document_to_ulong(ReadAttribute(AttributeGetters::DtmDevTypeIDVersion, __LINE__));
 }
 
 _bstr_t CDeviceType::ReadAttribute(const DeviceTypeAttributeGetter& getter, int line) const
@@ -388,15 +389,15 @@ bool CDeviceType::GetDtmDocument(DocumentClassification classification, unsigned
             return;
         label = Attribute(match, L"label");
         if (CComPtr<IXMLDOMNode> file = SelectSingle(match, L"fdt:DocumentFile")) {
-            kind = static_cast<DtmDocumentKind>(0);
+            kind = DocumentKindFile;
             target = Attribute(file, L"file");
             found = true;
         } else if (CComPtr<IXMLDOMNode> url = SelectSingle(match, L"fdt:DocumentUrl")) {
-            kind = static_cast<DtmDocumentKind>(1);
+            kind = DocumentKindUrl;
             target = Attribute(url, L"url");
             found = true;
         } else if (CComPtr<IXMLDOMNode> program = SelectSingle(match, L"fdt:DocumentExe")) {
-            kind = static_cast<DtmDocumentKind>(2);
+            kind = DocumentKindProgram;
             target = Attribute(program, L"file");
             parameters = Attribute(program, L"parameters");
             found = true;
@@ -437,7 +438,7 @@ _bstr_t CDeviceType::ExtractRequiredProtocols()
     for (const CComPtr<IXMLDOMNode>& category :
          SelectAll(element, L".//fdt:BusCategory[not(fdt:CommunicationTypeEntry)]")) {
         CComPtr<IXMLDOMNode> entry = CreateElement(L"fdt:CommunicationTypeEntry", false);
-        SetAttribute(entry, L"communicationType", CommunicationTypeToString(static_cast<CommunicationType>(1)));
+        SetAttribute(entry, L"communicationType", CommunicationTypeToString(CommunicationRequired));
         InsertInOrder(category, entry, 0);
         texts += XmlOf(category);
         ++count;
@@ -574,12 +575,12 @@ void CDeviceType::AddBusCategory(const _bstr_t& id, const _bstr_t& name, int com
     // Each entry goes first, so for both types "supported" ends up before "required".
     if (communicationType == 1 || communicationType == 2) {
         CComPtr<IXMLDOMNode> entry = CreateElement(L"fdt:CommunicationTypeEntry", false);
-        SetAttribute(entry, L"communicationType", CommunicationTypeToString(static_cast<CommunicationType>(1)));
+        SetAttribute(entry, L"communicationType", CommunicationTypeToString(CommunicationRequired));
         InsertFirst(category, entry);
     }
     if (communicationType == 0 || communicationType == 2) {
         CComPtr<IXMLDOMNode> entry = CreateElement(L"fdt:CommunicationTypeEntry", false);
-        SetAttribute(entry, L"communicationType", CommunicationTypeToString(static_cast<CommunicationType>(0)));
+        SetAttribute(entry, L"communicationType", CommunicationTypeToString(CommunicationSupported));
         InsertFirst(category, entry);
     }
     InsertFirst(categories, category);

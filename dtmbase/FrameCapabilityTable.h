@@ -1,7 +1,7 @@
 #pragma once
 // The frame-capability table of FDT 1.2.1: which frame operation the DTM may call in which of
 // its twelve states.
-#include "dtmbase/FdtVersionExtenderBase.h"
+#include "dtmbase/FrameCondition.h"
 
 struct FrameCapability {
     const wchar_t* name;

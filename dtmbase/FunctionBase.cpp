@@ -3,7 +3,7 @@
 #include "dtmbase/DTMStateMachine.h"
 #include "dtmbase/IDTMStatus.h"
 #include "foundation/FoundationServices.h"
-#include "foundation/LanguageSupportImpl.h"
+#include "foundation/LanguageSupport.h"
 
 #include <algorithm>
 
@@ -61,7 +61,7 @@ bool CFunctionBase::HasLabel()
 
 _bstr_t CFunctionBase::GetLabel()
 {
-    CLanguageSupportImpl* language = GetLanguageSupport();
+    CLanguageSupport* language = GetLanguageSupport();
     if (language && language->HasText(m_label))
         return language->GetText(m_label);
     return m_label;

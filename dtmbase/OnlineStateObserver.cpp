@@ -10,6 +10,7 @@
 #include "foundation/LogTag.h"
 #include "foundation/Logger.h"
 #include "foundation/NullNamespaceManager.h"
+#include "foundation/SourceLocation.h"
 #include "foundation/XMLLoader.h"
 #include "foundation/XMLUtilities.h"
 #include "platform/com/ThrowIfFailed.h"
@@ -128,29 +129,36 @@ void COnlineStateObserver::UseIDtmEvents(unsigned long previousState, unsigned l
         }
         if (!move)
             return;
-        CComPtr<IFdtContainer> container = m_services ? m_services->GetFdtContainer() : CComPtr<IFdtContainer>();
-        CComPtr<IDtmEvents> events = QueryOptional<IDtmEvents>(container, IID_IDtmEvents);
-        HRESULT hr = E_FAIL;
-        if (events)
-            hr = events->OnOnlineStateChanged(m_status ? m_status->GetSystemTag() : _bstr_t(L""), move->online);
-        if (FAILED(hr))
-            LogFailure(SOURCE_LOCATION(L"COnlineStateObserver::UseIDtmEvents"), hr);
+        const _bstr_t tag = m_status ? m_status->GetSystemTag() : _bstr_t(L"");
+        Send(L"COnlineStateObserver::UseIDtmEvents", [tag, online = move->online](IFdtContainer& container) {
+            CComPtr<IDtmEvents> events = QueryOptional<IDtmEvents>(&container, IID_IDtmEvents);
+            return events ? events->OnOnlineStateChanged(tag, online) : E_FAIL;
+        });
     });
 }
 
 void COnlineStateObserver::UseIDtmEvents2(unsigned long previousState, unsigned long newState, const _bstr_t& reason)
 {
     CatchAndLog(GetTag(), CODE_SITE(L"COnlineStateObserver::UseIDtmEvents2"), [&] {
-        CComPtr<IFdtContainer> container = m_services ? m_services->GetFdtContainer() : CComPtr<IFdtContainer>();
-        CComPtr<IDtmEvents2> events = QueryOptional<IDtmEvents2>(container, IID_IDtmEvents2);
-        HRESULT hr = E_FAIL;
-        if (events) {
-            const _bstr_t document = MakeTransitionDocument(previousState, newState, reason);
-            hr = events->OnStateChanged(m_status ? m_status->GetSystemTag() : _bstr_t(L""), document);
-        }
-        if (FAILED(hr))
-            LogFailure(SOURCE_LOCATION(L"COnlineStateObserver::UseIDtmEvents2"), hr);
+        const _bstr_t tag = m_status ? m_status->GetSystemTag() : _bstr_t(L"");
+        const _bstr_t document = MakeTransitionDocument(previousState, newState, reason);
+        Send(L"COnlineStateObserver::UseIDtmEvents2", [tag, document](IFdtContainer& container) {
+            CComPtr<IDtmEvents2> events = QueryOptional<IDtmEvents2>(&container, IID_IDtmEvents2);
+            return events ? events->OnStateChanged(tag, document) : E_FAIL;
+        });
     });
+}
+
+void COnlineStateObserver::Send(const wchar_t* function, std::function<HRESULT(IFdtContainer&)> call)
+{
+    if (m_sender) {
+        m_sender(function, std::move(call));
+        return;
+    }
+    CComPtr<IFdtContainer> container = m_services ? m_services->GetFdtContainer() : CComPtr<IFdtContainer>();
+    const HRESULT hr = container ? call(*container) : E_FAIL;
+    if (FAILED(hr))
+        LogFailure(FormatSourceLocation(_bstr_t(function), _bstr_t(__FILE__), __LINE__), hr);
 }
 
 _bstr_t COnlineStateObserver::MakeTransitionDocument(unsigned long previousState, unsigned long newState,

@@ -8,6 +8,10 @@
 #include <windows.h>
 #include <comutil.h>
 
+#include <functional>
+
+#include "Fdt100.h"
+
 class CStateTracker;
 class IContainerServices;
 class IDTMStatus;
@@ -23,6 +27,10 @@ public:
     // GoingOffline, GoingOnline and Configured.
     void Initialize(CStateTracker* tracker, IContainerServices* services, IDTMStatus* status, CUIManager* uiManager);
     void Terminate();
+    // How the frame's notices are sent (the DTM's notice queue); call answers the frame's HRESULT.
+    // Without a sender they are made on the thread that moved the state.
+    typedef std::function<void(const wchar_t* function, std::function<HRESULT(IFdtContainer&)> call)> NoticeSender;
+    void SetNoticeSender(NoticeSender sender) { m_sender = std::move(sender); }
 
     // A move into or out of Configured is never reported to the frame; the controls hear of
     // every move.
@@ -40,6 +48,7 @@ public:
 
 private:
     void LogFailure(const _bstr_t& location, HRESULT hr);
+    void Send(const wchar_t* function, std::function<HRESULT(IFdtContainer&)> call);
     _bstr_t GetTag();
 
     IContainerServices* m_services;
@@ -47,4 +56,5 @@ private:
     IDTMStatus* m_status;
     CUIManager* m_uiManager;
     unsigned long m_registrations[5];
+    NoticeSender m_sender;
 };

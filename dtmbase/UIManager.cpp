@@ -108,7 +108,7 @@ void CUIManager::NotifyAll(long code, const _bstr_t& text)
     if (m_shuttingDown)
         return;
     for (_RegisteredUserControl* record : m_controls)
-        QueueNotification(record->GetCookie(), code, text);
+        QueueNotification(*record, code, text);
 }
 
 void CUIManager::NotifyControl(const _bstr_t& progId, long code, const _bstr_t& text)
@@ -117,7 +117,7 @@ void CUIManager::NotifyControl(const _bstr_t& progId, long code, const _bstr_t& 
     if (m_shuttingDown)
         return;
     if (_RegisteredUserControl* record = FindControlByProgId(progId))
-        QueueNotification(record->GetCookie(), code, text);
+        QueueNotification(*record, code, text);
 }
 
 _RegisteredUserControl* CUIManager::FindControlByProgId(const _bstr_t& progId)
@@ -210,9 +210,9 @@ void CUIManager::Shutdown()
     m_worker.Stop(true);
 }
 
-void CUIManager::QueueNotification(DWORD cookie, long code, const _bstr_t& text)
+void CUIManager::QueueNotification(const _RegisteredUserControl& record, long code, const _bstr_t& text)
 {
-    _Notification* item = new _Notification(cookie, code, text);
+    _Notification* item = new _Notification(record.GetCookie(), record.GetCookieIid(), code, text);
     if (!m_worker.Enqueue(item))
         delete item;
 }

@@ -36,8 +36,8 @@ public:
     // Neither is owned. Starts the notification thread; raises the queue's error when it cannot.
     void Initialize(IContainerServices* services, IDTMNotification* notification);
 
-    // Raises 548 when the control cannot be put in the global interface table; nothing is
-    // registered then.
+    // Raises 548 when the control cannot be put in the global interface table, neither as its
+    // IUpdateUI nor as itself; nothing is registered then.
     void RegisterControl(const _bstr_t& progId, const _bstr_t& invokeId, IDtmActiveXControl* control);
     // The invoke id is compared ignoring case; an unknown one does nothing.
     void UnregisterControl(const _bstr_t& invokeId);
@@ -67,7 +67,7 @@ public:
 private:
     // The first record whose ProgID equals progId exactly, or null; call under the manager lock.
     _RegisteredUserControl* FindControlByProgId(const _bstr_t& progId);
-    void QueueNotification(DWORD cookie, long code, const _bstr_t& text);
+    void QueueNotification(const _RegisteredUserControl& record, long code, const _bstr_t& text);
     // Drops the queued notifications of one control (cookie 0: of all).
     void RemoveNotifications(DWORD cookie);
     void DestroyControl(_RegisteredUserControl* record);

@@ -28,6 +28,11 @@ public:
     virtual ~CBaseException();
 
     virtual _bstr_t GetDescription() const;
+    // The description and, where the details say why in words, that reason: the text of a
+    // standard exception (a conversion's), the description of a COM error (else the system's
+    // message for its code), the reason of a parse or validation error with its line. What a
+    // frame's user is told of a refusal.
+    _bstr_t GetReason() const;
     // Prepends location and throws a copy as a plain CBaseException; never returns.
     [[noreturn]] virtual void Rethrow(const _bstr_t& location);
 

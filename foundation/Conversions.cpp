@@ -215,13 +215,26 @@ unsigned long CConversions::string_to_ulong(const wchar_t* text, int radix)
 unsigned long CConversions::document_to_ulong(const wchar_t* text)
 {
     CheckNotEmpty(text);
-    const wchar_t* p = text[0] == L'+' ? text + 1 : text;
-    if (!*p)
-        throw std::runtime_error(kFormatInvalid);
-    for (const wchar_t* c = p; *c; ++c)
+    for (const wchar_t* c = text; *c; ++c)
         if (*c < L'0' || *c > L'9')
             throw std::runtime_error(kFormatInvalid);
-    return string_to_ulong(p, 10);
+    return string_to_ulong(text, 10);
+}
+
+unsigned long CConversions::trimmed_document_to_ulong(const wchar_t* text)
+{
+    CheckNotEmpty(text);
+    const auto isBlank = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; };
+    const wchar_t* begin = text;
+    while (isBlank(*begin))
+        ++begin;
+    const wchar_t* end = begin + wcslen(begin);
+    while (end > begin && isBlank(end[-1]))
+        --end;
+    // Blanks alone are a text without digits, not an empty one.
+    if (begin == end)
+        throw std::runtime_error(kFormatInvalid);
+    return document_to_ulong(std::wstring(begin, end).c_str());
 }
 
 unsigned char CConversions::string_to_byte(const wchar_t* text, int radix)

@@ -29,9 +29,11 @@ public:
     static long string_to_long(const wchar_t* text, int radix);
     static unsigned long string_to_ulong(const wchar_t* text, int radix);
     // A whole number as documents from outside write it (an address, a count, an identifier, a
-    // version): ASCII decimal digits, with the '+' the schemas' unsigned types allow, no blank;
-    // string_to_ulong's texts for what fails.
+    // version): ASCII decimal digits only, no sign, no blank; string_to_ulong's texts for what fails.
     static unsigned long document_to_ulong(const wchar_t* text);
+    // The same with blanks around the digits (space, tab, carriage return, line feed), which the
+    // schemas' whitespace rule drops from a number and stored device types may hold.
+    static unsigned long trimmed_document_to_ulong(const wchar_t* text);
     static unsigned char string_to_byte(const wchar_t* text, int radix);
     static unsigned char bstr_to_byte(const _bstr_t& text, int radix);
 

@@ -2,7 +2,6 @@
 // source file, built when the library is loaded; these only hand out its address.
 #include "foundation/DefaultErrorTextsImpl.h"
 #include "foundation/DefaultLogger.h"
-#include "foundation/GIT.h"
 
 CLogger* GetLogger()
 {
@@ -12,9 +11,4 @@ CLogger* GetLogger()
 CDefaultErrorTexts* GetErrorTexts()
 {
     return GetDefaultErrorTexts();
-}
-
-CGIT* GetGIT()
-{
-    return GetGITInstance();
 }

@@ -3,8 +3,8 @@
 #include "foundation/DefaultErrorTexts.h"
 #include "foundation/Logger.h"
 
-class CLanguageSupportImpl;
+class CLanguageSupport;
 class CGIT;
 
-CLanguageSupportImpl* GetLanguageSupport();
+CLanguageSupport* GetLanguageSupport();
 CGIT* GetGIT();

@@ -107,3 +107,10 @@ CGIT* GetGITInstance()
 {
     return &g_git;
 }
+
+// Beside the instance rather than with the other accessors: FoundationServices would otherwise
+// close a file circle through BaseException.
+CGIT* GetGIT()
+{
+    return GetGITInstance();
+}

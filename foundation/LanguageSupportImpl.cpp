@@ -170,7 +170,7 @@ CLanguageSupportImpl* GetLanguageSupportInstance()
     return &g_languageSupport;
 }
 
-CLanguageSupportImpl* GetLanguageSupport()
+CLanguageSupport* GetLanguageSupport()
 {
     return GetLanguageSupportInstance();
 }

@@ -2,14 +2,15 @@
 
 #include "foundation/LogTag.h"
 #include "foundation/SourceLocation.h"
+#include "foundation/TextHead.h"
 
 void CMethodBody::TraceEntry(const wchar_t* name, const char* file, int line, const wchar_t* text) noexcept
 {
     // A trace that cannot be built (no memory, a failing tag) is dropped: it runs before the
-    // body's guard, at the COM boundary.
+    // body's guard, at the COM boundary. The text is an incoming document: only its head.
     try {
         GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, BodyTag(), FormatSourceLocation(_bstr_t(name), _bstr_t(file), line),
-                         _bstr_t(text ? text : L""), _bstr_t(L""));
+                         TextHead(text), _bstr_t(L""));
     } catch (...) {
     }
 }

@@ -16,10 +16,11 @@
 #include <utility>
 
 // A body with a VARIANT_BOOL result for a class without tag or condition: out-pointer check, the
-// preset, then work under the catch convention; a failure is logged at level 1 and the call
-// answers S_OK with the result as work left it.
+// caller's preset, then work, which writes the result itself, under the catch convention; a
+// failure is logged at level 1 and the call answers S_OK with the result as work left it.
+// (CMethodBody::RunBoolBody presets VARIANT_FALSE and takes the result from work's answer.)
 template <class Work>
-HRESULT RunBoolBody(const CodeSite& site, VARIANT_BOOL* result, VARIANT_BOOL preset, Work&& work) noexcept
+HRESULT RunPresetBoolBody(const CodeSite& site, VARIANT_BOOL* result, VARIANT_BOOL preset, Work&& work) noexcept
 {
     if (!result)
         return E_POINTER;

@@ -8,6 +8,7 @@
 #include "foundation/NullNamespaceManager.h"
 #include "foundation/PathUtilities.h"
 #include "foundation/StringUtilities.h"
+#include "foundation/TextHead.h"
 #include "platform/com/ThrowIfFailed.h"
 #include "platform/xmlschema/XdrSchemaCollection.h"
 #include "platform/xmlschema/ValidationParseError.h"
@@ -32,33 +33,6 @@ CXMLLoaderImpl g_xmlLoader;
 
 // MSXML's code for a reference to an undeclared namespace prefix.
 const HRESULT UndeclaredPrefixError = static_cast<HRESULT>(0xC00CE01D);
-
-// The prefix of the element's first empty prefixed declaration (xmlns:p=""); empty when none.
-std::wstring EmptyDeclaredPrefix(IXMLDOMNode* element)
-{
-    CComPtr<IXMLDOMNamedNodeMap> attributes;
-    if (element->get_attributes(attributes.put()) != S_OK || !attributes)
-        return std::wstring();
-    LONG count = 0;
-    ThrowIfFailed(attributes->get_length(&count));
-    const std::wstring declaration = L"xmlns:";
-    for (LONG i = 0; i < count; ++i) {
-        CComPtr<IXMLDOMNode> attribute;
-        if (attributes->get_item(i, attribute.put()) != S_OK || !attribute)
-            continue;
-        _bstr_t name;
-        ThrowIfFailed(attribute->get_nodeName(name.GetAddress()));
-        const std::wstring text = ToWide(name);
-        if (text.size() <= declaration.size() || text.compare(0, declaration.size(), declaration) != 0)
-            continue;
-        _variant_t value;
-        ThrowIfFailed(attribute->get_nodeValue(&value));
-        if (value.vt == VT_BSTR && SysStringLen(value.bstrVal) != 0)
-            continue;
-        return text.substr(declaration.size());
-    }
-    return std::wstring();
-}
 
 // A parse-error field. Wine does not implement every field (filepos, url); a field the DOM does
 // not implement reports nothing, as a field without a value would.
@@ -177,10 +151,8 @@ CComPtr<IXMLDOMDocument2> CXMLLoaderImpl::LoadFromString(CComPtr<IXMLDOMDocument
 void CXMLLoaderImpl::FinishLoad(CComPtr<IXMLDOMDocument2>& loaded, bool parsed, bool validate,
                                 CXmlSourceLocator& source, INamespaceManager* manager, const _bstr_t& location)
 {
-    if (!parsed) {
-        FormatParseError(loaded);
-        throw CBaseException(location, ErrorCode::InvalidXml, m_lastError);
-    }
+    if (!parsed)
+        RefuseUnparsed(loaded, source, location);
     RefuseUndeclaredPrefixes(loaded, source, location);
     // MSXML's own validation is not used (see CreateDOMDocument): our schema cache checks the
     // document here, and adds the schemas' default attributes as MSXML's would.
@@ -198,40 +170,63 @@ void CXMLLoaderImpl::FinishLoad(CComPtr<IXMLDOMDocument2>& loaded, bool parsed, 
 }
 
 // A name whose prefix no declaration in scope binds is a namespace error, which a conforming
-// parser refuses. Wine's parser loads such an element or attribute without its prefix: an element
-// sometimes with an empty declaration of that prefix (xmlns:p=""), sometimes with no trace at all,
-// and an attribute never with one. So the source text's names are checked against the
-// declarations in scope, and, in a document with a type declaration (or a text that could not be
-// read again), the DOM's marks as well for names the text does not show (an entity's
-// replacement). The load is refused with the parse error MSXML raises for the prefix.
+// parser refuses. Wine's parser loads such an element or attribute without its prefix, sometimes
+// with an empty declaration of that prefix (xmlns:p=""), often with no trace at all. So the source
+// text's names are checked against the declarations in scope, and a document whose text the check
+// cannot follow, or that has elements its text does not show (an entity's replacement), is refused
+// as well: what is not checked is not let through. The load is refused with the parse error MSXML
+// raises for the prefix.
 void CXMLLoaderImpl::RefuseUndeclaredPrefixes(IXMLDOMDocument2* document, CXmlSourceLocator& source,
                                               const _bstr_t& location)
 {
     std::wstring prefix;
     XmlSourcePosition position;
-    if (!source.FindUndeclaredPrefix(prefix, position)) {
-        if (!source.MayHideNames())
-            return;
+    PrefixScan scan = source.FindUndeclaredPrefix(prefix, position);
+    if (scan == PrefixScan::AllDeclared) {
         CComPtr<IXMLDOMNodeList> elements;
         ThrowIfFailed(document->getElementsByTagName(_bstr_t(L"*"), elements.put()));
         LONG count = 0;
-        if (!elements || FAILED(elements->get_length(&count)))
+        if (!elements)
+            _com_issue_error(E_POINTER);
+        ThrowIfFailed(elements->get_length(&count));
+        if (static_cast<size_t>(count) == source.StartTagCount())
             return;
-        for (LONG index = 0; index < count && prefix.empty(); ++index) {
-            CComPtr<IXMLDOMNode> element;
-            if (elements->get_item(index, element.put()) != S_OK || !element)
-                continue;
-            prefix = EmptyDeclaredPrefix(element);
-            if (!prefix.empty())
-                position = source.Locate(static_cast<size_t>(index));
-        }
-        if (prefix.empty())
-            return;
+        scan = PrefixScan::CannotFollow;
     }
+    if (scan == PrefixScan::Undeclared)
+        RaiseParseError(UndeclaredPrefixError, L"Reference to undeclared namespace prefix: '" + prefix + L"'.",
+                        position, source, location);
+    RaiseParseError(E_FAIL, L"The namespace prefixes of the document could not be checked.", position, source,
+                    location);
+}
+
+// Wine's parser refuses a text that is not well-formed with the reason "error" and no line. The
+// text then names the first fault it shows, so that the refusal says why and where.
+void CXMLLoaderImpl::RefuseUnparsed(IXMLDOMDocument2* document, CXmlSourceLocator& source, const _bstr_t& location)
+{
+    CComPtr<IXMLDOMParseError> error;
+    ThrowIfFailed(document->get_parseError(error.put()));
+    LONG code = E_FAIL;
+    LONG line = 0;
+    if (error) {
+        CheckField(error->get_errorCode(&code));
+        CheckField(error->get_line(&line));
+    }
+    std::wstring reason;
+    XmlSourcePosition position;
+    if (line <= 0 && source.FindMalformation(reason, position))
+        RaiseParseError(code, reason, position, source, location);
+    FormatParseError(document);
+    throw CBaseException(location, ErrorCode::InvalidXml, m_lastError);
+}
+
+void CXMLLoaderImpl::RaiseParseError(HRESULT code, const std::wstring& reason, const XmlSourcePosition& position,
+                                     CXmlSourceLocator& source, const _bstr_t& location)
+{
     ValidationErrorInfo info;
-    info.code = UndeclaredPrefixError;
+    info.code = code;
     info.url = source.GetPath();
-    info.reason = L"Reference to undeclared namespace prefix: '" + prefix + L"'.";
+    info.reason = reason;
     info.sourceText = position.lineText;
     info.line = position.line;
     info.linePos = position.linePos;
@@ -339,8 +334,9 @@ void CXMLLoaderImpl::FormatParseError(IXMLDOMParseError* error)
     text += std::wstring(L"\n Position in File #: ") + number;
     if (!reason.empty())
         text += L"\n Reason in File #: " + reason;
+    // The source text is a line of the document, which may be the whole of a large one.
     if (!sourceText.empty())
-        text += L"\n Source Text #: " + sourceText;
+        text += L"\n Source Text #: " + std::wstring(TextHead(sourceText.c_str()));
     if (!url.empty())
         text += L"\n Document URL #: " + url;
     m_lastError = text.c_str();

@@ -1,9 +1,11 @@
 #pragma once
 #include "foundation/XMLLoader.h"
 
+#include <string>
 #include <vector>
 
 class CXmlSourceLocator;
+struct XmlSourcePosition;
 
 class CXMLLoaderImpl : public CXMLLoader {
 public:
@@ -33,6 +35,12 @@ private:
     bool AddSchema(const _bstr_t& path);
     // 526 with a parse error for an element whose prefix is declared nowhere.
     void RefuseUndeclaredPrefixes(IXMLDOMDocument2* document, CXmlSourceLocator& source, const _bstr_t& location);
+    // 526 for a text the DOM did not parse: its parse error, or the text's first fault when the
+    // parser said neither why nor where.
+    [[noreturn]] void RefuseUnparsed(IXMLDOMDocument2* document, CXmlSourceLocator& source, const _bstr_t& location);
+    // 526 with a parse error of ours at that position.
+    [[noreturn]] void RaiseParseError(HRESULT code, const std::wstring& reason, const XmlSourcePosition& position,
+                                      CXmlSourceLocator& source, const _bstr_t& location);
     // The steps after the DOM's own load: the failure text, the prefixes, our validation, the manager.
     void FinishLoad(CComPtr<IXMLDOMDocument2>& loaded, bool parsed, bool validate, CXmlSourceLocator& source,
                     INamespaceManager* manager, const _bstr_t& location);

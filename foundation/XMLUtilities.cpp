@@ -75,19 +75,13 @@ CComPtr<IXMLDOMNode> ElementTarget(IXMLDOMNode* node, const _bstr_t& xpath)
 
 _bstr_t CXMLUtilities::GetNodeValue(IXMLDOMNode* node, const _bstr_t& xpath, bool mustExist)
 {
-    _bstr_t value(L"");
     if (!node)
         throw CBaseException(SOURCE_LOCATION("CXMLUtilities::GetNodeValue"), ErrorCode::InvalidArgument, L"");
-    CComPtr<IXMLDOMNode> found = SelectSingle(node, xpath);
-    if (!found) {
-        if (mustExist)
-            throw CBaseException(SOURCE_LOCATION("CXMLUtilities::GetNodeValue"), ErrorCode::InvalidXPath, xpath);
-        return value;
-    }
-    _variant_t nodeValue;
-    ThrowIfFailed(found->get_nodeValue(&nodeValue));
-    value = _bstr_t(nodeValue);
-    return value;
+    if (std::optional<_bstr_t> text = FindNodeText(node, xpath, ElementRead::Refused))
+        return *text;
+    if (mustExist)
+        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::GetNodeValue"), ErrorCode::InvalidXPath, xpath);
+    return _bstr_t(L"");
 }
 
 _variant_t CXMLUtilities::GetNodeValueVariant(IXMLDOMNode* node, const _bstr_t& xpath, bool mustExist)
@@ -346,6 +340,23 @@ CComPtr<IXMLDOMNode> SelectSingle(IXMLDOMNode* node, const _bstr_t& xpath)
     CComPtr<IXMLDOMNode> found;
     ThrowIfFailed(node->selectSingleNode(Text(xpath), found.put()));
     return found;
+}
+
+std::optional<_bstr_t> FindNodeText(IXMLDOMNode* node, const _bstr_t& xpath, ElementRead element)
+{
+    CComPtr<IXMLDOMNode> found = SelectSingle(node, xpath);
+    if (!found)
+        return std::nullopt;
+    _variant_t value;
+    ThrowIfFailed(found->get_nodeValue(&value));
+    if (value.vt == VT_NULL && element == ElementRead::Content) {
+        _bstr_t text;
+        ThrowIfFailed(found->get_text(text.GetAddress()));
+        return text.GetBSTR() ? text : _bstr_t(L"");
+    }
+    // Anything else goes through the standard conversion, which raises for a node without a value.
+    _bstr_t text(value);
+    return text.GetBSTR() ? text : _bstr_t(L"");
 }
 
 std::vector<CComPtr<IXMLDOMNode>> SelectAll(IXMLDOMNode* node, const _bstr_t& xpath)

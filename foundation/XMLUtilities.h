@@ -5,12 +5,13 @@
 #include "platform/xmlschema/MsxmlUuids.h"
 
 #include <comdef.h>
+#include <optional>
 #include <vector>
 
 class CXMLUtilities {
 public:
-    // The value of the first node that the XPath selects below the node; the empty text when
-    // there is none, or 558 with mustExist. A node without a value raises the COM conversion error.
+    // FindNodeText with an element refused; a null node raises 551, nothing selected gives the
+    // empty text, or 558 with mustExist.
     static _bstr_t GetNodeValue(IXMLDOMNode* node, const _bstr_t& xpath, bool mustExist);
     // The same value unconverted (null for an element); an empty text when nothing is selected.
     static _variant_t GetNodeValueVariant(IXMLDOMNode* node, const _bstr_t& xpath, bool mustExist);
@@ -32,6 +33,13 @@ public:
 
 // The first node the XPath selects below the node; null when there is none.
 CComPtr<IXMLDOMNode> SelectSingle(IXMLDOMNode* node, const _bstr_t& xpath);
+// What a read gives for an element, which has no value: the COM conversion error, or its text content.
+enum class ElementRead { Refused, Content };
+// The text of the first node the XPath selects below the node: an attribute's or a text node's
+// value (a null value as the empty text), an element as element says; nothing when the XPath
+// selects nothing. The one node-text reader: each caller states at the call what a missing node
+// gives.
+std::optional<_bstr_t> FindNodeText(IXMLDOMNode* node, const _bstr_t& xpath, ElementRead element);
 // Every node the XPath selects, taken whole before the caller edits anything, so that removing
 // nodes does not disturb it.
 std::vector<CComPtr<IXMLDOMNode>> SelectAll(IXMLDOMNode* node, const _bstr_t& xpath);

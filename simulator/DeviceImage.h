@@ -44,7 +44,7 @@ struct DeviceImage {
     uint8_t pvUnit = 57; // percent
     float pvValue = 50.0f;
     uint8_t pressureUnit = 6; // psi
-    float svValue = 42.5f;
+    float svValue = 30.0f; // the actuator pressure, below the supply
     uint8_t tvUnit = 32; // degrees Celsius
     float tvValue = 21.0f;
 
@@ -78,7 +78,7 @@ struct DeviceImage {
     uint8_t historicalFaultsExtra[7] = {};
 
     // Status values (141, 143) and status bytes (142).
-    int16_t status[9] = {10, -20, 30, 0, 50, 60, 2150, 2275, -315};
+    int16_t status[9] = {10, -20, 30, 0, 50, 60, 2150, 1480, 3875}; // board, lowest and highest temperature last
     uint16_t status4 = 65000;
     uint16_t status10 = 12345;
     uint8_t statusBytes[4] = {1, 2, 3, 4};
@@ -102,14 +102,14 @@ struct DeviceImage {
     uint8_t configByte1 = 0, configByte2 = 1;
 
     // Control parameters (173, 216): twelve raw 16-bit words.
-    uint16_t pid[12] = {100, 20, 5, 0xFFF6, 3, 0, 1, 16384, 10, 0, 0, 0};
+    uint16_t pid[12] = {100, 20, 5, 0xFFF6, 3, 0, 6, 0, 10, 0, 0, 0}; // compensation 6, no dead zone
 
     // Fault limits (175, 212).
     float positionErrorBand = 5.0f;
     uint8_t positionErrorFlag = 1;
     float positionErrorTime = 10.0f;
     uint8_t limitsByte = 0;
-    float supplyLow = 20.0f, supplyHigh = 120.0f;
+    float supplyLow = 40.0f, supplyHigh = 120.0f;
     float nearClosed = 2.0f, valveStuck = 3.0f, linkage = 4.0f;
 
     // Last autotune and valve-test requests (189, 190).
@@ -145,7 +145,7 @@ struct DeviceImage {
     // Device information (200), analog values (201), retransmitter (207, 242), output (243).
     uint8_t deviceInfo[5] = {0x01, 0x02, 0x00, 0x00, 0x01};
     uint8_t deviceInfoExtra[11] = {};
-    float analogValues[4] = {4.0f, 20.0f, 12.5f, 80.0f};
+    float analogValues[4] = {30.0f, 22.0f, 60.0f, 35.0f}; // actuators, supply above them, pilot
     uint8_t retransmitterSelector = 0;
     float retransmitterHigh = 100.0f, retransmitterLow = 0.0f;
     float analogOutput = 0.0f;

@@ -17,6 +17,7 @@ struct HartFault {
         NonHex,              // the normal answer's byteArray with digits that are no hex
         ShortAnswer,         // the normal answer without its last `bytes` data bytes
         LongAnswer,          // the normal answer with `bytes` zero bytes more
+        Warning,             // the command runs and answers its data, with code (a warning) in place of 0
     };
     Kind kind = Kind::ResponseCode;
     uint8_t code = 0;
@@ -24,6 +25,7 @@ struct HartFault {
     int bytes = 1;
 
     static HartFault WithCode(uint8_t responseCode) { return {Kind::ResponseCode, responseCode, 0, 1}; }
+    static HartFault WithWarning(uint8_t responseCode) { return {Kind::Warning, responseCode, 0, 1}; }
     static HartFault Transport(uint8_t status) { return {Kind::CommunicationStatus, status, 0, 1}; }
     static HartFault Of(Kind kind) { return {kind, 0, 0, 1}; }
     static HartFault Delayed(DWORD ms) { return {Kind::Delay, 0, ms, 1}; }

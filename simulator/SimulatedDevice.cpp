@@ -215,6 +215,10 @@ frame::HartAnswer CSimulatedDevice::Respond(uint8_t shortAddress, uint8_t comman
         case K::Delay:
             answer.delayMs = fault.delayMs;
             break;
+        case K::Warning:
+            if (answer.responseCode == kCodeSuccess)
+                answer.responseCode = fault.code;
+            break;
         case K::ShortAnswer:
             answer.data.resize(answer.data.size() > size_t(fault.bytes) ? answer.data.size() - fault.bytes : 0);
             break;
@@ -303,6 +307,8 @@ void CSimulatedDevice::StartProcedure(uint8_t command)
     m_procedure.running = true;
     const auto polls = m_busyPolls.find(command);
     m_procedure.pollsLeft = polls == m_busyPolls.end() ? 0 : polls->second;
+    const auto codePolls = m_busyCodePolls.find(command);
+    m_procedure.codePollsLeft = codePolls == m_busyCodePolls.end() ? 0 : codePolls->second;
 }
 
 void CSimulatedDevice::FinishProcedure()
@@ -860,6 +866,11 @@ uint8_t CSimulatedDevice::ReadMode(const Bytes&, Bytes& out)
 uint8_t CSimulatedDevice::ReadBusy(const Bytes&, Bytes& out)
 {
     uint8_t busy = 0;
+    if (m_procedure.running && m_procedure.codePollsLeft > 0) {
+        --m_procedure.codePollsLeft;
+        out.clear();
+        return kCodeBusy;
+    }
     if (m_procedure.running) {
         if (m_procedure.pollsLeft > 0) {
             --m_procedure.pollsLeft;
@@ -930,6 +941,13 @@ void CSimulatedDevice::SetBusyPolls(uint8_t procedure, int polls)
     std::lock_guard<std::mutex> lock(m_lock);
     if (IsProcedure(procedure))
         m_busyPolls[procedure] = polls;
+}
+
+void CSimulatedDevice::SetBusyCodePolls(uint8_t procedure, int polls)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (IsProcedure(procedure))
+        m_busyCodePolls[procedure] = polls;
 }
 
 void CSimulatedDevice::SetProcedureFaults(uint8_t procedure, const std::array<uint8_t, 9>& faults)

@@ -22,6 +22,7 @@ enum : uint8_t {
     kCodeInvalidSelection = 2,
     kCodeTooFewDataBytes = 5,
     kCodeCommandError = 6,
+    kCodeBusy = 32,         // too busy to answer: the command is to be sent again later
     kCodeRefused = 36,      // manual positioning and stroking refused
     kCodeNoDataBlock = 40,  // a data block past the end of the data
     kCodeNotImplemented = 64,
@@ -62,6 +63,9 @@ public:
     // number of 251 polls that still report busy after the start (0 after construction), and
     // the current-fault bits that the procedure leaves when it ends (also kept as historical).
     void SetBusyPolls(uint8_t procedure, int polls);
+    // The number of 251 polls after the procedure's start that the device answers with response
+    // code 32 (busy, no data) before those above.
+    void SetBusyCodePolls(uint8_t procedure, int polls);
     void SetProcedureFaults(uint8_t procedure, const std::array<uint8_t, 9>& faults);
     bool IsBusy() const;
     // The next `polls` answers to 251 report busy while no procedure runs: the device busy on
@@ -107,6 +111,7 @@ private:
     struct Procedure {
         uint8_t command = 0;
         int pollsLeft = 0;
+        int codePollsLeft = 0;
         bool running = false;
     };
     struct Injection {
@@ -188,6 +193,7 @@ private:
     DeviceImage m_image;
     Procedure m_procedure;
     std::map<uint8_t, int> m_busyPolls;
+    std::map<uint8_t, int> m_busyCodePolls;
     int m_heldBusyPolls = 0;
     std::map<uint8_t, std::array<uint8_t, 9>> m_procedureFaults;
     uint8_t m_cancelCode = kCodeSuccess;

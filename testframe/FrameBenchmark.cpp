@@ -46,7 +46,7 @@ std::wstring MeasurePolling(unsigned transactions, PollFigures& figures)
 {
     COnlineDtm dtm;
     std::wstring failure = dtm.Open(L"POLL");
-    if (failure.empty() && !dtm.session->WaitForReports(kReportBase + kOperationPoll, 2))
+    if (failure.empty() && !dtm.session->WaitForReports(DeviceNotice::NoticeOf(DeviceOperation::kPoll), 2))
         failure = L"no poll";
     if (!failure.empty()) {
         dtm.Close();
@@ -70,7 +70,7 @@ std::wstring MeasurePolling(unsigned transactions, PollFigures& figures)
     figures.wirePerTransactionMs = received.size() > firstRecord ? wire / (received.size() - firstRecord) : 0;
     std::vector<double> latencies;
     for (size_t u = firstUpdate; u < updates.size(); ++u) {
-        if (updates[u].code != kReportBase + kOperationPoll)
+        if (updates[u].code != DeviceNotice::NoticeOf(DeviceOperation::kPoll))
             continue;
         // The answer it follows: the last command 136 answered before it.
         for (size_t t = tapped.size(); t-- > firstTransaction;) {
@@ -116,7 +116,7 @@ std::wstring MeasureUpload(UploadFigures& figures)
         const std::vector<ControlUpdate> updates = dtm.session->Updates();
         double endMs = 0;
         for (size_t u = firstUpdate; u < updates.size() && endMs == 0; ++u) {
-            if (updates[u].code == kReportBase + kOperationUpload)
+            if (updates[u].code == DeviceNotice::NoticeOf(DeviceOperation::kUpload))
                 endMs = updates[u].timeMs;
         }
         // The poll running when the request came ends first: the request starts at its busy check.
@@ -223,7 +223,7 @@ std::wstring MeasureScale(unsigned count, unsigned transactions, ScaleFigures& f
     if (failure.empty()) {
         // Every DTM polling before the figures are taken.
         for (const auto& dtm : dtms) {
-            if (!dtm->session->WaitForReports(kReportBase + kOperationPoll, 1, 120000))
+            if (!dtm->session->WaitForReports(DeviceNotice::NoticeOf(DeviceOperation::kPoll), 1, 120000))
                 failure = L"a DTM did not poll";
         }
     }
@@ -285,10 +285,10 @@ std::wstring CFrameBenchmark::Session(SessionTimes* times)
             failure = session.GoOnline();
         if (failure.empty()) {
             for (const ControlUpdate& update : session.Updates()) {
-                if (update.code == kReportBase + kOperationIdentified && online == 0)
+                if (update.code == DeviceNotice::NoticeOf(DeviceOperation::kGoOnline) && online == 0)
                     online = update.timeMs;
             }
-            if (!session.WaitForReports(kReportBase + kOperationPoll, 1))
+            if (!session.WaitForReports(DeviceNotice::NoticeOf(DeviceOperation::kPoll), 1))
                 failure = L"poll";
         }
         if (failure.empty())

@@ -22,7 +22,20 @@ std::wstring NewInvokeId()
 
 void CFrameContainer::Record(const wchar_t* method, std::vector<std::wstring> args)
 {
-    m_log.Add({method, std::move(args), GetCurrentThreadId()});
+    CallHook hook;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        hook = m_callHook;
+    }
+    m_log.Add({method, args, GetCurrentThreadId()});
+    if (hook)
+        hook(method, args);
+}
+
+void CFrameContainer::OnCall(CallHook hook)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_callHook = std::move(hook);
 }
 
 HRESULT CFrameContainer::Answer(VARIANT_BOOL* result, VARIANT_BOOL value)
@@ -53,6 +66,19 @@ void CFrameContainer::RemoveDtms()
         std::lock_guard<std::mutex> guard(m_lock);
         dtms.swap(m_dtms);
         controls.swap(m_controls);
+    }
+}
+
+void CFrameContainer::RemoveDtm(const std::wstring& systemTag)
+{
+    CComPtr<IDtm> dtm;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto found = m_dtms.find(systemTag);
+        if (found == m_dtms.end())
+            return;
+        dtm = found->second;
+        m_dtms.erase(found);
     }
 }
 

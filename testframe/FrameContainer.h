@@ -99,10 +99,18 @@ public:
     // Runs inside IDtmEvents::OnOnlineStateChanged, after the call is recorded: a frame that acts
     // on the notice (calls the DTM back, say) before it returns. On the frame's thread.
     void OnOnlineNotice(std::function<void(VARIANT_BOOL online)> hook) { m_onlineNotice = std::move(hook); }
+    // Runs after every recorded call of the DTM into the frame (its method and arguments, as the
+    // log holds them), on the thread of the call: a frame that answers a notice by calling the
+    // DTM back (releasing it, say) before it returns.
+    typedef std::function<void(const std::wstring& method, const std::vector<std::wstring>& args)> CallHook;
+    void OnCall(CallHook hook);
     void SetControlFactory(ControlFactory factory);
     // The DTMs the frame knows by system tag (for its topology and the control requests).
     void AddDtm(const std::wstring& systemTag, IDtm* dtm);
+    // Drops every DTM and, without their PrepareToRelease, every open control.
     void RemoveDtms();
+    // Drops one DTM only, as the frame's last release of it; its open controls stay.
+    void RemoveDtm(const std::wstring& systemTag);
     // Open controls by invoke id.
     size_t OpenControlCount() const;
     CComPtr<IDtmActiveXControl> OpenControl(const std::wstring& invokeId) const;
@@ -178,6 +186,7 @@ private:
     FrameAnswers m_answers;
     ControlFactory m_factory;
     std::function<void(VARIANT_BOOL online)> m_onlineNotice;
+    CallHook m_callHook;
     mutable std::mutex m_lock;
     std::map<std::wstring, CComPtr<IDtm>> m_dtms;
     std::map<std::wstring, CComPtr<IDtmActiveXControl>> m_controls;

@@ -15,18 +15,12 @@
 
 #include "Fdt100.h"
 #include "FuzzMutator.h"
+#include "FuzzReport.h"
 #include "FuzzWatchdog.h"
 #include "TestFrame.h"
 #include "platform/com/ComPtr.h"
 
 namespace frame {
-
-struct FuzzReport {
-    std::wstring target;
-    unsigned inputs = 0;
-    unsigned accepted = 0;
-    std::vector<std::wstring> findings; // "what: kept file"
-};
 
 class CFrameFuzzer {
 public:

@@ -168,8 +168,8 @@ public:
     void PartialStrokeTest()
     {
         std::printf("partial stroke test: running\n");
-        const LONG report = m_session->Operation(kOperationPartialStrokeTest, Timeout());
-        Require(report == kReportBase + kOperationPartialStrokeTest,
+        const LONG report = m_session->Operation(DeviceOperation::kPartialStrokeTest, Timeout());
+        Require(report == DeviceNotice::NoticeOf(DeviceOperation::kPartialStrokeTest),
                 "the partial stroke test ended with " + std::to_string(report) + " " +
                     Narrow(LastError()));
         std::printf("partial stroke test: passed\n");
@@ -297,8 +297,9 @@ private:
     void ChangeMode(unsigned mode, const char* name)
     {
         Require(m_session->SetItem(kRequestedMode, std::to_wstring(mode)), "requesting the mode");
-        const LONG report = m_session->Operation(kOperationChangeMode, Timeout());
-        Require(report == kReportBase + kOperationChangeMode, std::string("changing to ") + name + " mode");
+        const LONG report = m_session->Operation(DeviceOperation::kChangeMode, Timeout());
+        Require(report == DeviceNotice::NoticeOf(DeviceOperation::kChangeMode),
+                std::string("changing to ") + name + " mode");
         std::printf("mode: %s\n", name);
     }
 

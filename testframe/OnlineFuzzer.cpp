@@ -48,7 +48,8 @@ size_t OfflineNotices(CTestFrame& frameApp)
 
 bool IsPollEnd(const ControlUpdate& update)
 {
-    return update.code == kReportBase + kOperationPoll || (update.code < 0 && update.text == L"24");
+    return update.code == DeviceNotice::NoticeOf(DeviceOperation::kPoll) ||
+           (update.code < 0 && update.text == DeviceOperation::ItemKey(DeviceOperation::kPoll));
 }
 
 } // namespace
@@ -156,9 +157,9 @@ std::wstring COnlineFuzzer::ApplyDevice(const std::vector<uint8_t>& input, bool&
         accepted = ended && OfflineNotices(frameApp) == offline;
         break;
     default: {
-        const LONG report = session.Operation(kOperationPartialStrokeTest, kEndMs);
+        const LONG report = session.Operation(DeviceOperation::kPartialStrokeTest, kEndMs);
         ended = report != 0;
-        accepted = report == kReportBase + kOperationPartialStrokeTest;
+        accepted = report == DeviceNotice::NoticeOf(DeviceOperation::kPartialStrokeTest);
         break;
     }
     }
@@ -172,9 +173,10 @@ std::wstring COnlineFuzzer::ApplyDevice(const std::vector<uint8_t>& input, bool&
         return failure.empty() ? L"" : L"after the DTM went offline: " + failure;
     }
     // Answers as they are again: the DTM polls on.
-    const size_t polls = session.ReportCount(kReportBase + kOperationPoll);
+    const size_t polls = session.ReportCount(DeviceNotice::NoticeOf(DeviceOperation::kPoll));
     const bool polling = frameApp.PumpUntil(kEndMs, [&] {
-        return session.ReportCount(kReportBase + kOperationPoll) > polls || OfflineNotices(frameApp) > offline;
+        return session.ReportCount(DeviceNotice::NoticeOf(DeviceOperation::kPoll)) > polls ||
+               OfflineNotices(frameApp) > offline;
     });
     if (!polling)
         return L"the DTM did not poll again after the mutated answers";
@@ -210,7 +212,7 @@ std::wstring COnlineFuzzer::ApplyChannel(const std::vector<uint8_t>& input, bool
     accepted = dtm.session->GoOnline(kEndMs).empty();
     if (accepted) {
         // The first polls' responses are among the inputs too.
-        dtm.session->WaitForReports(kReportBase + kOperationPoll, 2, kEndMs);
+        dtm.session->WaitForReports(DeviceNotice::NoticeOf(DeviceOperation::kPoll), 2, kEndMs);
     }
     const std::wstring failure = dtm.Close();
     return failure.empty() ? L"" : L"after a mutated channel response: " + failure;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "FrameFuzzer.h"
+#include "FuzzReport.h"
 #include "FuzzWatchdog.h"
 #include "OnlineDtm.h"
 

@@ -59,9 +59,9 @@ std::wstring COnlineSession::GoOnline(DWORD timeoutMs)
     if (hr != S_OK || result != VARIANT_TRUE)
         return L"SetCommunication answered " + Hex(hr) + L" with " + std::to_wstring(result);
     m_communicationSet = true;
-    const LONG identified = kReportBase + kOperationIdentified;
+    const LONG identified = DeviceNotice::NoticeOf(DeviceOperation::kGoOnline);
     LONG report = 0;
-    m_frame.PumpUntil(timeoutMs, [&] { return (report = ReportSince(0, kOperationIdentified)) != 0; });
+    m_frame.PumpUntil(timeoutMs, [&] { return (report = ReportSince(0, DeviceOperation::kGoOnline)) != 0; });
     if (report == identified)
         return L"";
     if (report == 0)
@@ -90,24 +90,34 @@ std::wstring COnlineSession::Transfer(bool upload, DWORD timeoutMs, const std::f
     if (hr != S_OK || accepted != VARIANT_TRUE)
         return std::wstring(upload ? L"UploadRequest" : L"DownloadRequest") + L" answered " + Hex(hr);
     const bool done = m_frame.PumpUntil(timeoutMs, [&] {
-        if (progress) {
-            const std::vector<FrameCall> calls = log.CallsOf(L"IDtmEvents::OnProgress");
-            for (; shown < calls.size(); ++shown)
-                progress(static_cast<short>(_wtoi(calls[shown].args.size() > 2 ? calls[shown].args[2].c_str() : L"0")));
+        // The transfer's progress is what the log holds before its end: the DTM's threads do not
+        // wait for their notices, so the next operation's may follow in the same dispatch.
+        const std::vector<FrameCall> all = log.Calls();
+        size_t progressSeen = 0;
+        size_t ends = 0;
+        for (const FrameCall& call : all) {
+            if (call.method == finished && ++ends > notices)
+                return true;
+            if (call.method != L"IDtmEvents::OnProgress")
+                continue;
+            if (++progressSeen > shown && progress) {
+                progress(static_cast<short>(_wtoi(call.args.size() > 2 ? call.args[2].c_str() : L"0")));
+                shown = progressSeen;
+            }
         }
-        return log.CountOf(finished) > notices;
+        return false;
     });
     if (!done)
         return std::wstring(upload ? L"the upload" : L"the download") + L" did not finish in time";
     const std::vector<FrameCall> calls = log.CallsOf(finished);
     const FrameCall& notice = calls[notices];
     // The report to the controls follows the notice to the frame.
-    const long operation = upload ? kOperationUpload : kOperationDownload;
+    const long operation = upload ? DeviceOperation::kUpload : DeviceOperation::kDownload;
     LONG report = 0;
     m_frame.PumpUntil(timeoutMs, [&] { return (report = ReportSince(reports, operation)) != 0; });
     if (ended)
         *ended = report != 0;
-    if (notice.args.size() < 2 || notice.args[1] != L"-1" || report != kReportBase + operation)
+    if (notice.args.size() < 2 || notice.args[1] != L"-1" || report != DeviceNotice::NoticeOf(operation))
         return std::wstring(upload ? L"the upload" : L"the download") + L" failed (report " + std::to_wstring(report) +
                L")";
     return L"";
@@ -208,7 +218,8 @@ LONG COnlineSession::ReportSince(size_t first, long operation) const
     const std::vector<ControlUpdate> updates = Updates();
     for (size_t i = first; i < updates.size(); ++i) {
         const ControlUpdate& update = updates[i];
-        if ((update.code == kReportBase + operation && update.text.empty()) || (update.code < 0 && update.text == number))
+        if ((update.code == DeviceNotice::NoticeOf(operation) && update.text.empty()) ||
+            (update.code < 0 && update.text == number))
             return update.code;
     }
     return 0;

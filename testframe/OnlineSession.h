@@ -14,17 +14,9 @@
 #include "HartChannel.h"
 #include "RecordingControl.h"
 #include "TestFrame.h"
+#include "device/DeviceOperation.h"
 
 namespace frame {
-
-// The DTM's reports to its controls: 500 + the operation when it succeeded.
-constexpr LONG kReportBase = 500;
-constexpr long kOperationUpload = 1;
-constexpr long kOperationDownload = 2;
-constexpr long kOperationPartialStrokeTest = 4;
-constexpr long kOperationChangeMode = 0;
-constexpr long kOperationPoll = 24;
-constexpr long kOperationIdentified = 25;
 
 class COnlineSession {
 public:
@@ -45,8 +37,8 @@ public:
     // ended tells whether it finished at all (successfully or not) in time.
     std::wstring Transfer(bool upload, DWORD timeoutMs = 60000, const std::function<void(short)>& progress = nullptr,
                           bool* ended = nullptr);
-    // An operation through its item; answers its report (500 + number, or the negative result),
-    // 0 when none came in time.
+    // An operation through its item; answers its report (the notice of its success, or the negative
+    // result), 0 when none came in time.
     LONG Operation(long number, DWORD timeoutMs = 60000);
     // Waits for count more reports of that code than there are now.
     bool WaitForReports(LONG code, size_t count, DWORD timeoutMs = 30000);

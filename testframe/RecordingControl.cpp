@@ -5,13 +5,15 @@
 
 namespace frame {
 
-CComPtr<IDtmActiveXControl> CRecordingControl::Create(const std::wstring& progId, bool lock, CRecordingControl** self)
+CComPtr<IDtmActiveXControl> CRecordingControl::Create(const std::wstring& progId, bool lock, CRecordingControl** self,
+                                                      bool refuseUpdateMarshal)
 {
     CComObject<CRecordingControl>* control = nullptr;
     if (FAILED(CComObject<CRecordingControl>::CreateInstance(&control)))
         return CComPtr<IDtmActiveXControl>();
     control->m_progId = progId;
     control->m_lock = lock;
+    control->m_refuseUpdateMarshal = refuseUpdateMarshal;
     if (self)
         *self = control;
     return CComPtr<IDtmActiveXControl>(control);
@@ -69,6 +71,58 @@ HRESULT STDMETHODCALLTYPE CRecordingControl::Update(LONG code, VARIANT value)
     std::lock_guard<std::mutex> guard(m_updatesLock);
     m_updates.push_back(std::move(update));
     return S_OK;
+}
+
+HRESULT CRecordingControl::QueryMarshal(void* self, REFIID, void** ppv, DWORD_PTR)
+{
+    auto* control = static_cast<CRecordingControl*>(self);
+    if (!control->m_refuseUpdateMarshal)
+        return E_NOINTERFACE;
+    *ppv = static_cast<IMarshal*>(&control->m_marshalRefusal);
+    control->m_marshalRefusal.AddRef();
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CRecordingControl::CMarshalRefusal::QueryInterface(REFIID iid, void** ppv)
+{
+    return m_owner.GetUnknown()->QueryInterface(iid, ppv);
+}
+
+ULONG STDMETHODCALLTYPE CRecordingControl::CMarshalRefusal::AddRef() { return m_owner.GetUnknown()->AddRef(); }
+
+ULONG STDMETHODCALLTYPE CRecordingControl::CMarshalRefusal::Release() { return m_owner.GetUnknown()->Release(); }
+
+CComPtr<IMarshal> CRecordingControl::CMarshalRefusal::Standard(REFIID iid, DWORD context, void* contextData,
+                                                               DWORD flags)
+{
+    CComPtr<IMarshal> standard;
+    if (!IsEqualIID(iid, IID_IUpdateUI))
+        CoGetStandardMarshal(iid, m_owner.GetUnknown(), context, contextData, flags, standard.put());
+    return standard;
+}
+
+HRESULT STDMETHODCALLTYPE CRecordingControl::CMarshalRefusal::GetUnmarshalClass(REFIID iid, void* pv, DWORD context,
+                                                                                void* contextData, DWORD flags,
+                                                                                CLSID* clsid)
+{
+    CComPtr<IMarshal> standard = Standard(iid, context, contextData, flags);
+    return standard ? standard->GetUnmarshalClass(iid, pv, context, contextData, flags, clsid) : E_FAIL;
+}
+
+HRESULT STDMETHODCALLTYPE CRecordingControl::CMarshalRefusal::GetMarshalSizeMax(REFIID iid, void* pv, DWORD context,
+                                                                                void* contextData, DWORD flags,
+                                                                                DWORD* size)
+{
+    CComPtr<IMarshal> standard = Standard(iid, context, contextData, flags);
+    return standard ? standard->GetMarshalSizeMax(iid, pv, context, contextData, flags, size) : E_FAIL;
+}
+
+HRESULT STDMETHODCALLTYPE CRecordingControl::CMarshalRefusal::MarshalInterface(IStream* stream, REFIID iid, void* pv,
+                                                                               DWORD context, void* contextData,
+                                                                               DWORD flags)
+{
+    CComPtr<IMarshal> standard = Standard(iid, context, contextData, flags);
+    return standard ? standard->MarshalInterface(stream, iid, pv, context, contextData, flags) : E_FAIL;
 }
 
 std::vector<ControlUpdate> CRecordingControl::Updates() const

@@ -31,11 +31,14 @@ public:
         COM_INTERFACE_ENTRY(IDtmActiveXControl)
         COM_INTERFACE_ENTRY2(IDispatch, IDtmActiveXControl)
         COM_INTERFACE_ENTRY(IUpdateUI)
+        COM_INTERFACE_ENTRY_FUNC(IID_IMarshal, 0, &CRecordingControl::QueryMarshal)
     END_COM_MAP()
 
     // A new control that registers under progId in Init (with a data-set lock when lock is true).
+    // With refuseUpdateMarshal its IUpdateUI cannot be marshalled (so the global interface table
+    // refuses it); its other interfaces marshal as usual.
     static CComPtr<IDtmActiveXControl> Create(const std::wstring& progId, bool lock = true,
-                                              CRecordingControl** self = nullptr);
+                                              CRecordingControl** self = nullptr, bool refuseUpdateMarshal = false);
 
     // IDtmActiveXControl
     HRESULT STDMETHODCALLTYPE Init(FdtUUIDString invokeId, FdtXmlDocument functionCall, IDtm* dtm,
@@ -50,6 +53,33 @@ public:
     bool Released() const { return m_released; }
 
 private:
+    // The marshaller that refuses IUpdateUI, answered only with refuseUpdateMarshal.
+    class CMarshalRefusal : public IMarshal {
+    public:
+        explicit CMarshalRefusal(CRecordingControl& owner) : m_owner(owner) {}
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** ppv) override;
+        ULONG STDMETHODCALLTYPE AddRef() override;
+        ULONG STDMETHODCALLTYPE Release() override;
+        HRESULT STDMETHODCALLTYPE GetUnmarshalClass(REFIID iid, void* pv, DWORD context, void* contextData,
+                                                    DWORD flags, CLSID* clsid) override;
+        HRESULT STDMETHODCALLTYPE GetMarshalSizeMax(REFIID iid, void* pv, DWORD context, void* contextData,
+                                                    DWORD flags, DWORD* size) override;
+        HRESULT STDMETHODCALLTYPE MarshalInterface(IStream* stream, REFIID iid, void* pv, DWORD context,
+                                                   void* contextData, DWORD flags) override;
+        HRESULT STDMETHODCALLTYPE UnmarshalInterface(IStream*, REFIID, void**) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE ReleaseMarshalData(IStream*) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE DisconnectObject(DWORD) override { return E_NOTIMPL; }
+
+    private:
+        // The standard marshaller of the control for iid, or null for IUpdateUI.
+        CComPtr<IMarshal> Standard(REFIID iid, DWORD context, void* contextData, DWORD flags);
+        CRecordingControl& m_owner;
+    };
+
+    static HRESULT QueryMarshal(void* self, REFIID iid, void** ppv, DWORD_PTR data);
+
+    CMarshalRefusal m_marshalRefusal{*this};
+    bool m_refuseUpdateMarshal = false;
     std::wstring m_progId;
     bool m_lock = true;
     std::wstring m_invokeId;

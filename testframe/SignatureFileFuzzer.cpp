@@ -4,10 +4,14 @@
 
 #include <cwchar>
 #include <exception>
+#include <memory>
+#include <stdexcept>
 
 #include "FuzzMutator.h"
+#include "gui/screens/CDiagGraph.h"
 #include "gui/screens/CVelkUrxDataFileSvr.h"
 #include "gui/screens/CXFileException.h"
+#include "gui/screens/PSTRoutines.h"
 
 namespace frame {
 
@@ -151,6 +155,16 @@ std::wstring CSignatureFileFuzzer::Apply(const std::wstring&, const std::vector<
             // than 16 values ends the loading without a graph and without a message, as designed.
             server.ReadRecord(tags[i], deviceIds[i], types[i], timeStamps[i], exhaustPressures, exhaustPositions,
                               fillPressures, fillPositions, values);
+            server.Close();
+            // Then Load From File's display routine up to the graph's run; a sample that is no
+            // number ends there in the general failure message.
+            try {
+                _bstr_t refusal;
+                BuildFileRecordGraph(nullptr, m_path.c_str(), tags[i], deviceIds[i], timeStamps[i], types[i], refusal);
+            } catch (const CXFileException&) {
+                throw;
+            } catch (const std::exception&) {
+            }
         }
     } catch (const CXFileException&) {
         return L"";

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "FrameFuzzer.h"
+#include "FuzzReport.h"
 #include "FuzzWatchdog.h"
 
 namespace frame {

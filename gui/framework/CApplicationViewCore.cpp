@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <string>
 
+#include "device/DeviceOperation.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/Conversions.h"
 #include "foundation/StringUtilities.h"
@@ -29,7 +30,6 @@ namespace {
 const wchar_t kCaption[] = L"Tav II URX HART";
 // The DTM's count of invalid inputs: 1 raises it, any other value lowers it.
 const wchar_t kInvalidInputCount[] = L"15001";
-const wchar_t kModeOperation[] = L"0";
 
 // The tooltip record up to lParam (comctl32 before 6) or up to lpReserved (6 and later).
 constexpr unsigned kToolInfoSizeBefore6 = static_cast<unsigned>(offsetof(TTTOOLINFOW, lpReserved));
@@ -329,32 +329,36 @@ void CApplicationViewCore::OnNotify(long code, const _bstr_t& data)
 {
     if (code < 0) {
         const int operation = CConversions::string_to_int(data.length() ? static_cast<const wchar_t*>(data) : L"", 10);
-        if (operation == 0) {
+        if (operation == DeviceOperation::kChangeMode) {
             ::EnableWindow(::GetDlgItem(m_hWnd, kItemApplyMode), TRUE);
             CheckModeRequirement();
-        } else if (m_pController && m_pController->IsDeviceOnline()) {
+        } else if (m_pController && m_pController->IsDeviceOnline() &&
+                   !(m_pController->IsOperationPending() &&
+                     m_pController->GetPendingOperationCode() != DeviceNotice::NoticeOf(operation))) {
+            // A failure of another operation (a poll) leaves the buttons of the one still pending.
             ApplyOperationControlsState(m_savedOperationMask, true);
         }
         return;
     }
+    using DeviceNotice::NoticeOf;
     switch (code) {
-    case 500:
+    case NoticeOf(DeviceOperation::kChangeMode):
         Refresh(kControlActiveMode);
         ::EnableWindow(::GetDlgItem(m_hWnd, kItemApplyMode), TRUE);
         CheckModeRequirement();
         break;
-    case 501:
-    case 502:
+    case NoticeOf(DeviceOperation::kUpload):
+    case NoticeOf(DeviceOperation::kDownload):
         Refresh(-1);
         break;
-    case 524:
+    case NoticeOf(DeviceOperation::kPoll):
         Refresh(kControlActiveMode);
         break;
-    case 525:
+    case NoticeOf(DeviceOperation::kGoOnline):
         RefreshControls(kControlTag, kControlFinalAssembly);
         UpdateViewState(true);
         break;
-    case 526:
+    case NoticeOf(DeviceOperation::kGoOffline):
         Refresh(kControlActiveMode);
         UpdateViewState(true);
         break;
@@ -591,7 +595,8 @@ LRESULT CApplicationViewCore::OnApplyMode(BOOL& handled)
                           kCaption, MB_OKCANCEL) != IDOK)
             return 0;
     }
-    m_pController->SetPendingOperation(true, static_cast<int>(m_nViewId), 500);
+    m_pController->SetPendingOperation(true, static_cast<int>(m_nViewId),
+                                       DeviceNotice::NoticeOf(DeviceOperation::kChangeMode));
     DisableOperationControls();
     // The click goes on to the Apply Mode button, whose event starts the mode change.
     handled = FALSE;

@@ -2,6 +2,7 @@
 
 #include <comdef.h>
 
+#include "device/DeviceOperation.h"
 #include "foundation/CatchConvention.h"
 #include "gui/framework/areas/CLayoutDescriptionParser.h"
 #include "gui/framework/events/CViewActivatedEvent.h"
@@ -391,11 +392,11 @@ _bstr_t CUIController::GetModeText()
 
 void CUIController::UpdateUI(long code, const _bstr_t& text)
 {
-    if (code == 100) {
+    if (code == DeviceNotice::kScheduleNotDownloaded) {
         ::MessageBoxW(nullptr, L"PST Schedule will not be download.", L"Tav II URX", MB_OK);
         return;
     }
-    if (code == 1) {
+    if (code == DeviceNotice::kState) {
         if (CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(text)) {
             const _bstr_t privateDialogs = GetNodeText(document, L"//@isPrivateDialogEnabled", L"");
             if (privateDialogs.length() != 0)

@@ -18,10 +18,6 @@ std::wstring Text(const _bstr_t& text)
     return chars ? std::wstring(chars, text.length()) : std::wstring();
 }
 
-// Where psi is rounded on the way to another unit, as the device shows it.
-constexpr float kBarPerPsi = 0.06895f;
-constexpr float kKpaPerPsi = 6.895f;
-
 } // namespace
 
 _bstr_t LoadXmlResource(UINT id)
@@ -58,20 +54,7 @@ CComPtr<IXMLDOMDocument2> LoadXmlDocument(const _bstr_t& xml)
 
 _bstr_t GetNodeText(IXMLDOMNode* node, const _bstr_t& xpath, const _bstr_t& defaultText)
 {
-    if (!node)
-        return defaultText;
-    CComPtr<IXMLDOMNode> found = SelectSingle(node, xpath);
-    if (!found)
-        return defaultText;
-    _variant_t value;
-    ThrowIfFailed(found->get_nodeValue(&value));
-    if (value.vt == VT_NULL) {
-        // An element has no node value: its text is what it holds.
-        _bstr_t text;
-        ThrowIfFailed(found->get_text(text.GetAddress()));
-        return text;
-    }
-    return _bstr_t(value);
+    return node ? FindNodeText(node, xpath, ElementRead::Content).value_or(defaultText) : defaultText;
 }
 
 long BstrToLong(const _bstr_t& text)
@@ -109,39 +92,27 @@ _bstr_t FormatDouble(double value, int decimals)
 
 _bstr_t GetPressureUnitName(long unit)
 {
-    switch (unit) {
-    case kUnitBar:
-        return _bstr_t(L"bar");
-    case kUnitKpa:
-        return _bstr_t(L"kpa");
-    default:
-        return _bstr_t(L"psi");
-    }
+    const PressureUnit* found = FindPressureUnit(static_cast<uint32_t>(unit));
+    return _bstr_t(found ? found->name : L"psi");
 }
 
 int GetPressureDecimals(long unit)
 {
-    switch (unit) {
-    case kUnitPsi:
-        return 1;
-    case kUnitBar:
-        return 3;
-    default:
-        return 0;
-    }
+    const PressureUnit* found = FindPressureUnit(static_cast<uint32_t>(unit));
+    return found ? found->decimals : 0;
 }
 
 float ConvertPressure(float value, long fromUnit, long toUnit)
 {
-    float psi = value;
-    if (fromUnit == kUnitBar)
-        psi = value / kBarPerPsi;
-    else if (fromUnit == kUnitKpa)
-        psi = value / kKpaPerPsi;
-    if (toUnit != kUnitBar && toUnit != kUnitKpa)
+    // An unknown unit counts as psi.
+    const PressureUnit* from = FindPressureUnit(static_cast<uint32_t>(fromUnit));
+    const PressureUnit* to = FindPressureUnit(static_cast<uint32_t>(toUnit));
+    const float psi = from && from->code != kUnitPsi ? value / from->perPsi : value;
+    if (!to || to->code == kUnitPsi)
         return psi;
+    // Psi is rounded on the way to another unit, as the device shows it.
     const float rounded = static_cast<float>(CConversions::string_to_double(FormatDouble(psi, 1)));
-    return toUnit == kUnitBar ? rounded * kBarPerPsi : rounded * kKpaPerPsi;
+    return rounded * to->perPsi;
 }
 
 _bstr_t GetRequiredModeName(long modeMask)

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "device/PressureUnit.h"
 #include "platform/com/ComPtr.h"
 #include "platform/xmlschema/MsxmlUuids.h"
 
@@ -15,7 +16,7 @@ _bstr_t LoadXmlResource(UINT id);
 // An MSXML 3 document of the text, without validation or external resolution; null when the text
 // is not well-formed or the document cannot be made.
 CComPtr<IXMLDOMDocument2> LoadXmlDocument(const _bstr_t& xml);
-// The value of the first node xpath selects below node, or the default when nothing is selected.
+// FindNodeText with an element's text content; the default for a null node or nothing selected.
 _bstr_t GetNodeText(IXMLDOMNode* node, const _bstr_t& xpath, const _bstr_t& defaultText);
 // The leading decimal number of the text (wcstol), 0 when it starts with none.
 long BstrToLong(const _bstr_t& text);
@@ -25,10 +26,7 @@ _bstr_t ReadRegistryString(HKEY root, const _bstr_t& subKey, const _bstr_t& valu
 // Fixed notation with exactly that many decimals, rounded.
 _bstr_t FormatDouble(double value, int decimals);
 
-// HART pressure unit codes.
-constexpr long kUnitPsi = 6;
-constexpr long kUnitBar = 7;
-constexpr long kUnitKpa = 12;
+// The unit's name as the controls show it; psi for a unit the table does not know.
 _bstr_t GetPressureUnitName(long unit);
 // Decimals of a pressure text in the unit: 1 for psi, 3 for bar, none for kPa and anything else.
 int GetPressureDecimals(long unit);

@@ -1,6 +1,7 @@
 #include "gui/screens/CAlarmSetupDlg.h"
 
 #include "device/DataSetItem.h"
+#include "device/DeviceOperation.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/Conversions.h"
 #include "gui/framework/controls/CDtmCheckBox.h"
@@ -199,10 +200,10 @@ void CAlarmSetupDlg::Activate()
 void CAlarmSetupDlg::OnNotify(long code, const _bstr_t& data)
 {
     CApplicationViewCore::OnNotify(code, data);
-    if (code == 501) {
+    if (code == DeviceNotice::NoticeOf(DeviceOperation::kUpload)) {
         UpdateSupplyLimitUnits();
         UpdatePositionErrorTimeAccess();
-    } else if (code == 502) {
+    } else if (code == DeviceNotice::NoticeOf(DeviceOperation::kDownload)) {
         UpdateSupplyLimitUnits();
     }
 }

@@ -1,5 +1,6 @@
 #include "gui/screens/CAutotuneDlg.h"
 
+#include "device/DeviceOperation.h"
 #include "foundation/Conversions.h"
 #include "gui/framework/controls/CDtmTextControl.h"
 #include "gui/framework/CUIController.h"
@@ -9,11 +10,9 @@
 namespace {
 
 const wchar_t kCaption[] = L"Tav II URX HART";
-const wchar_t kAutotune[] = L"12";
-const wchar_t kCancel[] = L"23";
-const int kAutotuneDone = 512;
-const int kCancelled = 523;
-const int kOffline = 526;
+const int kAutotuneDone = DeviceNotice::NoticeOf(DeviceOperation::kAutotune);
+const int kCancelled = DeviceNotice::NoticeOf(DeviceOperation::kCancel);
+const int kOffline = DeviceNotice::NoticeOf(DeviceOperation::kGoOffline);
 const long kAggressiveness = 10;
 // Apply Mode and Start.
 const unsigned char kReady = 3;
@@ -74,7 +73,7 @@ LRESULT CAutotuneDlg::OnContinue(WORD, WORD, HWND, BOOL&)
             SetStatus(message);
         return 0;
     }
-    m_pController->SetValue(kAutotune, _variant_t());
+    m_pController->SetValue(DeviceOperation::ItemKey(DeviceOperation::kAutotune).c_str(), _variant_t());
     m_pController->SetPendingOperation(true, static_cast<int>(m_nViewId), kAutotuneDone);
     SaveOperationControlsState();
     SetStatus(L"Perform Autotune, please wait...");
@@ -87,7 +86,7 @@ LRESULT CAutotuneDlg::OnContinue(WORD, WORD, HWND, BOOL&)
 LRESULT CAutotuneDlg::OnCancel(WORD, WORD, HWND, BOOL&)
 {
     if (m_pController && m_pController->IsOperationPending()) {
-        m_pController->SetValue(kCancel, _variant_t());
+        m_pController->SetValue(DeviceOperation::ItemKey(DeviceOperation::kCancel).c_str(), _variant_t());
         SetStatus(L"Autotune Canceling...");
     } else {
         // Cancelled before Continue: nothing runs, the page goes back as after a cancel.
@@ -102,11 +101,11 @@ void CAutotuneDlg::OnNotify(long code, const _bstr_t& data)
     if (code < 0) {
         const int operation =
             CConversions::string_to_int(data.length() ? static_cast<const wchar_t*>(data) : L"", 10);
-        if (code == -6) {
-            if (operation == 12)
+        if (code == DeviceResult::kProcessFailed) {
+            if (operation == DeviceOperation::kAutotune)
                 SetStatus(L"Autotune canceled by device!");
         } else {
-            SetStatus(code == -2 ? L"Device is busy, please wait a moment!" : L"");
+            SetStatus(code == DeviceResult::kBusy ? L"Device is busy, please wait a moment!" : L"");
         }
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "device/DeviceOperation.h"
 #include "gui/framework/controls/CDtmButtonControl.h"
 #include "gui/framework/controls/CDtmListControl.h"
 #include "gui/framework/controls/CDtmRadioControl.h"
@@ -14,10 +15,10 @@
 
 namespace {
 
-const int kClearCurrentDone = 520;
-const int kClearAllDone = 521;
-const int kPollDone = 524;
-const int kModeDone = 500;
+const int kClearCurrentDone = DeviceNotice::NoticeOf(DeviceOperation::kClearCurrentFaults);
+const int kClearAllDone = DeviceNotice::NoticeOf(DeviceOperation::kClearAllFaults);
+const int kPollDone = DeviceNotice::NoticeOf(DeviceOperation::kPoll);
+const int kModeDone = DeviceNotice::NoticeOf(DeviceOperation::kChangeMode);
 
 enum : long {
     kCurrentFaults = 10,

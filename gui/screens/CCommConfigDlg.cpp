@@ -1,5 +1,6 @@
 #include "gui/screens/CCommConfigDlg.h"
 
+#include "device/DeviceOperation.h"
 #include "gui/framework/CUIController.h"
 #include "gui/screens/CViewControlTable.h"
 
@@ -10,7 +11,7 @@ const ViewControlRow kControls[] = {
     {11, ViewControlKind::Combo, IDC_COMMCONFIG_AIR_ACTION, 0, 0},
 };
 
-constexpr long kIdentityWritten = 505;
+constexpr long kIdentityWritten = DeviceNotice::NoticeOf(DeviceOperation::kWriteIdentityTexts);
 
 } // namespace
 

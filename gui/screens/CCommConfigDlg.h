@@ -12,7 +12,7 @@ public:
     END_MSG_MAP()
 
     void OnInitView() override;
-    // The identity texts written (505): every field is read again.
+    // The identity texts written: every field is read again.
     void OnNotify(long code, const _bstr_t& data) override;
 
 private:

@@ -5,6 +5,13 @@
 #include "gui/screens/PSTRoutines.h"
 #include "gui/screens/ShowDiagGraph.h"
 
+namespace {
+
+const DiagnosticsButtons kDiagnosticsButtons = {IDC_COMMDIAG_PST,     IDC_COMMDIAG_RESULT,  IDC_COMMDIAG_PERFORM,
+                                                IDC_COMMDIAG_LOADPST, IDC_COMMDIAG_LOADURX, IDC_COMMDIAG_LOADFILE};
+
+} // namespace
+
 LRESULT CCommissionDiagDlg::OnInitDialogMessage(UINT, WPARAM, LPARAM, BOOL&)
 {
     const LRESULT result = CApplicationViewCore::OnInitDialog();
@@ -39,27 +46,9 @@ void CCommissionDiagDlg::ShowOnlineRequirement(bool satisfied)
         ::EnableWindow(::GetDlgItem(m_hWnd, item), satisfied);
 }
 
-LRESULT CCommissionDiagDlg::OnPerformDiagnostics(WORD, WORD, HWND, BOOL&)
+LRESULT CCommissionDiagDlg::OnDiagnosticsButton(WORD, WORD id, HWND, BOOL&)
 {
-    PerformDiagnostics(*this, IDC_COMMDIAG_PST, IDC_COMMDIAG_RESULT);
-    return 0;
-}
-
-LRESULT CCommissionDiagDlg::OnLoadCurrentPST(WORD, WORD, HWND, BOOL&)
-{
-    StartDiagnosticsOperation(*this, L"27", 527);
-    return 0;
-}
-
-LRESULT CCommissionDiagDlg::OnLoadUrxData(WORD, WORD, HWND, BOOL&)
-{
-    StartDiagnosticsOperation(*this, L"33", 533);
-    return 0;
-}
-
-LRESULT CCommissionDiagDlg::OnLoadFromFile(WORD, WORD, HWND, BOOL&)
-{
-    LoadRecordFromFile(m_hWnd);
+    RunDiagnosticsButton(*this, kDiagnosticsButtons, id);
     return 0;
 }
 

@@ -13,10 +13,10 @@ public:
         MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialogMessage)
         MESSAGE_HANDLER(kShowPSTSummaryMessage, OnShowSummary)
         MESSAGE_HANDLER(kShowDiagGraphMessage, OnShowGraph)
-        COMMAND_ID_HANDLER(IDC_COMMDIAG_PERFORM, OnPerformDiagnostics)
-        COMMAND_ID_HANDLER(IDC_COMMDIAG_LOADPST, OnLoadCurrentPST)
-        COMMAND_ID_HANDLER(IDC_COMMDIAG_LOADURX, OnLoadUrxData)
-        COMMAND_ID_HANDLER(IDC_COMMDIAG_LOADFILE, OnLoadFromFile)
+        COMMAND_ID_HANDLER(IDC_COMMDIAG_PERFORM, OnDiagnosticsButton)
+        COMMAND_ID_HANDLER(IDC_COMMDIAG_LOADPST, OnDiagnosticsButton)
+        COMMAND_ID_HANDLER(IDC_COMMDIAG_LOADURX, OnDiagnosticsButton)
+        COMMAND_ID_HANDLER(IDC_COMMDIAG_LOADFILE, OnDiagnosticsButton)
         CHAIN_MSG_MAP(CApplicationViewCore)
         REFLECT_NOTIFICATIONS()
     END_MSG_MAP()
@@ -30,8 +30,5 @@ private:
     LRESULT OnInitDialogMessage(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnShowSummary(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnShowGraph(UINT, WPARAM, LPARAM lParam, BOOL&);
-    LRESULT OnPerformDiagnostics(WORD, WORD, HWND, BOOL&);
-    LRESULT OnLoadCurrentPST(WORD, WORD, HWND, BOOL&);
-    LRESULT OnLoadUrxData(WORD, WORD, HWND, BOOL&);
-    LRESULT OnLoadFromFile(WORD, WORD, HWND, BOOL&);
+    LRESULT OnDiagnosticsButton(WORD, WORD id, HWND, BOOL&);
 };

@@ -1,5 +1,6 @@
 #include "gui/screens/CCommissionDlg.h"
 
+#include "device/DeviceOperation.h"
 #include "gui/framework/controls/CDtmProgressBarControl.h"
 #include "gui/framework/UIHelpers.h"
 #include "gui/screens/UpdatePressureScales.h"
@@ -43,9 +44,10 @@ void CCommissionDlg::Activate()
 void CCommissionDlg::OnNotify(long code, const _bstr_t& data)
 {
     CApplicationViewCore::OnNotify(code, data);
-    if (code == 501 || code == 502) {
+    if (code == DeviceNotice::NoticeOf(DeviceOperation::kUpload) ||
+        code == DeviceNotice::NoticeOf(DeviceOperation::kDownload)) {
         UpdatePressureScales(*this, m_pressureUnit);
-    } else if (code == 524) {
+    } else if (code == DeviceNotice::NoticeOf(DeviceOperation::kPoll)) {
         UpdatePressureScales(*this, m_pressureUnit);
         RefreshControls(10, 13);
     }

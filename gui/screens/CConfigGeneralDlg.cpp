@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "device/DataSetItem.h"
+#include "device/DeviceOperation.h"
 #include "foundation/CatchConvention.h"
 #include "gui/framework/controls/CDtmRadioControl.h"
 #include "gui/framework/controls/CRadioItem.h"
@@ -55,7 +56,7 @@ const wchar_t kCaption[] = L"Tav II URX HART";
 const wchar_t kUnitRefused[] = L"The pressure settings could not be converted to the new pressure unit.\nThe pressure "
                                L"unit has not been changed.";
 // Operation 5 (identity texts written) succeeded.
-constexpr long kIdentityWritten = 505;
+constexpr long kIdentityWritten = DeviceNotice::NoticeOf(DeviceOperation::kWriteIdentityTexts);
 
 } // namespace
 

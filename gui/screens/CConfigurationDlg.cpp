@@ -1,6 +1,7 @@
 #include "gui/screens/CConfigurationDlg.h"
 
 #include "device/DataSetItem.h"
+#include "device/DeviceOperation.h"
 #include "foundation/CatchConvention.h"
 #include "gui/framework/CUIController.h"
 #include "gui/framework/UIHelpers.h"
@@ -17,7 +18,7 @@ const ViewControlRow kControls[] = {
 
 const wchar_t* const kPressureUnit = ItemKey<DataSetItem::kPressureUnit>;
 // Operation 6 (reset to defaults) succeeded.
-constexpr long kResetDone = 506;
+constexpr long kResetDone = DeviceNotice::NoticeOf(DeviceOperation::kRestoreDefaults);
 
 } // namespace
 

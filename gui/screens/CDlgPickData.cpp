@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <string>
+
 #include "gui/screens/CVelkUrxDataFileSvr.h"
 #include "gui/screens/DiagnosticsMessages.h"
 #include "gui/screens/WindowPlacement.h"
@@ -76,7 +78,11 @@ void CDlgPickData::FillList()
         item.pszText = const_cast<wchar_t*>(cells[0]->length() ? static_cast<const wchar_t*>(*cells[0]) : L"");
         const int index = list.InsertItem(item);
         for (int column = 1; column < 4; ++column) {
-            list.SetItemText(index, column, cells[column]->length() ? static_cast<const wchar_t*>(*cells[column]) : L"");
+            // The time stamp keeps the line's carriage return for the record's lookup; the list
+            // shows the text without it.
+            std::wstring text = cells[column]->length() ? static_cast<const wchar_t*>(*cells[column]) : L"";
+            text = text.substr(0, text.find_first_of(L"\r\n"));
+            list.SetItemText(index, column, text.c_str());
         }
     }
 }

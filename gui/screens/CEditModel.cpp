@@ -1,5 +1,6 @@
 #include "gui/screens/CEditModel.h"
 
+#include "device/DeviceOperation.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/Conversions.h"
 #include "gui/framework/hosting/Tav2UrxBasicDTMGUIResource.h"
@@ -20,13 +21,13 @@
 namespace {
 
 // The notification codes the main control routes itself.
-constexpr long kPollDone = 524;
-constexpr long kOperationCancelled = 523;
-constexpr long kPstScheduleApplied = 519;
-constexpr long kUploadDone = 501;
-constexpr long kDownloadFailed = -7;
-// The value of -7 that names the data set's download.
-constexpr int kDataSetDownload = 2;
+constexpr long kPollDone = DeviceNotice::NoticeOf(DeviceOperation::kPoll);
+constexpr long kOperationCancelled = DeviceNotice::NoticeOf(DeviceOperation::kCancel);
+constexpr long kPstScheduleApplied = DeviceNotice::NoticeOf(DeviceOperation::kWritePstSchedule);
+constexpr long kUploadDone = DeviceNotice::NoticeOf(DeviceOperation::kUpload);
+constexpr long kDownloadFailed = DeviceResult::kInvalidInput;
+// The value of kDownloadFailed that names the data set's download.
+constexpr int kDataSetDownload = DeviceOperation::kDownload;
 // The views that hear the upload and the PST schedule while not shown.
 constexpr long kPstView = 1;
 constexpr long kUrxSetupView = 6;
@@ -42,6 +43,17 @@ void ReadLong(CDeviceEditModelBase& model, Event* event)
         event->SetValue(ValueLong(value));
     } catch (...) {
         event->SetError(L"invalid value.");
+    }
+}
+
+// The success code of the operation a failure names by its number; -1 when the value is no number.
+long FailedOperationCode(const _bstr_t& value)
+{
+    try {
+        return DeviceNotice::NoticeOf(
+            CConversions::string_to_int(value.length() ? static_cast<const wchar_t*>(value) : L"", 10));
+    } catch (...) {
+        return -1;
     }
 }
 
@@ -148,7 +160,8 @@ void CEditModel::Update(long code, const _bstr_t& value)
         const long active = m_controller->GetActiveViewId();
         long pendingView = -1;
         if (m_controller->IsOperationPending() &&
-            (code < 0 || code == kOperationCancelled || code == m_controller->GetPendingOperationCode())) {
+            (code == kOperationCancelled || code == m_controller->GetPendingOperationCode() ||
+             (code < 0 && FailedOperationCode(value) == m_controller->GetPendingOperationCode()))) {
             pendingView = m_controller->GetPendingOperationViewId();
             m_controller->SetPendingOperation(false, -1, -1);
             if (pendingView != active) {

@@ -1,5 +1,6 @@
 #include "gui/screens/CFindStopsDlg.h"
 
+#include "device/DeviceOperation.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/Conversions.h"
 #include "gui/framework/CUIController.h"
@@ -10,11 +11,9 @@
 
 namespace {
 
-const wchar_t kFindStops[] = L"8";
-const wchar_t kCancel[] = L"23";
-const int kFindStopsDone = 508;
-const int kCancelled = 523;
-const int kOffline = 526;
+const int kFindStopsDone = DeviceNotice::NoticeOf(DeviceOperation::kFindStops);
+const int kCancelled = DeviceNotice::NoticeOf(DeviceOperation::kCancel);
+const int kOffline = DeviceNotice::NoticeOf(DeviceOperation::kGoOffline);
 
 // Each manual step's completion, forwarded to the open dialog.
 struct ManualStepDone {
@@ -22,10 +21,10 @@ struct ManualStepDone {
     int step;
 };
 const ManualStepDone kManualStepsDone[] = {
-    {509, CUrxGenDlg::kMoveLow},
-    {510, CUrxGenDlg::kMoveHigh},
-    {511, CUrxGenDlg::kRecordLow},
-    {531, CUrxGenDlg::kRecordHigh},
+    {DeviceNotice::NoticeOf(DeviceOperation::kMoveLow), CUrxGenDlg::kMoveLow},
+    {DeviceNotice::NoticeOf(DeviceOperation::kMoveHigh), CUrxGenDlg::kMoveHigh},
+    {DeviceNotice::NoticeOf(DeviceOperation::kRecordLow), CUrxGenDlg::kRecordLow},
+    {DeviceNotice::NoticeOf(DeviceOperation::kRecordHigh), CUrxGenDlg::kRecordHigh},
 };
 
 bool IsManualStep(int operation)
@@ -61,7 +60,7 @@ void CFindStopsDlg::UpdateAccess() { CAutotuneDlg::UpdateAccess(*this); }
 void CFindStopsDlg::DoStep(int step)
 {
     if (m_pController)
-        m_pController->SetValue(CConversions::int_to_string(step), _variant_t());
+        m_pController->SetValue(DeviceOperation::ItemKey(step).c_str(), _variant_t());
 }
 
 LRESULT CFindStopsDlg::OnStartFindStops(WORD, WORD, HWND, BOOL&)
@@ -78,7 +77,7 @@ LRESULT CFindStopsDlg::OnContinueFindStops(WORD, WORD, HWND, BOOL&)
 {
     if (!m_pController)
         return 0;
-    m_pController->SetValue(kFindStops, _variant_t());
+    m_pController->SetValue(DeviceOperation::ItemKey(DeviceOperation::kFindStops).c_str(), _variant_t());
     m_pController->SetPendingOperation(true, static_cast<int>(m_nViewId), kFindStopsDone);
     SaveOperationControlsState();
     SetStatus(L"Perform FindStops, please wait...");
@@ -90,7 +89,7 @@ LRESULT CFindStopsDlg::OnContinueFindStops(WORD, WORD, HWND, BOOL&)
 LRESULT CFindStopsDlg::OnCancelFindStops(WORD, WORD, HWND, BOOL&)
 {
     if (m_pController && m_pController->IsOperationPending()) {
-        m_pController->SetValue(kCancel, _variant_t());
+        m_pController->SetValue(DeviceOperation::ItemKey(DeviceOperation::kCancel).c_str(), _variant_t());
         SetStatus(L"FindStops Canceling...");
     } else {
         // Cancelled before Continue: nothing runs, the page goes back as after a cancel.
@@ -127,9 +126,9 @@ void CFindStopsDlg::OnNotify(long code, const _bstr_t& data)
             if (m_manualDialog)
                 ::PostMessageW(m_manualDialog, kManualStepResult, static_cast<WPARAM>(operation),
                                static_cast<LPARAM>(code));
-        } else if (operation == 8) {
-            SetStatus(code == -6 ? L"FindStops canceled by device!"
-                      : code == -2 ? L"Device is busy, please wait a moment!"
+        } else if (operation == DeviceOperation::kFindStops) {
+            SetStatus(code == DeviceResult::kProcessFailed ? L"FindStops canceled by device!"
+                      : code == DeviceResult::kBusy ? L"Device is busy, please wait a moment!"
                                    : L"");
         }
         return;

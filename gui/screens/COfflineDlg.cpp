@@ -1,6 +1,7 @@
 #include "gui/screens/COfflineDlg.h"
 
 #include "device/DataSetItem.h"
+#include "device/DeviceOperation.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/Conversions.h"
 #include "gui/framework/controls/CDtmComboBoxControl.h"
@@ -87,7 +88,8 @@ void COfflineDlg::Activate()
 void COfflineDlg::OnNotify(long code, const _bstr_t& value)
 {
     CApplicationViewCore::OnNotify(code, value);
-    if (code == 501 || code == 502)
+    if (code == DeviceNotice::NoticeOf(DeviceOperation::kUpload) ||
+        code == DeviceNotice::NoticeOf(DeviceOperation::kDownload))
         ApplyPressureUnit();
 }
 

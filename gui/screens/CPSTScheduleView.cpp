@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "device/DataSetItem.h"
+#include "device/DeviceOperation.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/Conversions.h"
 #include "gui/framework/controls/CDtmControlBase.h"
@@ -229,8 +230,9 @@ bool CPSTScheduleView::SendSchedule()
     PlanSchedule(planned, std::time(nullptr), interval, plan);
     WriteInt(m_pController, ItemKey<DataSetItem::kPstCycleDays>, plan.cycleDays);
     WriteInt(m_pController, ItemKey<DataSetItem::kPstCycleMinutes>, plan.cycleMinutes);
-    m_pController->SetValue(L"19", _variant_t());
-    m_pController->SetPendingOperation(true, static_cast<int>(m_nViewId), 519);
+    m_pController->SetValue(DeviceOperation::ItemKey(DeviceOperation::kWritePstSchedule).c_str(), _variant_t());
+    m_pController->SetPendingOperation(true, static_cast<int>(m_nViewId),
+                                       DeviceNotice::NoticeOf(DeviceOperation::kWritePstSchedule));
     return true;
 }
 
@@ -248,8 +250,8 @@ void CPSTScheduleView::OnApplyPSTSettings()
                           MB_ICONERROR | MB_OK);
         return;
     }
-    m_pController->SetValue(L"30", _variant_t());
-    StartPendingOperation(530);
+    m_pController->SetValue(DeviceOperation::ItemKey(DeviceOperation::kWritePstSettings).c_str(), _variant_t());
+    StartPendingOperation(DeviceNotice::NoticeOf(DeviceOperation::kWritePstSettings));
 }
 
 LRESULT CPSTScheduleView::OnIntervalKillFocus(WORD, WORD, HWND edit, BOOL&)
@@ -303,8 +305,19 @@ void CPSTScheduleView::WriteScheduleChanged(int changed)
                     [&] { WriteInt(m_pController, ItemKey<DataSetItem::kPstScheduleChanged>, changed); });
 }
 
+void CPSTScheduleView::TakeBackCrossedFrictionLimits()
+{
+    // The pair counts once for both pages that show it; whichever takes the flag back gives the count back.
+    if (!AreFrictionLimitsValid())
+        CatchAndLog(CODE_SITE(L"CPSTScheduleView::TakeBackCrossedFrictionLimits"), [&] {
+            CountInvalidInput(-1);
+            SetFrictionLimitsValid(true);
+        });
+}
+
 void CPSTScheduleView::ResetValidation()
 {
     CApplicationViewCore::ResetValidation();
+    TakeBackCrossedFrictionLimits();
     WriteScheduleChanged(0);
 }

@@ -65,6 +65,13 @@ protected:
     }
     LRESULT OnScheduleDateChanged(int, LPNMHDR header, BOOL&);
     void CheckFrictionLimits();
+    // The view's end: crossed friction limits counted in the DTM are taken back.
+    LRESULT OnDestroyMessage(UINT, WPARAM, LPARAM, BOOL& handled)
+    {
+        TakeBackCrossedFrictionLimits();
+        handled = FALSE;
+        return 0;
+    }
     // The schedule-changed item: the schedule edited but not applied (1) or not (0); a failed write is logged.
     void WriteScheduleChanged(int changed);
 
@@ -73,6 +80,7 @@ protected:
 private:
     // The schedule's items and operation 19; false when nothing was sent.
     bool SendSchedule();
+    void TakeBackCrossedFrictionLimits();
     bool IsInvalid(long controlId) const { return m_invalidControls.count(controlId) != 0; }
     Items m_items;
 };

@@ -1,6 +1,7 @@
 #include "gui/screens/CRetransmitDlg.h"
 
 #include "device/DataSetItem.h"
+#include "device/DeviceOperation.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/Conversions.h"
 #include "gui/framework/controls/CDtmTextControl.h"
@@ -39,7 +40,7 @@ const wchar_t* const kOutputCurrent = ItemKey<DataSetItem::kAnalogOutput>;
 const wchar_t* const kInvalidInputCount = ItemKey<DataSetItem::kInvalidInputCount>;
 const wchar_t kOutputRefused[] = L"Analog Output value must be within 3.2 and 22 or 0 for normal mode.";
 const wchar_t kRangeRefused[] = L"Retransmitter Range High must be more than Retransmitter Range Low by at least 5%.";
-constexpr long kModeChanged = 500;
+constexpr long kModeChanged = DeviceNotice::NoticeOf(DeviceOperation::kChangeMode);
 
 void WriteInvalidInputCount(IUIController& controller, int change)
 {

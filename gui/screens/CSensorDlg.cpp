@@ -1,6 +1,7 @@
 #include "gui/screens/CSensorDlg.h"
 
 #include "device/DataSetItem.h"
+#include "device/DeviceOperation.h"
 #include "foundation/CatchConvention.h"
 #include "gui/framework/controls/CDtmTextControl.h"
 #include "gui/framework/IUIController.h"
@@ -82,11 +83,11 @@ void CSensorDlg::OnNotify(long code, const _bstr_t& data)
 {
     CApplicationViewCore::OnNotify(code, data);
     switch (code) {
-    case 501:
-    case 502:
+    case DeviceNotice::NoticeOf(DeviceOperation::kUpload):
+    case DeviceNotice::NoticeOf(DeviceOperation::kDownload):
         UpdatePressureUnitLabels();
         break;
-    case 524:
+    case DeviceNotice::NoticeOf(DeviceOperation::kPoll):
         Refresh(-1);
         break;
     default:

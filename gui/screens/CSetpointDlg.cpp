@@ -1,5 +1,6 @@
 #include "gui/screens/CSetpointDlg.h"
 
+#include "device/DeviceOperation.h"
 #include "gui/framework/controls/CDtmButtonControl.h"
 #include "gui/framework/controls/CDtmProgressBarControl.h"
 #include "gui/framework/controls/CDtmTextControl.h"
@@ -10,11 +11,11 @@
 namespace {
 
 const wchar_t kCaption[] = L"Tav II URX HART";
-const int kFullOpenDone = 514;
-const int kFullCloseDone = 515;
-const int kPositionDone = 516;
-const int kCancelled = 523;
-const int kPollDone = 524;
+const int kFullOpenDone = DeviceNotice::NoticeOf(DeviceOperation::kSetpointFullOpen);
+const int kFullCloseDone = DeviceNotice::NoticeOf(DeviceOperation::kSetpointFullClose);
+const int kPositionDone = DeviceNotice::NoticeOf(DeviceOperation::kSetpointPosition);
+const int kCancelled = DeviceNotice::NoticeOf(DeviceOperation::kCancel);
+const int kPollDone = DeviceNotice::NoticeOf(DeviceOperation::kPoll);
 
 enum : long {
     kPosition = 10,

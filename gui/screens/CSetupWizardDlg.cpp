@@ -1,5 +1,6 @@
 #include "gui/screens/CSetupWizardDlg.h"
 
+#include "device/DeviceOperation.h"
 #include "foundation/Conversions.h"
 #include "gui/framework/controls/CDtmComboBoxControl.h"
 #include "gui/framework/controls/CDtmTextControl.h"
@@ -10,28 +11,26 @@
 
 namespace {
 
-const wchar_t kCancel[] = L"23";
-const int kCancelled = 523;
-const int kOffline = 526;
+const int kCancelled = DeviceNotice::NoticeOf(DeviceOperation::kCancel);
+const int kOffline = DeviceNotice::NoticeOf(DeviceOperation::kGoOffline);
 // Apply Mode and Start.
 const unsigned char kReady = 3;
 
 // The steps in their order; each completion's text names the next step.
 struct StepRow {
-    const wchar_t* operationTag;
+    long operation;
     const wchar_t* runningText;
     const wchar_t* nextPrompt;
-    long completionCode;
     const wchar_t* completionText;
 };
 const StepRow kStepRows[] = {
-    {L"5", L"Writing parameters...", L"Press Continue to run FindStops.", 505,
+    {DeviceOperation::kWriteIdentityTexts, L"Writing parameters...", L"Press Continue to run FindStops.",
      L"Write Parameters completed.\nPress Continue to run FindStops."},
-    {L"8", L"FindStops is running...", L"Press Continue to run Autotune.", 508,
+    {DeviceOperation::kFindStops, L"FindStops is running...", L"Press Continue to run Autotune.",
      L"FindStops completed.\nPress Continue to run Autotune."},
-    {L"12", L"Autotune is running...", L"Press Continue to Reset.", 512,
+    {DeviceOperation::kAutotune, L"Autotune is running...", L"Press Continue to Reset.",
      L"Autotune completed.\nPress Continue to run Reset."},
-    {L"6", L"Resetting...", L"", 506, L"Reset completed."},
+    {DeviceOperation::kRestoreDefaults, L"Resetting...", L"", L"Reset completed."},
 };
 
 // What a -6 failure of a step that the device may cancel shows.
@@ -40,11 +39,14 @@ struct CancelledByDevice {
     const wchar_t* text;
 };
 const CancelledByDevice kCancelledByDevice[] = {
-    {8, L"FindStops canceled by device!\nPress Continue to run Autotune."},
-    {12, L"Autotune canceled by device!\nPress Continue to Reset."},
+    {DeviceOperation::kFindStops, L"FindStops canceled by device!\nPress Continue to run Autotune."},
+    {DeviceOperation::kAutotune, L"Autotune canceled by device!\nPress Continue to Reset."},
 };
 
-bool IsWriteOrReset(const _bstr_t& tag) { return tag == _bstr_t(L"5") || tag == _bstr_t(L"6"); }
+bool IsWriteOrReset(long operation)
+{
+    return operation == DeviceOperation::kWriteIdentityTexts || operation == DeviceOperation::kRestoreDefaults;
+}
 
 } // namespace
 
@@ -57,7 +59,7 @@ LRESULT CSetupWizardDlg::OnInitDialogMessage(UINT, WPARAM, LPARAM, BOOL&)
     ApplyOperationControlsState(m_savedOperationMask, true);
     m_steps.clear();
     for (const StepRow& row : kStepRows)
-        m_steps.push_back(WizardStep{row.operationTag, row.runningText, row.nextPrompt});
+        m_steps.push_back(WizardStep{row.operation, row.runningText, row.nextPrompt});
     FillStack();
     m_requiredModeMask = kModeSetup;
     ScrollControlIntoView(IDC_SETUPWIZARD_GROUP);
@@ -104,10 +106,8 @@ void CSetupWizardDlg::ShowReady()
 
 bool CSetupWizardDlg::RunStep(const WizardStep& step)
 {
-    const _bstr_t tag = step.operationTag;
-    m_pController->SetValue(tag, _variant_t());
-    m_pController->SetPendingOperation(true, static_cast<int>(m_nViewId),
-                                       500 + CConversions::string_to_int(static_cast<const wchar_t*>(tag), 10));
+    m_pController->SetValue(DeviceOperation::ItemKey(step.operation).c_str(), _variant_t());
+    m_pController->SetPendingOperation(true, static_cast<int>(m_nViewId), DeviceNotice::NoticeOf(step.operation));
     SetStatus(step.runningText);
     return true;
 }
@@ -131,7 +131,7 @@ LRESULT CSetupWizardDlg::OnContinue(WORD, WORD, HWND, BOOL&)
     for (int item : {IDC_SETUPWIZARD_CONTINUE, IDC_SETUPWIZARD_SKIP, static_cast<int>(kItemApplyMode)})
         ::EnableWindow(::GetDlgItem(m_hWnd, item), FALSE);
     // The write and the reset cannot be cancelled.
-    if (IsWriteOrReset(step->operationTag))
+    if (IsWriteOrReset(step->operation))
         ::EnableWindow(::GetDlgItem(m_hWnd, IDC_SETUPWIZARD_CANCEL), FALSE);
     RunStep(*step);
     m_stack.pop_back();
@@ -156,7 +156,7 @@ LRESULT CSetupWizardDlg::OnSkip(WORD, WORD, HWND, BOOL&)
 LRESULT CSetupWizardDlg::OnCancel(WORD, WORD, HWND, BOOL&)
 {
     if (m_pController && m_pController->IsOperationPending()) {
-        m_pController->SetValue(kCancel, _variant_t());
+        m_pController->SetValue(DeviceOperation::ItemKey(DeviceOperation::kCancel).c_str(), _variant_t());
         SetStatus(L"Operation Canceling...");
     } else {
         // Nothing runs: the wizard starts again, as after a cancel.
@@ -171,23 +171,23 @@ void CSetupWizardDlg::OnNotify(long code, const _bstr_t& data)
     if (code < 0) {
         const int operation =
             CConversions::string_to_int(data.length() ? static_cast<const wchar_t*>(data) : L"", 10);
-        if (code == -6) {
+        if (code == DeviceResult::kProcessFailed) {
             for (const CancelledByDevice& cancelled : kCancelledByDevice)
                 if (cancelled.operation == operation)
                     SetStatus(cancelled.text);
         } else {
-            SetStatus(code == -2 ? L"Device is busy, please wait a moment!" : L"");
+            SetStatus(code == DeviceResult::kBusy ? L"Device is busy, please wait a moment!" : L"");
         }
         return;
     }
     for (const StepRow& row : kStepRows) {
-        if (row.completionCode != code)
+        if (DeviceNotice::NoticeOf(row.operation) != code)
             continue;
-        if (code == 505)
+        if (code == DeviceNotice::NoticeOf(DeviceOperation::kWriteIdentityTexts))
             // Tag, descriptor and message as the device now holds them.
             Refresh(-1);
         SetStatus(row.completionText);
-        if (code == 506)
+        if (code == DeviceNotice::NoticeOf(DeviceOperation::kRestoreDefaults))
             ShowReady();
         else
             ApplyOperationControlsState(m_savedOperationMask, true);

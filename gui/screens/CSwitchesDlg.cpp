@@ -1,6 +1,7 @@
 #include "gui/screens/CSwitchesDlg.h"
 
 #include "device/DataSetItem.h"
+#include "device/DeviceOperation.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/Conversions.h"
 #include "gui/framework/controls/CDtmComboBoxControl.h"
@@ -85,6 +86,6 @@ void CSwitchesDlg::Activate()
 void CSwitchesDlg::OnNotify(long code, const _bstr_t& data)
 {
     CApplicationViewCore::OnNotify(code, data);
-    if (code == 501)
+    if (code == DeviceNotice::NoticeOf(DeviceOperation::kUpload))
         UpdateSwitchValueAccess();
 }

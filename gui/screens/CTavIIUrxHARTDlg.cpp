@@ -1,6 +1,7 @@
 #include "gui/screens/CTavIIUrxHARTDlg.h"
 
 #include "device/DataSetItem.h"
+#include "device/DeviceOperation.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/Conversions.h"
 #include "gui/framework/controls/CDtmProgressBarControl.h"
@@ -101,12 +102,12 @@ void CTavIIUrxHARTDlg::OnNotify(long code, const _bstr_t& data)
 {
     CApplicationViewCore::OnNotify(code, data);
     switch (code) {
-    case 501:
-    case 502:
+    case DeviceNotice::NoticeOf(DeviceOperation::kUpload):
+    case DeviceNotice::NoticeOf(DeviceOperation::kDownload):
         UpdatePressureScales(*this, m_pressureUnit);
         UpdateTripIndicator();
         break;
-    case 524:
+    case DeviceNotice::NoticeOf(DeviceOperation::kPoll):
         UpdatePressureScales(*this, m_pressureUnit);
         UpdateTripIndicator();
         RefreshControls(10, 13);

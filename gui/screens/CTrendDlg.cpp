@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "device/DataSetItem.h"
+#include "device/DeviceOperation.h"
 #include "foundation/CatchConvention.h"
 #include "gui/framework/controls/CDtmStaticTextControl.h"
 #include "gui/framework/IUIController.h"
@@ -24,9 +25,9 @@ const struct {
     float to;
     const wchar_t* title;
 } kPressureAxes[] = {
-    {6, 100, L"psi"},
-    {7, 10, L"bar"},
-    {12, 1000, L"kpa"},
+    {kUnitPsi, 100, L"psi"},
+    {kUnitBar, 10, L"bar"},
+    {kUnitKpa, 1000, L"kpa"},
 };
 
 } // namespace
@@ -117,7 +118,8 @@ void CTrendDlg::OnNotify(long code, const _bstr_t& data)
     CApplicationViewCore::OnNotify(code, data);
     if (!m_pController)
         return;
-    if (code == 501 || code == 502) {
+    if (code == DeviceNotice::NoticeOf(DeviceOperation::kUpload) ||
+        code == DeviceNotice::NoticeOf(DeviceOperation::kDownload)) {
         CatchAndLog(CODE_SITE(L"CTrendDlg::OnNotify"), [&] {
             _variant_t unit = m_pController->GetValue(ItemKey<DataSetItem::kReportedPressureUnit>);
             unit.ChangeType(VT_I4);
@@ -126,7 +128,7 @@ void CTrendDlg::OnNotify(long code, const _bstr_t& data)
                 SetPressureAxis(m_pressureUnit);
             }
         });
-    } else if (code == 524) {
+    } else if (code == DeviceNotice::NoticeOf(DeviceOperation::kPoll)) {
         // A value that cannot be read ends the steps: the sample is not taken.
         CatchAndLog(CODE_SITE(L"CTrendDlg::OnNotify"), [&] {
             CApplicationViewCore::Refresh(kControlPosition);

@@ -1,5 +1,6 @@
 #include "gui/screens/CTuningDataDlg.h"
 
+#include "device/DeviceOperation.h"
 #include "gui/framework/controls/CDtmButtonControl.h"
 #include "gui/framework/controls/CDtmTextControl.h"
 #include "gui/framework/CUIController.h"
@@ -8,8 +9,8 @@
 
 namespace {
 
-const int kWriteDone = 513;
-const int kReadDone = 528;
+const int kWriteDone = DeviceNotice::NoticeOf(DeviceOperation::kWritePidParameters);
+const int kReadDone = DeviceNotice::NoticeOf(DeviceOperation::kReadPidParameters);
 
 struct TextItems {
     long controlId;

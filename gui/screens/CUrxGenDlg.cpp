@@ -1,5 +1,6 @@
 #include "gui/screens/CUrxGenDlg.h"
 
+#include "device/DeviceOperation.h"
 #include "gui/framework/hosting/GuiModule.h"
 
 namespace {
@@ -91,8 +92,8 @@ LRESULT CUrxGenDlg::OnStepResult(UINT, WPARAM step, LPARAM result, BOOL&)
 {
     const long code = static_cast<long>(result);
     if (code < 0) {
-        SetText(code == -6 ? L"Manual Find Stops Failed!"
-                : code == -2 ? L"Device is busy, please wait a moment!"
+        SetText(code == DeviceResult::kProcessFailed ? L"Manual Find Stops Failed!"
+                : code == DeviceResult::kBusy ? L"Device is busy, please wait a moment!"
                              : L"FindStops canceled by device!");
         EnableButtons(true, false, false);
         return 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The modal dialog "Manual Find Stops": walks the user through moving the valve to its low stop,
 // recording it, moving it to its high stop and recording that, one device operation per step.
+#include "device/DeviceOperation.h"
 #include "gui/screens/IManualStops.h"
 #include "gui/screens/resources/CUrxGenDlgResource.h"
 #include "platform/win/DialogImplSafe.h"
@@ -12,10 +13,10 @@ public:
 
     // The steps of the procedure (the device operations) and the step flags' bits.
     enum Step : int {
-        kMoveLow = 9,
-        kMoveHigh = 10,
-        kRecordLow = 11,
-        kRecordHigh = 31,
+        kMoveLow = DeviceOperation::kMoveLow,
+        kMoveHigh = DeviceOperation::kMoveHigh,
+        kRecordLow = DeviceOperation::kRecordLow,
+        kRecordHigh = DeviceOperation::kRecordHigh,
     };
     enum StepFlag : int {
         kLowReached = 1,

@@ -1,5 +1,6 @@
 #include "gui/screens/CUrxPSTDlg.h"
 
+#include "device/DeviceOperation.h"
 #include "gui/framework/IUIController.h"
 #include "gui/framework/UIHelpers.h"
 #include "gui/screens/CViewControlTable.h"
@@ -7,6 +8,11 @@
 #include "gui/screens/ShowDiagGraph.h"
 
 namespace {
+
+// The interval's control and the range of the PST settings' controls in the table.
+constexpr long kIntervalControl = 22;
+constexpr unsigned kFirstSettingControl = 10;
+constexpr unsigned kLastSettingControl = 21;
 
 // In the order the controls are registered.
 const ViewControlRow kControls[] = {
@@ -19,11 +25,14 @@ const ViewControlRow kControls[] = {
     {16, ViewControlKind::Text, IDC_URXPST_FRICTION_HIGH, IDC_URXPST_FRICTION_HIGH_ICON, IDC_URXPST_FRICTION_HIGH_UNIT},
     {17, ViewControlKind::Text, IDC_URXPST_BREAKOUT, IDC_URXPST_BREAKOUT_ICON, IDC_URXPST_BREAKOUT_UNIT},
     {18, ViewControlKind::Text, IDC_URXPST_DROOP, IDC_URXPST_DROOP_ICON, IDC_URXPST_DROOP_UNIT},
-    {22, ViewControlKind::Text, IDC_URXPST_INTERVAL, IDC_URXPST_INTERVAL_ICON, 0},
+    {kIntervalControl, ViewControlKind::Text, IDC_URXPST_INTERVAL, IDC_URXPST_INTERVAL_ICON, 0},
     {19, ViewControlKind::Check, IDC_URXPST_FREEZE_DO, 0, 0},
     {20, ViewControlKind::Check, IDC_URXPST_FREEZE_AO, 0, 0},
     {21, ViewControlKind::Check, IDC_URXPST_SCHEDULE_ENABLE, 0, 0},
 };
+
+const DiagnosticsButtons kDiagnosticsButtons = {IDC_URXPST_PST,     IDC_URXPST_RESULT,  IDC_URXPST_PERFORM,
+                                                IDC_URXPST_LOADPST, IDC_URXPST_LOADURX, IDC_URXPST_LOADFILE};
 
 } // namespace
 
@@ -89,27 +98,9 @@ void CUrxPSTDlg::ShowOnlineRequirement(bool satisfied)
         ::EnableWindow(::GetDlgItem(m_hWnd, item), satisfied);
 }
 
-LRESULT CUrxPSTDlg::OnPerformDiagnostics(WORD, WORD, HWND, BOOL&)
+LRESULT CUrxPSTDlg::OnDiagnosticsButton(WORD, WORD id, HWND, BOOL&)
 {
-    PerformDiagnostics(*this, IDC_URXPST_PST, IDC_URXPST_RESULT);
-    return 0;
-}
-
-LRESULT CUrxPSTDlg::OnLoadCurrentPST(WORD, WORD, HWND, BOOL&)
-{
-    StartDiagnosticsOperation(*this, L"27", 527);
-    return 0;
-}
-
-LRESULT CUrxPSTDlg::OnLoadUrxData(WORD, WORD, HWND, BOOL&)
-{
-    StartDiagnosticsOperation(*this, L"33", 533);
-    return 0;
-}
-
-LRESULT CUrxPSTDlg::OnLoadFromFile(WORD, WORD, HWND, BOOL&)
-{
-    LoadRecordFromFile(m_hWnd);
+    RunDiagnosticsButton(*this, kDiagnosticsButtons, id);
     return 0;
 }
 
@@ -118,22 +109,22 @@ void CUrxPSTDlg::OnNotify(long code, const _bstr_t& data)
     CApplicationViewCore::OnNotify(code, data);
     const auto restore = [&] { ApplyOperationControlsState(m_savedOperationMask, true); };
     switch (code) {
-    case 501:
+    case DeviceNotice::NoticeOf(DeviceOperation::kUpload):
         UpdatePressureUnits();
         ShowNextPSTTime();
         break;
-    case 502:
+    case DeviceNotice::NoticeOf(DeviceOperation::kDownload):
         UpdatePressureUnits();
         break;
-    case 519:
+    case DeviceNotice::NoticeOf(DeviceOperation::kWritePstSchedule):
         ShowNextPSTTime();
         WriteScheduleChanged(0);
         restore();
-        Refresh(22);
+        Refresh(kIntervalControl);
         break;
-    case 530:
+    case DeviceNotice::NoticeOf(DeviceOperation::kWritePstSettings):
         restore();
-        RefreshControls(10, 21);
+        RefreshControls(kFirstSettingControl, kLastSettingControl);
         break;
     default:
         HandleDiagnosticsCompletion(*this, IDC_URXPST_RESULT, code, data);

@@ -22,12 +22,13 @@ public:
 
     BEGIN_MSG_MAP(CUrxPSTDlg)
         MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialogMessage)
+        MESSAGE_HANDLER(WM_DESTROY, OnDestroyMessage)
         MESSAGE_HANDLER(kShowPSTSummaryMessage, OnShowSummary)
         MESSAGE_HANDLER(kShowDiagGraphMessage, OnShowGraph)
-        COMMAND_ID_HANDLER(IDC_URXPST_PERFORM, OnPerformDiagnostics)
-        COMMAND_ID_HANDLER(IDC_URXPST_LOADPST, OnLoadCurrentPST)
-        COMMAND_ID_HANDLER(IDC_URXPST_LOADURX, OnLoadUrxData)
-        COMMAND_ID_HANDLER(IDC_URXPST_LOADFILE, OnLoadFromFile)
+        COMMAND_ID_HANDLER(IDC_URXPST_PERFORM, OnDiagnosticsButton)
+        COMMAND_ID_HANDLER(IDC_URXPST_LOADPST, OnDiagnosticsButton)
+        COMMAND_ID_HANDLER(IDC_URXPST_LOADURX, OnDiagnosticsButton)
+        COMMAND_ID_HANDLER(IDC_URXPST_LOADFILE, OnDiagnosticsButton)
         COMMAND_ID_HANDLER(IDC_URXPST_APPLY_SCHEDULE, OnApplyScheduleCommand)
         COMMAND_ID_HANDLER(IDC_URXPST_APPLY_SETTINGS, OnApplySettingsCommand)
         COMMAND_HANDLER(IDC_URXPST_INTERVAL, EN_KILLFOCUS, OnIntervalKillFocus)
@@ -54,9 +55,6 @@ private:
     LRESULT OnInitDialogMessage(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnShowSummary(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnShowGraph(UINT, WPARAM, LPARAM lParam, BOOL&);
-    LRESULT OnPerformDiagnostics(WORD, WORD, HWND, BOOL&);
-    LRESULT OnLoadCurrentPST(WORD, WORD, HWND, BOOL&);
-    LRESULT OnLoadUrxData(WORD, WORD, HWND, BOOL&);
-    LRESULT OnLoadFromFile(WORD, WORD, HWND, BOOL&);
+    LRESULT OnDiagnosticsButton(WORD, WORD id, HWND, BOOL&);
     void EnableScheduleAndTest(BOOL enable);
 };

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "device/DataSetItem.h"
+#include "device/DeviceOperation.h"
 #include "gui/framework/controls/CBitEnumItem.h"
 #include "gui/framework/controls/CDtmBitEnumControl.h"
 #include "gui/framework/CUIController.h"
@@ -123,23 +124,23 @@ void CUrxSetupDlg::OnNotify(long code, const _bstr_t& data)
 {
     CApplicationViewCore::OnNotify(code, data);
     switch (code) {
-    case 500:
+    case DeviceNotice::NoticeOf(DeviceOperation::kChangeMode):
         ApplyOperationControlsState(m_savedOperationMask, true);
         break;
-    case 501:
+    case DeviceNotice::NoticeOf(DeviceOperation::kUpload):
         UpdatePressureUnits();
         ShowNextPSTTime();
         break;
-    case 502:
+    case DeviceNotice::NoticeOf(DeviceOperation::kDownload):
         UpdatePressureUnits();
         break;
-    case 519:
+    case DeviceNotice::NoticeOf(DeviceOperation::kWritePstSchedule):
         ShowNextPSTTime();
         WriteScheduleChanged(0);
         ApplyOperationControlsState(m_savedOperationMask, true);
         Refresh(kInterval);
         break;
-    case 530:
+    case DeviceNotice::NoticeOf(DeviceOperation::kWritePstSettings):
         ApplyOperationControlsState(m_savedOperationMask, true);
         RefreshControls(10, 21);
         break;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "device/DataSetItem.h"
+#include "device/DeviceOperation.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/Conversions.h"
 #include "gui/framework/CApplicationViewCore.h"
@@ -24,10 +25,11 @@ _bstr_t BuildPSTResultText(IUIController* controller)
 {
     if (!controller)
         return _bstr_t(L"");
-    long unit = 6;
+    long unit = kUnitPsi;
     CatchAndLog(CODE_SITE(L"BuildPSTResultText"),
                 [&] { unit = ReadItemInteger(controller, ItemKey<DataSetItem::kReportedPressureUnit>); });
-    const std::wstring name = static_cast<const wchar_t*>(GetPressureUnitName(unit));
+    // The result text's own unit words, not the unit names of the pages.
+    const std::wstring name = unit == kUnitBar ? L"bar" : unit == kUnitKpa ? L"kpa" : L"psi";
     bool passed = false;
     CatchAndLog(CODE_SITE(L"BuildPSTResultText"),
                 [&] { passed = ReadItemInteger(controller, ItemKey<DataSetItem::kPstPassed>) == 0; });
@@ -35,7 +37,7 @@ _bstr_t BuildPSTResultText(IUIController* controller)
     const struct {
         const wchar_t* label;
         const wchar_t* tag;
-        bool seconds;
+        bool rate;
     } rows[] = {
         {L"Friction", ItemKey<DataSetItem::kPstFriction>, false},
         {L"LSpringRange", ItemKey<DataSetItem::kPstLowerSpringRange>, false},
@@ -50,8 +52,8 @@ _bstr_t BuildPSTResultText(IUIController* controller)
         _bstr_t value(L"");
         CatchAndLog(CODE_SITE(L"BuildPSTResultText"),
                     [&] { value = ReadItemText(controller, row.tag); });
-        text += std::wstring(L"\r\n") + row.label + L" = " + static_cast<const wchar_t*>(value) + L" " +
-                (row.seconds ? std::wstring(L"sec") : name);
+        text += std::wstring(L"\r\n") + row.label + L" = " + static_cast<const wchar_t*>(value) + L" " + name +
+                (row.rate ? L"/sec" : L"");
     }
     if (text.size() > 511)
         text.resize(511);
@@ -89,61 +91,83 @@ void LoadRecordFromFile(HWND owner)
                    picker.GetRecordType());
 }
 
+std::unique_ptr<CDiagGraph> BuildFileRecordGraph(HWND owner, const _bstr_t& file, const _bstr_t& tag,
+                                                 const _bstr_t& deviceId, const _bstr_t& timeStamp,
+                                                 const _bstr_t& type, _bstr_t& refusal)
+{
+    refusal = L"";
+    CVelkUrxDataFileSvr server;
+    server.SetFilePath(file);
+    if (server.OpenFile(CVelkUrxDataFileSvr::OpenMode::Load)) {
+        refusal = kFileEmptyText;
+        return nullptr;
+    }
+    if (!server.CheckFileId()) {
+        refusal = kFileIncompatibleText;
+        return nullptr;
+    }
+    std::vector<_bstr_t> exhaustPressures, exhaustPositions, fillPressures, fillPositions;
+    std::vector<long> values;
+    if (!server.ReadRecord(tag, deviceId, type, timeStamp, exhaustPressures, exhaustPositions, fillPressures,
+                           fillPositions, values)) {
+        refusal = kRecordUnreadableText;
+        return nullptr;
+    }
+    server.Close();
+    if (values.size() < CVelkUrxDataFileSvr::kValueCount)
+        return nullptr;
+    // Pairs only as far as both lists of a curve go; one text built in place, not a BSTR per sample.
+    auto curve = [](const std::vector<_bstr_t>& pressures, const std::vector<_bstr_t>& positions) {
+        auto add = [](std::wstring& text, const _bstr_t& piece) {
+            text += L'@';
+            if (piece.length())
+                text.append(static_cast<const wchar_t*>(piece), piece.length());
+        };
+        std::wstring text;
+        for (size_t i = 0; i < pressures.size() && i < positions.size(); ++i) {
+            add(text, pressures[i]);
+            add(text, positions[i]);
+        }
+        return _bstr_t(text.c_str());
+    };
+    auto graph = std::make_unique<CDiagGraph>(owner);
+    graph->ParseCurve(true, curve(fillPressures, fillPositions));
+    fillPressures.clear();
+    fillPositions.clear();
+    graph->ParseCurve(false, curve(exhaustPressures, exhaustPositions));
+    graph->SetTiming(values[12], values[13]);
+    // The file's column order back into the graph's record order.
+    const size_t order[] = {1, 2, 5, 4, 6, 7, 8, 9, 10, 3, 11, 12, 13, 14, 15};
+    CDiagGraph::RecordValues record = {};
+    record[0] = static_cast<int>(
+        CConversions::string_to_ulong(deviceId.length() ? static_cast<const wchar_t*>(deviceId) : L"", 10));
+    for (size_t k = 0; k < 15; ++k)
+        record[k + 1] = values[order[k]];
+    graph->SetRecord(values[0] == 1 ? CDiagGraph::kRecordPst : CDiagGraph::kRecordUrx, tag, record);
+    return graph;
+}
+
 void ShowFileRecord(HWND owner, const _bstr_t& file, const _bstr_t& tag, const _bstr_t& deviceId,
                     const _bstr_t& timeStamp, const _bstr_t& type)
 {
     std::unique_ptr<CDiagGraph> graph;
     RunFileOperation(owner, [&] {
-        CVelkUrxDataFileSvr server;
-        server.SetFilePath(file);
-        if (server.OpenFile(CVelkUrxDataFileSvr::OpenMode::Load)) {
-            ShowDiagnosticsError(owner, kFileEmptyText);
-            return;
-        }
-        if (!server.CheckFileId()) {
-            ShowDiagnosticsError(owner, kFileIncompatibleText);
-            return;
-        }
-        std::vector<_bstr_t> exhaustPressures, exhaustPositions, fillPressures, fillPositions;
-        std::vector<long> values;
-        if (!server.ReadRecord(tag, deviceId, type, timeStamp, exhaustPressures, exhaustPositions, fillPressures,
-                               fillPositions, values)) {
-            ShowDiagnosticsError(owner, kRecordUnreadableText);
-            return;
-        }
-        server.Close();
-        if (values.size() < CVelkUrxDataFileSvr::kValueCount)
-            return;
-        // Pairs only as far as both lists of a curve go.
-        auto curve = [](const std::vector<_bstr_t>& pressures, const std::vector<_bstr_t>& positions) {
-            _bstr_t text(L"");
-            for (size_t i = 0; i < pressures.size() && i < positions.size(); ++i)
-                text += _bstr_t(L"@") + pressures[i] + L"@" + positions[i];
-            return text;
-        };
-        graph = std::make_unique<CDiagGraph>(owner);
-        graph->ParseCurve(true, curve(fillPressures, fillPositions));
-        graph->ParseCurve(false, curve(exhaustPressures, exhaustPositions));
-        graph->SetTiming(values[12], values[13]);
-        // The file's column order back into the graph's record order.
-        const size_t order[] = {1, 2, 5, 4, 6, 7, 8, 9, 10, 3, 11, 12, 13, 14, 15};
-        CDiagGraph::RecordValues record = {};
-        record[0] = static_cast<int>(CConversions::string_to_ulong(deviceId.length() ? static_cast<const wchar_t*>(deviceId) : L"", 10));
-        for (size_t k = 0; k < 15; ++k)
-            record[k + 1] = values[order[k]];
-        graph->SetRecord(values[0] == 1 ? CDiagGraph::kRecordPst : CDiagGraph::kRecordUrx, tag, record);
+        _bstr_t refusal;
+        graph = BuildFileRecordGraph(owner, file, tag, deviceId, timeStamp, type, refusal);
+        if (refusal.length())
+            ShowDiagnosticsError(owner, refusal);
     });
     if (graph)
         graph->Run(GuiModule());
 }
 
-void StartDiagnosticsOperation(CApplicationViewCore& view, const wchar_t* item, int pendingCode)
+void StartDiagnosticsOperation(CApplicationViewCore& view, long operation)
 {
     IUIController* controller = view.GetController();
     if (!controller)
         return;
-    controller->SetValue(item, _variant_t());
-    view.StartPendingOperation(pendingCode);
+    controller->SetValue(DeviceOperation::ItemKey(operation).c_str(), _variant_t());
+    view.StartPendingOperation(DeviceNotice::NoticeOf(operation));
 }
 
 void PerformDiagnostics(CApplicationViewCore& view, int pstId, int resultId)
@@ -151,8 +175,23 @@ void PerformDiagnostics(CApplicationViewCore& view, int pstId, int resultId)
     if (!view.GetController())
         return;
     const bool pst = ::IsDlgButtonChecked(view.GetHwnd(), pstId) == BST_CHECKED;
-    StartDiagnosticsOperation(view, pst ? L"4" : L"3", pst ? 504 : 503);
+    StartDiagnosticsOperation(view, pst ? DeviceOperation::kPartialStrokeTest : DeviceOperation::kValveTest);
     ::SetDlgItemTextW(view.GetHwnd(), resultId, pst ? L"Perform PST, please waiting..." : L"Perform TBT, please waiting...");
+}
+
+bool RunDiagnosticsButton(CApplicationViewCore& view, const DiagnosticsButtons& buttons, int id)
+{
+    if (id == buttons.perform)
+        PerformDiagnostics(view, buttons.pstChoice, buttons.result);
+    else if (id == buttons.loadPst)
+        StartDiagnosticsOperation(view, DeviceOperation::kLoadPstData);
+    else if (id == buttons.loadUrx)
+        StartDiagnosticsOperation(view, DeviceOperation::kLoadUrxData);
+    else if (id == buttons.loadFile)
+        LoadRecordFromFile(view.GetHwnd());
+    else
+        return false;
+    return true;
 }
 
 bool HandleDiagnosticsCompletion(CApplicationViewCore& view, int resultId, long code, const _bstr_t& data)
@@ -164,16 +203,16 @@ bool HandleDiagnosticsCompletion(CApplicationViewCore& view, int resultId, long 
     };
     const auto restore = [&] { view.ApplyOperationControlsState(view.GetSavedOperationMask(), true); };
     switch (code) {
-    case 503:
+    case DeviceNotice::NoticeOf(DeviceOperation::kValveTest):
         restore();
         showResult(L"TBT Completed.");
         return true;
-    case 504:
+    case DeviceNotice::NoticeOf(DeviceOperation::kPartialStrokeTest):
         showResult(BuildPSTResultText(controller));
         restore();
         ::PostMessageW(page, kShowPSTSummaryMessage, 0, 0);
         return true;
-    case 527: {
+    case DeviceNotice::NoticeOf(DeviceOperation::kLoadPstData): {
         _bstr_t line(L"");
         CatchAndLog(CODE_SITE(L"HandleDiagnosticsCompletion"),
                     [&] { line = BuildPerformedTimeLine(controller, std::time(nullptr)); });
@@ -182,7 +221,7 @@ bool HandleDiagnosticsCompletion(CApplicationViewCore& view, int resultId, long 
         ::PostMessageW(page, kShowDiagGraphMessage, 0, 0);
         return true;
     }
-    case 533:
+    case DeviceNotice::NoticeOf(DeviceOperation::kLoadUrxData):
         restore();
         ::PostMessageW(page, kShowDiagGraphMessage, 0, 1);
         return true;
@@ -190,10 +229,10 @@ bool HandleDiagnosticsCompletion(CApplicationViewCore& view, int resultId, long 
         if (code >= 0)
             return false;
         switch (CConversions::string_to_int(data.length() ? static_cast<const wchar_t*>(data) : L"", 10)) {
-        case 3:
+        case DeviceOperation::kValveTest:
             showResult(L"TBT Canceled.");
             break;
-        case 4:
+        case DeviceOperation::kPartialStrokeTest:
             showResult(L"PST Canceled.");
             break;
         default:

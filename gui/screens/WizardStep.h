@@ -3,7 +3,7 @@
 #include <comutil.h>
 
 struct WizardStep {
-    _bstr_t operationTag;  // the operation number, written as an item to start the step
+    long operation;        // written as an item (its number) to start the step
     _bstr_t runningText;   // while the step runs
     _bstr_t nextPrompt;    // when the step is skipped
 };

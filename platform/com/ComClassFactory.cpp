@@ -1,6 +1,6 @@
 #include "ComClassFactory.h"
 
-#include "ComModule.h"
+#include "ComModuleServices.h"
 #include "HResultFromException.h"
 
 CComClassFactory::CComClassFactory(CreateFunction create) : m_create(create) { ComModuleLock(); }

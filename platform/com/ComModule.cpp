@@ -18,6 +18,13 @@ LONG ComModuleLockCount() { return InterlockedCompareExchange(&g_lockCount, 0, 0
 
 CComDllModule* ComModule() { return g_module; }
 
+std::optional<std::wstring> LiveComModulePath()
+{
+    if (!g_module)
+        return std::nullopt;
+    return g_module->GetModulePath();
+}
+
 CComDllModule::CComDllModule(const ComObjectEntry* objects, const wchar_t* appId, std::vector<UINT> moduleScripts,
                              ComProxyHooks proxy)
     : m_objects(objects), m_appId(appId ? appId : L""), m_moduleScripts(std::move(moduleScripts)), m_proxy(proxy)

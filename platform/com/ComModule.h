@@ -8,10 +8,7 @@
 #include <utility>
 #include <vector>
 
-// Every live object and server lock counts; DllCanUnloadNow answers from it.
-LONG ComModuleLock();
-LONG ComModuleUnlock();
-LONG ComModuleLockCount();
+#include "ComModuleServices.h"
 
 struct ComCategoryEntry {
     const CATID* catid;  // null ends the map

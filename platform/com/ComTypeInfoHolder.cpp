@@ -2,7 +2,7 @@
 
 #include <oleauto.h>
 
-#include "ComModule.h"
+#include "ComModuleServices.h"
 
 namespace {
 std::mutex g_loadedLock;
@@ -15,9 +15,10 @@ HRESULT CComTypeInfoHolder::Load(ITypeInfo** info)
     if (!m_info) {
         ITypeLib* library = nullptr;
         HRESULT hr = LoadRegTypeLib(*m_libid, m_major, m_minor, LOCALE_USER_DEFAULT, &library);
-        if (FAILED(hr) && ComModule()) {
+        const std::optional<std::wstring> modulePath = FAILED(hr) ? LiveComModulePath() : std::nullopt;
+        if (modulePath) {
             // The module's own library works before it is registered.
-            const HRESULT fromFile = LoadTypeLibEx(ComModule()->GetModulePath().c_str(), REGKIND_NONE, &library);
+            const HRESULT fromFile = LoadTypeLibEx(modulePath->c_str(), REGKIND_NONE, &library);
             if (SUCCEEDED(fromFile)) {
                 TLIBATTR* attr = nullptr;
                 if (SUCCEEDED(library->GetLibAttr(&attr))) {

@@ -11,6 +11,8 @@ struct XmlSourcePosition {
     std::wstring lineText;
 };
 
+enum class PrefixScan { AllDeclared, Undeclared, CannotFollow };
+
 class CXmlSourceLocator {
 public:
     static CXmlSourceLocator FromText(const std::wstring& text);
@@ -20,13 +22,19 @@ public:
     // The position of the start tag of the element with that document-order index (from 0).
     XmlSourcePosition Locate(size_t elementIndex);
     // The first element or attribute name, in text order, whose prefix no declaration in scope
-    // binds: its prefix and the position of its start tag. False when every prefix is bound or
-    // the text could not be read. The text is checked because a parser need not keep a trace of
-    // a prefix it could not resolve.
-    bool FindUndeclaredPrefix(std::wstring& prefix, XmlSourcePosition& position);
-    // After FindUndeclaredPrefix: whether the document may hold names that the text does not
-    // show: the text has a document type declaration (its entities), or it could not be read.
-    bool MayHideNames() const { return m_mayHideNames; }
+    // binds (the document type's default attributes included): its prefix and the position of
+    // its start tag. CannotFollow when the text could not be read, or holds markup the scan
+    // cannot follow to its end (the position then tells where). The text is checked because a
+    // parser need not keep a trace of a prefix it could not resolve.
+    PrefixScan FindUndeclaredPrefix(std::wstring& prefix, XmlSourcePosition& position);
+    // After FindUndeclaredPrefix: the start tags the text showed, which are all the document's
+    // elements unless an entity's replacement added some the text does not show.
+    size_t StartTagCount() const { return m_startTags; }
+    // For a text the parser refused without saying where: the first fault of form the text
+    // shows (markup left open, an end tag that closes another element, an element left open, a
+    // '<' in an attribute value, a '&' that starts no reference), in words, and where it stands.
+    // False when it shows none of these.
+    bool FindMalformation(std::wstring& reason, XmlSourcePosition& position);
     // The path of a file source, else empty.
     const std::wstring& GetPath() const { return m_path; }
 
@@ -37,5 +45,5 @@ private:
     std::wstring m_text;
     std::wstring m_path;
     bool m_read = true;
-    bool m_mayHideNames = false;
+    size_t m_startTags = 0;
 };

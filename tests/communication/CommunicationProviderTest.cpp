@@ -270,9 +270,17 @@ TEST_F(Provider, FrameAbortIsToldToAnFdt121FrameWithTheCommunicationError)
         CHartAccessSynchron access;
         access.SetProvider(&provider);
         ASSERT_FALSE(OnWorker([&] { access.Connect(B(L"TV"), 0, B(L"")); }).threw);
+        // The connection's own two moves are told first.
+        EXPECT_TRUE(m_frame.PumpUntil(kWatchdogMs, [&] {
+            return m_frame.Container().Log().CountOf(L"IDtmEvents2::OnStateChanged") >= 2;
+        }));
         m_frame.Container().Log().Clear();
         channel->SendAbort(Str(provider.GetCommunicationReference()));
         EXPECT_EQ(DtmState::CommunicationSet, device->GetState());
+        // The communication thread's notice comes from the DTM's notice queue.
+        EXPECT_TRUE(m_frame.PumpUntil(kWatchdogMs, [&] {
+            return m_frame.Container().Log().CountOf(L"IDtmEvents2::OnStateChanged") > 0;
+        }));
         const auto changes = m_frame.Container().Log().CallsOf(L"IDtmEvents2::OnStateChanged");
         ASSERT_EQ(1u, changes.size());
         EXPECT_EQ(L"SYS-121", changes[0].args[0]);
@@ -380,6 +388,8 @@ TEST_F(Provider, FrameCallingTheCallbackInsideTheOnlineNoticeIsServed)
         }
     });
     EXPECT_FALSE(OnWorker([&] { m_provider->Terminate(); }).threw);
+    // The notice comes from the frame notice thread: it may reach the frame after Terminate.
+    EXPECT_TRUE(m_frame.PumpUntil(kWatchdogMs, [&] { return offline > 0; }));
     m_frame.Container().OnOnlineNotice(nullptr);
     EXPECT_EQ(1u, offline);
     EXPECT_EQ(DtmState::CommunicationSet, State());

@@ -246,14 +246,11 @@ TEST_F(DataSet, SavedAndLoadedAgainWithEveryValue)
     Rewind(stream);
 
     frame::CTestFrame otherFrame;
-    ASSERT_EQ(S_OK, otherFrame.CreateDtm());
-    CComPtr<IDtm> other = otherFrame.Dtm();
+    CComPtr<IDtm> other = LoadStored(otherFrame, stream);
+    ASSERT_TRUE(other);
     CComPtr<IPersistStreamInit> persist;
     persist.QueryFrom(other);
-    ASSERT_EQ(S_OK, persist->Load(stream));
     VARIANT_BOOL result = VARIANT_FALSE;
-    ASSERT_EQ(S_OK, other->Environment(B(L"SYS2"), otherFrame.ContainerInterface(), &result));
-    EXPECT_EQ(VARIANT_TRUE, result);
     CComPtr<IDTMBaseServices> services;
     services.QueryFrom(other);
     for (long id : ids) {

@@ -211,4 +211,115 @@ TEST_F(Parameters, CarryThePollingAddressAndTakeTheTag)
     EXPECT_NE(std::wstring::npos, again.Str().find(L"slaveAddress=\"7\"")) << again.Str();
 }
 
+// A polling address that the bus address cannot carry (a negative one, as the item or a stored
+// project may hold it) is left out of the parameters, and the frame is told; the rest goes out.
+TEST_F(Parameters, LeaveOutAnAddressTheyCannotCarryAndSaySo)
+{
+    MakeConfigured();
+    ASSERT_EQ(VARIANT_TRUE, SetItem(1010, _variant_t(L"7")));
+    OutText before;
+    ASSERT_EQ(S_OK, As<IDtmParameter>()->GetParameters(B(L""), &before));
+    ASSERT_NE(std::wstring::npos, before.Str().find(L"slaveAddress=\"7\"")) << before.Str();
+    ASSERT_EQ(VARIANT_TRUE, SetItem(1010, _variant_t(L"-1")));
+
+    CComPtr<IStream> stream = MemoryStream();
+    ASSERT_EQ(S_OK, As<IPersistStreamInit>()->Save(stream, TRUE));
+    Rewind(stream);
+    frame::CTestFrame storedFrame;
+    CComPtr<IDtm> stored = LoadStored(storedFrame, stream);
+    ASSERT_TRUE(stored);
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(VARIANT_TRUE, Call(stored->Config(B(UserInformation(L"maintenance")), &result), result));
+
+    const struct {
+        const char* name;
+        frame::CTestFrame& frame;
+        IDtm* dtm;
+    } cases[] = {{"the item set after an address went out", m_frame, m_dtm}, {"a stored project loaded", storedFrame, stored}};
+    const std::wstring told = L"Polling address -1 is not valid; the parameters are given without it.";
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        CComPtr<IDtmParameter> parameter;
+        parameter.QueryFrom(row.dtm);
+        ASSERT_TRUE(parameter);
+        OutText document;
+        EXPECT_EQ(S_OK, parameter->GetParameters(B(L""), &document));
+        const std::wstring text = document.Str();
+        EXPECT_NE(std::wstring::npos, text.find(L"fdt:tag=\"Tav II URX HART\"")) << text;
+        EXPECT_NE(std::wstring::npos, text.find(L"DtmDeviceType")) << text;
+        EXPECT_EQ(std::wstring::npos, text.find(L"BusInformation")) << text;
+        EXPECT_TRUE(row.frame.PumpUntil(30000, [&] {
+            for (const frame::FrameCall& call : row.frame.Container().Log().CallsOf(L"IDtmEvents::OnErrorMessage"))
+                if (call.args.size() > 1 && call.args[1] == told)
+                    return true;
+            return false;
+        }));
+    }
+
+    ASSERT_EQ(S_OK, stored->PrepareToRelease(&result));
+    storedFrame.PumpUntil(30000, [&] { return storedFrame.Container().Log().CountOf(L"IDtmEvents::OnPreparedToRelease") > 0; });
+}
+
+// How far a frame gets with a DTM before it lets go of it without PrepareToRelease (or after one
+// that was refused in the DTM's state).
+struct LetGoCase {
+    const char* name;
+    int refusedConfigs;  // Config calls the DTM refuses first (a user document it cannot read)
+    bool configured;     // then a Config it accepts
+    bool prepare;        // PrepareToRelease is asked (and answered as the state allows) before the release
+};
+
+class LetGo : public LifeCycle, public ::testing::WithParamInterface<LetGoCase> {};
+
+// A DTM the frame lets go ends with its threads, whatever it refused before and whether or not
+// it was prepared: its hold on itself does not outlive the frame's last reference.
+TEST_P(LetGo, EndsWithItsThreads)
+{
+    // One DTM through the whole order; false when it did not end with its threads.
+    size_t before = 0;
+    auto round = [&](const LetGoCase& row) {
+        frame::CTestFrame other;
+        if (other.CreateDtm() != S_OK)
+            return false;
+        CComPtr<IDtm> dtm = other.Dtm();
+        other.ReleaseDtm();
+        CComPtr<IPersistStreamInit> persist;
+        persist.QueryFrom(dtm);
+        EXPECT_EQ(S_OK, persist->InitNew());
+        persist.Release();
+        VARIANT_BOOL result = VARIANT_FALSE;
+        EXPECT_EQ(VARIANT_TRUE, Call(dtm->Environment(B(L"SYS-GO"), other.ContainerInterface(), &result), result));
+        EXPECT_EQ(VARIANT_TRUE, Call(dtm->InitNew(B(DeviceTypeDocument()), &result), result));
+        for (int refused = 0; refused < row.refusedConfigs; ++refused) {
+            EXPECT_NE(VARIANT_TRUE, Call(dtm->Config(B(L"<no user/>"), &result), result));
+        }
+        if (row.configured) {
+            EXPECT_EQ(VARIANT_TRUE, Call(dtm->Config(B(UserInformation(L"maintenance")), &result), result));
+        }
+        if (row.prepare && SUCCEEDED(dtm->PrepareToRelease(&result)) && result == VARIANT_TRUE)
+            other.PumpUntil(30000, [&] { return other.Container().Log().CountOf(L"IDtmEvents::OnPreparedToRelease") > 0; });
+        dtm.Release();
+        return other.PumpUntil(30000, [&] { return testsupport::ThreadCount() <= before; });
+    };
+    // The process's own threads that the first DTM's calls start (COM's among them) stay: counted
+    // after one DTM that a frame prepared and released.
+    before = 1000;
+    round(LetGoCase{"warm-up", 0, true, true});
+    frame::CTestFrame::PumpPending();
+    before = testsupport::ThreadCount();
+    const LetGoCase& row = GetParam();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(round(row)) << row.name << ", round " << i << ": " << before << " threads before, "
+                                << testsupport::ThreadCount() << " after";
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, LetGo,
+                         ::testing::Values(LetGoCase{"RefusedConfigs", 1, false, false},
+                                           LetGoCase{"RefusedConfigsThenPrepareRefused", 1, false, true},
+                                           LetGoCase{"ConfiguredUnprepared", 0, true, false},
+                                           LetGoCase{"RefusedThenConfiguredUnprepared", 2, true, false},
+                                           LetGoCase{"ConfiguredAndPrepared", 0, true, true}),
+                         [](const ::testing::TestParamInfo<LetGoCase>& info) { return std::string(info.param.name); });
+
 } // namespace
+

@@ -166,8 +166,8 @@ struct ReleaseOrder {
 class ReleaseOrders : public Online, public ::testing::WithParamInterface<ReleaseOrder> {};
 
 // Whatever the frame's order, no thread of the DTM outlives it and nothing asked for after the
-// communication's release runs. A bare Release leaves the DTM holding itself (it waits for
-// PrepareToRelease), but none of the threads of the released communication.
+// communication's release runs. A bare Release ends the DTM as well: it does not hold itself
+// beyond the frame's last reference.
 TEST_P(ReleaseOrders, LeaveNoThreadAndRunNothingAfterTheRelease)
 {
     const ReleaseOrder& order = GetParam();
@@ -181,8 +181,9 @@ TEST_P(ReleaseOrders, LeaveNoThreadAndRunNothingAfterTheRelease)
         ASSERT_EQ(VARIANT_TRUE, Call(m_dtm->PrepareToReleaseCommunication(&result), result));
         ASSERT_TRUE(PumpUntilFrameCall(L"IDtmEvents::OnPreparedToReleaseCommunication"));
     }
-    if (order.releaseCommunication)
+    if (order.releaseCommunication) {
         ASSERT_EQ(VARIANT_TRUE, Call(m_dtm->ReleaseCommunication(&result), result));
+    }
     m_communicationSet = false;
     // An operation asked for after the release: nobody may run it.
     const size_t updates = m_recording->Updates().size();
@@ -216,6 +217,174 @@ INSTANTIATE_TEST_SUITE_P(
                       ReleaseOrder{"communication released unprepared", false, false, true, true},
                       ReleaseOrder{"communication released unprepared, bare Release", false, false, true, false}),
     [](const ::testing::TestParamInfo<ReleaseOrder>& info) { return "Order" + std::to_string(info.index); });
+
+// What a frame does inside one of the DTM's notices, before it returns; each act in this order.
+enum NoticeAct : unsigned {
+    ActReleaseCommunication = 1,
+    ActPrepareCommunication = 2,
+    ActPrepareToRelease = 4,
+    ActLetGo = 8,  // the control closes (first of all), the frame drops its last reference
+};
+
+enum class NoticePath { Shutdown, RefusedDevice, Upload, BusyDevice };
+
+struct NoticeCase {
+    const char* name;
+    NoticePath path;
+    const wchar_t* notice;    // the frame's method
+    const wchar_t* argument;  // its second argument, or null for any
+    unsigned acts;
+    bool released;            // ReleaseCommunication inside the notice is answered true
+};
+
+class CallsInsideNotices : public Online, public ::testing::WithParamInterface<NoticeCase> {};
+
+// The frame answers a notice by releasing the communication or the DTM: nothing hangs, and a DTM
+// let go there ends with all its threads.
+TEST_P(CallsInsideNotices, NeitherHangNorLeaveAThread)
+{
+    const NoticeCase& row = GetParam();
+    const size_t before = ThreadCount();
+    const DWORD frameThread = GetCurrentThreadId();
+    bool done = false;
+    bool hooked = false;
+    DWORD hookThread = 0;
+    VARIANT_BOOL releasedInside = VARIANT_FALSE;
+    const auto hook = [&](const std::wstring& method, const std::vector<std::wstring>& args) {
+        if (hooked || method != row.notice || (row.argument && (args.size() < 2 || args[1] != row.argument)))
+            return;
+        hooked = true;
+        hookThread = GetCurrentThreadId();
+        VARIANT_BOOL result = VARIANT_FALSE;
+        if (row.acts & ActReleaseCommunication) {
+            m_dtm->ReleaseCommunication(&releasedInside);
+            if (releasedInside == VARIANT_TRUE)
+                m_communicationSet = false;
+        }
+        if (row.acts & ActPrepareCommunication)
+            m_dtm->PrepareToReleaseCommunication(&result);
+        // The frame closes the DTM's control before it prepares the DTM's release.
+        if (row.acts & ActLetGo) {
+            m_control->PrepareToRelease(&result);
+            m_control.Release();
+        }
+        if (row.acts & ActPrepareToRelease)
+            m_dtm->PrepareToRelease(&result);
+        if (row.acts & ActLetGo) {
+            m_communicationSet = false;
+            m_dtm = nullptr;
+            m_frame.ReleaseDtm();
+        }
+        done = true;
+    };
+    if (row.path == NoticePath::RefusedDevice) {
+        m_device->Edit([](sim::DeviceImage& image) { image.manufacturerCode = DeviceIdentity::kManufacturerCode + 1; });
+        m_frame.Container().OnCall(hook);
+        SetCommunication();
+    } else {
+        ASSERT_NO_FATAL_FAILURE(GoOnline());
+    }
+    // The hook goes in once the path has started: the notices come only while the frame's thread
+    // dispatches, after the call that starts the path has returned.
+    VARIANT_BOOL result = VARIANT_FALSE;
+    if (row.path == NoticePath::Shutdown) {
+        ASSERT_EQ(VARIANT_TRUE, Call(m_dtm->PrepareToReleaseCommunication(&result), result));
+    }
+    if (row.path == NoticePath::Upload) {
+        CComPtr<IDtmOnlineParameter> online;
+        ASSERT_EQ(S_OK, online.QueryFrom(m_dtm));
+        ASSERT_EQ(VARIANT_TRUE, Call(online->UploadRequest(B(L"invoke-1"), B(L""), &result), result));
+    }
+    if (row.path == NoticePath::BusyDevice) {
+        m_device->HoldBusy(1);
+        Start(28);
+    }
+    if (row.path != NoticePath::RefusedDevice)
+        m_frame.Container().OnCall(hook);
+    EXPECT_TRUE(m_frame.PumpUntil(kReportWaitMs, [&] { return done; }));
+    m_frame.Container().OnCall(nullptr);
+    EXPECT_EQ(frameThread, hookThread);
+    if (row.released) {
+        EXPECT_EQ(VARIANT_TRUE, releasedInside);
+    }
+    if (!(row.acts & ActLetGo))
+        return;
+    m_channel = nullptr;
+    m_channelObject.Release();
+    EXPECT_TRUE(m_frame.PumpUntil(30000, [&] { return ThreadCount() <= before; }))
+        << before << " threads before, " << ThreadCount() << " after";
+}
+
+const unsigned kReleaseAll = ActReleaseCommunication | ActPrepareToRelease | ActLetGo;
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, CallsInsideNotices,
+    ::testing::Values(
+        NoticeCase{"ShutdownReleasedInsideItsEnd", NoticePath::Shutdown, L"IDtmEvents::OnPreparedToReleaseCommunication",
+                   nullptr, ActReleaseCommunication, true},
+        NoticeCase{"ShutdownAndDtmReleasedInsideItsEnd", NoticePath::Shutdown,
+                   L"IDtmEvents::OnPreparedToReleaseCommunication", nullptr, kReleaseAll, true},
+        NoticeCase{"ShutdownOfflineNotice", NoticePath::Shutdown, L"IDtmEvents::OnOnlineStateChanged", L"0",
+                   ActReleaseCommunication | ActPrepareCommunication | ActPrepareToRelease, false},
+        NoticeCase{"ShutdownOfflineNoticeLetsGo", NoticePath::Shutdown, L"IDtmEvents::OnOnlineStateChanged", L"0",
+                   ActReleaseCommunication | ActLetGo, false},
+        NoticeCase{"ShutdownProgress", NoticePath::Shutdown, L"IDtmEvents::OnProgress", L"Shutdown ... Please wait...",
+                   ActReleaseCommunication | ActPrepareCommunication, false},
+        NoticeCase{"RefusedDeviceReleasedInsideItsEnd", NoticePath::RefusedDevice,
+                   L"IDtmEvents::OnPreparedToReleaseCommunication", nullptr, kReleaseAll, true},
+        NoticeCase{"RefusedDeviceOfflineNotice", NoticePath::RefusedDevice, L"IDtmEvents::OnOnlineStateChanged", L"0",
+                   ActReleaseCommunication | ActPrepareCommunication, false},
+        NoticeCase{"RefusedDeviceErrorLetsGo", NoticePath::RefusedDevice, L"IDtmEvents::OnErrorMessage", nullptr,
+                   ActReleaseCommunication | ActLetGo, false},
+        NoticeCase{"UploadProgress", NoticePath::Upload, L"IDtmEvents::OnProgress", nullptr,
+                   ActPrepareCommunication | ActPrepareToRelease, false},
+        NoticeCase{"UploadProgressLetsGo", NoticePath::Upload, L"IDtmEvents::OnProgress", nullptr,
+                   ActPrepareCommunication | ActLetGo, false},
+        NoticeCase{"BusyError", NoticePath::BusyDevice, L"IDtmEvents::OnErrorMessage", nullptr,
+                   ActPrepareCommunication | ActReleaseCommunication, false}),
+    [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
+
+// A warning is an answer: the command was carried out. Going online and the mode change judge
+// the response code as every other command does.
+struct WarningCase {
+    const char* name;
+    uint8_t command;
+    uint8_t code;
+    bool modeChange;  // else going online
+};
+
+class Warnings : public Online, public ::testing::WithParamInterface<WarningCase> {};
+
+TEST_P(Warnings, AreAnswers)
+{
+    const WarningCase& row = GetParam();
+    if (!row.modeChange) {
+        m_device->InjectForCommand(row.command, sim::HartFault::WithWarning(row.code), 1);
+        SetCommunication();
+        ASSERT_TRUE(PumpUntilReport(525));
+        EXPECT_EQ(L"1", Item(15000));
+        return;
+    }
+    SetCommunication();
+    ASSERT_TRUE(PumpUntilReport(525));
+    m_device->InjectForCommand(row.command, sim::HartFault::WithWarning(row.code));
+    ASSERT_EQ(VARIANT_TRUE, SetItem(1005, _variant_t(L"1")));
+    ASSERT_EQ(VARIANT_TRUE, SetItem(0, _variant_t(L"")));
+    ASSERT_TRUE(PumpUntilReport(500));
+    m_device->ClearInjections();
+    EXPECT_EQ(sim::kModeManual, m_device->Image().mode);
+    EXPECT_EQ(std::to_wstring(sim::kModeManual), Item(1000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, Warnings,
+    ::testing::Values(WarningCase{"IdentificationWithWarning8", 0, 8, false},
+                      WarningCase{"IdentificationWithWarning31", 0, 31, false},
+                      WarningCase{"ModeWriteWithWarning8", 135, 8, true},
+                      WarningCase{"ModeWriteWithWarning24", 135, 24, true},
+                      WarningCase{"ModeReadWithWarning8", 249, 8, true},
+                      WarningCase{"ModeReadWithWarning112", 249, 112, true}),
+    [](const ::testing::TestParamInfo<WarningCase>& info) { return std::string(info.param.name); });
 
 struct ModeCase {
     const wchar_t* requested;

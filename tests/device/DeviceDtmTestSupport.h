@@ -57,6 +57,22 @@ public:
         ASSERT_EQ(VARIANT_TRUE, Call(m_dtm->Config(B(UserInformation(L"planningEngineer")), &result), result));
     }
 
+    // A new DTM of frame that loads the data set saved in stream and is given the frame, as a frame
+    // opens a stored project; null when a step failed.
+    CComPtr<IDtm> LoadStored(frame::CTestFrame& frame, IStream* stream)
+    {
+        if (frame.CreateDtm() != S_OK)
+            return nullptr;
+        CComPtr<IDtm> dtm = frame.Dtm();
+        CComPtr<IPersistStreamInit> persist;
+        persist.QueryFrom(dtm);
+        VARIANT_BOOL result = VARIANT_FALSE;
+        if (!persist || persist->Load(stream) != S_OK ||
+            Call(dtm->Environment(B(L"SYS2"), frame.ContainerInterface(), &result), result) != VARIANT_TRUE)
+            return nullptr;
+        return dtm;
+    }
+
     // An item read through the controls' services: its text, and the call's result.
     std::wstring Item(long id, HRESULT* hr = nullptr) { return Item(std::to_wstring(id), hr); }
     std::wstring Item(const std::wstring& tag, HRESULT* hr = nullptr)

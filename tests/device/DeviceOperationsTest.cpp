@@ -70,7 +70,7 @@ const OperationCase kQuickCases[] = {
          EXPECT_EQ(0xFFFD, d.pid[3]);
      }},
     {"control parameters read", 28, nullptr, {}, {216}, 528, kNoErrors,
-     {{8000, L"100"}, {8003, L"-10"}, {8004, L"100.00"}, {8006, L"1"}}, nullptr},
+     {{8000, L"100"}, {8003, L"-10"}, {8004, L"0.00"}, {8006, L"6"}}, nullptr},
     {"stroke to the air-action end switches latch trips off", 9, SetupMode, {}, {249, 210, 165, 155}, 509,
      kNoErrors, {},
      [](const sim::DeviceImage& d) {

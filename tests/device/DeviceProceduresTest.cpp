@@ -187,4 +187,32 @@ TEST_F(DeviceProcedures, TripTestReportsTheFirstFaultAndRefusesATrippedValve)
     EXPECT_EQ(std::vector<std::wstring>({L"Please enable PST by Hart!", L"Process Failed!"}), ErrorMessages());
 }
 
+// A device too busy to answer the busy poll says so by response code 32: that is busy, no
+// refusal. Each wait goes on until the device is ready, and the operation ends as it would have.
+struct BusyCodeCase {
+    const char* name;
+    uint8_t procedure;
+    long operation;
+    Commands commands;  // from the operation's first command up to its busy polls' end
+};
+
+TEST_F(DeviceProcedures, BusyCodeInTheBusyPollsMeansWait)
+{
+    const BusyCodeCase rows[] = {
+        {"manual setpoint", 155, 16, {249, 155, 251, 251, 251, 154}},
+        {"find stops", 180, 8, {249, 210, 165, 180, 251, 251, 251, 210, 165, 136}},
+        {"trip test", 190, 3, {136, 190, 3, 251, 3, 251, 3, 251, 136}},
+    };
+    ASSERT_NO_FATAL_FAILURE(GoOnline());
+    for (const BusyCodeCase& row : rows) {
+        m_device->SetBusyCodePolls(row.procedure, 2);
+        if (row.procedure == 155) {
+            ASSERT_EQ(VARIANT_TRUE, SetItem(9000, _variant_t(L"42.5")));
+        }
+        EXPECT_EQ(500 + row.operation, Run(row.operation)) << row.name;
+        EXPECT_EQ(row.commands, SentCommands(row.commands.size(), false)) << row.name;
+        EXPECT_TRUE(ErrorMessages().empty()) << row.name;
+    }
+}
+
 } // namespace

@@ -151,6 +151,28 @@ TEST_F(FdtLifeCycle, ConfigTakesTheUserInformation)
     EXPECT_NE(std::wstring::npos, info.Str().find(L"userLevel=\"planningEngineer\"")) << info.Str();
 }
 
+// A user information document whose root has an undeclared prefix has no namespace that a
+// schema checks; a document type before it, with a quote in a comment, does not hide that.
+TEST_F(FdtLifeCycle, ConfigRefusesAnUndeclaredPrefixBehindADocumentType)
+{
+    MakeConfigured();
+    const wchar_t* const refused[] = {
+        L"<!DOCTYPE FDT [<!-- ' --> <!ENTITY e 'v'>]><u:FDT xmlns='x-schema:FDTUserInformationSchema.xml'>"
+        L"<UserInformation userName='Ann' userLevel='observer'/><UserInformation userName='Bo' "
+        L"userLevel='observer'/></u:FDT>",
+        L"<u:FDT xmlns='x-schema:FDTUserInformationSchema.xml'><UserInformation userName='Ann' "
+        L"userLevel='observer'/><UserInformation userName='Bo' userLevel='observer'/></u:FDT>",
+    };
+    for (const wchar_t* document : refused) {
+        VARIANT_BOOL result = VARIANT_TRUE;
+        EXPECT_EQ(VARIANT_FALSE, Call(m_dtm->Config(B(document), &result), result)) << testsupport::Narrow(document);
+    }
+    CComPtr<IDTMBaseServices> services = As<IDTMBaseServices>();
+    OutText info;
+    ASSERT_EQ(S_OK, services->GetDTMInfo(&info));
+    EXPECT_NE(std::wstring::npos, info.Str().find(L"userLevel=\"planningEngineer\"")) << info.Str();
+}
+
 struct SetCommunicationCase {
     const char* name;
     bool refuse;

@@ -172,7 +172,8 @@ TEST_F(DTMBaseImplTest, EachGetterFetchesAProxyForTheCallingApartment)
         EXPECT_TRUE(scan && audit && events2);
         m_impl->SignalError(L"from the worker");
     }));
-    EXPECT_EQ(1u, m_frame->Log().CountOf(L"IDtmEvents::OnErrorMessage"));
+    // A thread of the DTM waits for no notice: it arrives from the notice queue, in the frame's apartment.
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->Log().CountOf(L"IDtmEvents::OnErrorMessage") == 1; }));
     EXPECT_NE(nullptr, seen);
     EXPECT_NE(static_cast<IDtmEvents*>(m_frame), seen);
     EXPECT_EQ(GetCurrentThreadId(), m_frame->Log().CallsOf(L"IDtmEvents::OnErrorMessage")[0].thread);
@@ -290,6 +291,9 @@ TEST_F(DTMBaseImplTest, EachNotificationIsOneFrameCallAndAFailureIsLoggedWithIts
     }
 }
 
+// A thread of the DTM never waits inside a call to the frame: the frame may answer a notice by
+// releasing the DTM, which joins that thread. The notices arrive in their order on the frame's
+// thread once it dispatches.
 TEST_F(DTMBaseImplTest, NotificationsFromAWorkerReachTheFrameOnItsThreadWhileItPumps)
 {
     Connect();
@@ -302,11 +306,12 @@ TEST_F(DTMBaseImplTest, NotificationsFromAWorkerReachTheFrameOnItsThreadWhileItP
         }
         SetEvent(sent);
     });
-    // Without the frame's thread dispatching its messages the worker's call cannot complete.
-    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(sent, 200));
-    ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(sent, 0) == WAIT_OBJECT_0; }));
+    // The frame's thread dispatches nothing meanwhile, and the worker is not held.
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(sent, 30000));
     worker.join();
     CloseHandle(sent);
+    EXPECT_TRUE(Methods().empty());
+    ASSERT_TRUE(PumpUntil([&] { return Methods().size() == 2; }));
     EXPECT_EQ((std::vector<std::wstring>{L"IDtmEvents::OnProgress", L"IDtmEvents::OnUploadFinished"}), Methods());
     for (const auto& call : Calls())
         EXPECT_EQ(GetCurrentThreadId(), call.thread);

@@ -192,6 +192,7 @@ TEST_F(DTMBaseLifeCycle, ABodysFailureNamesTheCallersFileByItsRepositoryPathAndI
     const int line = __LINE__ + 1;
     EXPECT_EQ(S_OK, device->RunBoolBody(L"LocatedBody", &result, testdtm::CTestDevice::NoCondition, []() -> bool {
         _com_issue_error(E_OUTOFMEMORY);
+        return true; // not reached: the compiler does not know that the call throws
     }));
     EXPECT_EQ(VARIANT_FALSE, result);
     const std::wstring log = ReadTestLog();

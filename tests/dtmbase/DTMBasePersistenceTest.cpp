@@ -179,8 +179,8 @@ const SetParametersCase SetParametersCases[] = {
      L"New parameter document is not accepted by user: \r\n", "scripted"},
     {"observer", L"observer", nullptr, false, L"", false, false, VARIANT_FALSE, false, nullptr,
      "SetParameters not accepted. (User level = observer)"},
-    {"other namespace", L"maintenance", nullptr, false, L"", true, false, VARIANT_FALSE, false, nullptr,
-     "Invalid XML format"},
+    {"other namespace", L"maintenance", nullptr, false, L"", true, false, VARIANT_FALSE, false,
+     L"New parameter document is not valid: \r\nInvalid XML format", "Invalid XML format"},
     {"held by the frame", L"maintenance", nullptr, false, L"", false, true, VARIANT_FALSE, false, nullptr, nullptr},
 };
 

@@ -99,4 +99,29 @@ TEST_F(TraceTexts, TheBodiesWriteTheirLevelFiveTexts)
     }
 }
 
+// A frame may hand over documents of megabytes: the trace keeps their head and their length,
+// whether the document is taken or refused, so that it does not grow with them.
+TEST_F(TraceTexts, AnIncomingDocumentIsTracedByItsHeadAndLength)
+{
+    ASSERT_TRUE(kTracing);
+    MakeConfigured();
+    if (HasFatalFailure())
+        return;
+    OutText own;
+    ASSERT_EQ(S_OK, As<IDtmParameter>()->GetParameters(B(L"/"), &own));
+    const std::wstring filler(1000000, L'x');
+    const std::wstring taken = L"<!--" + filler + L"-->" + own.Str().substr(own.Str().find(L"<FDT"));
+    const std::wstring refused = L"<FDT v='" + filler + L"'><a></FDT>";
+    for (const std::wstring& document : {taken, refused}) {
+        const size_t mark = TraceText().size();
+        VARIANT_BOOL accepted = VARIANT_FALSE;
+        EXPECT_EQ(S_OK, As<IDtmParameter>()->SetParameters(B(L"/"), B(document), &accepted));
+        const std::string logged = TraceText().substr(mark);
+        EXPECT_LT(logged.size(), 16000u) << logged.substr(0, 3000);
+        EXPECT_NE(std::string::npos, logged.find(Narrow(document.substr(0, 100))));
+        EXPECT_NE(std::string::npos, logged.find(" ... (" + std::to_string(document.size()) + " characters)"))
+            << logged.substr(0, 3000);
+    }
+}
+
 } // namespace

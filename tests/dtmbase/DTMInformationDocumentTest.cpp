@@ -7,6 +7,7 @@
 #include "tests/dtmbase/DocumentStandIns.h"
 #include "tests/dtmbase/DocumentTestSupport.h"
 #include "tests/support/CaughtException.h"
+#include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -98,22 +99,29 @@ TEST_F(InformationDocument, FilledForAnFdt_1_2_1_Frame)
     EXPECT_EQ(L"<none>", Value(Text(filtered), L"//FDTVersion/@release"));
 }
 
-TEST_F(InformationDocument, VersionOfAnFdt_1_2_FrameHasNoReleaseOrBuild)
+// An FDT 1.2 frame's version has no release or build; the blanks around a number are read past.
+TEST_F(InformationDocument, VersionAsTheFramesFdtVersionReadsIt)
 {
-    m_document.LoadTemplate(_bstr_t(
-        L"<FDT xmlns='x-schema:DTMInformationSchema.xml'><DtmInfo><FDTVersion major='1' minor='2' release='3' "
-        L"build='4'/></DtmInfo></FDT>"));
-    unsigned long major = 9, minor = 9, release = 9, build = 9;
-    m_status.fdtVersion = 0;
-    m_document.GetFdtVersion(major, minor, release, build);
-    EXPECT_EQ(1u, major);
-    EXPECT_EQ(2u, minor);
-    EXPECT_EQ(0u, release);
-    EXPECT_EQ(0u, build);
-    m_status.fdtVersion = 1;
-    m_document.GetFdtVersion(major, minor, release, build);
-    EXPECT_EQ(3u, release);
-    EXPECT_EQ(4u, build);
+    const wchar_t plain[] = L"<FDT xmlns='x-schema:DTMInformationSchema.xml'><DtmInfo><FDTVersion major='1' "
+                            L"minor='2' release='3' build='4'/></DtmInfo></FDT>";
+    const wchar_t padded[] = L"<FDT xmlns='x-schema:DTMInformationSchema.xml'><DtmInfo><FDTVersion major=' 1' "
+                             L"minor='2 ' release=' 3 ' build='&#10;4&#9;'/></DtmInfo></FDT>";
+    const struct {
+        const wchar_t* document;
+        unsigned long fdtVersion;
+        unsigned long release;
+        unsigned long build;
+    } cases[] = {{plain, 0, 0, 0}, {plain, 1, 3, 4}, {padded, 0, 0, 0}, {padded, 1, 3, 4}};
+    for (const auto& c : cases) {
+        m_document.LoadTemplate(_bstr_t(c.document));
+        m_status.fdtVersion = c.fdtVersion;
+        unsigned long major = 9, minor = 9, release = 9, build = 9;
+        m_document.GetFdtVersion(major, minor, release, build);
+        EXPECT_EQ(1u, major) << testsupport::Narrow(c.document);
+        EXPECT_EQ(2u, minor) << testsupport::Narrow(c.document);
+        EXPECT_EQ(c.release, release) << testsupport::Narrow(c.document);
+        EXPECT_EQ(c.build, build) << testsupport::Narrow(c.document);
+    }
 }
 
 TEST_F(InformationDocument, VersionThatIsMissingOrNotANumber)
@@ -124,6 +132,11 @@ TEST_F(InformationDocument, VersionThatIsMissingOrNotANumber)
     EXPECT_EQ(550, ErrorCodeOf([&] { m_document.GetFdtVersion(major, minor, release, build); }));
     m_document.LoadTemplate(_bstr_t(
         L"<FDT xmlns='x-schema:DTMInformationSchema.xml'><DtmInfo><FDTVersion major='one' minor='2'/></DtmInfo></FDT>"));
+    EXPECT_EQ(550, ErrorCodeOf([&] { m_document.GetFdtVersion(major, minor, release, build); }));
+    // A sign is no part of the schema's unsigned number.
+    m_document.LoadTemplate(_bstr_t(
+        L"<FDT xmlns='x-schema:DTMInformationSchema.xml'><DtmInfo><FDTVersion major='+1' minor='2' release='0' "
+        L"build='0'/></DtmInfo></FDT>"));
     EXPECT_EQ(550, ErrorCodeOf([&] { m_document.GetFdtVersion(major, minor, release, build); }));
 }
 

@@ -265,6 +265,10 @@ TEST_F(DeviceTypeTest, NumericGettersFailWithTheConversionsTexts)
          "Input format is not valid"},
         {L"<fdt:DtmDeviceType manufacturerId='-1' deviceTypeId='-1' dtmDevTypeIDVersion='-1'/>",
          "Input format is not valid"},
+        {L"<fdt:DtmDeviceType manufacturerId='+38' deviceTypeId='+38' dtmDevTypeIDVersion='+38'/>",
+         "Input format is not valid"},
+        {L"<fdt:DtmDeviceType manufacturerId=' ' deviceTypeId=' ' dtmDevTypeIDVersion=' '/>",
+         "Input format is not valid"},
         {L"<fdt:DtmDeviceType manufacturerId='99999999999' deviceTypeId='99999999999' dtmDevTypeIDVersion='99999999999'/>",
          "Value is out of range"},
     };
@@ -273,6 +277,21 @@ TEST_F(DeviceTypeTest, NumericGettersFailWithTheConversionsTexts)
         EXPECT_EQ(c.second, CaughtWhat([&] { deviceType.GetManufacturerId(); })) << c.first;
         EXPECT_EQ(c.second, CaughtWhat([&] { deviceType.GetDeviceTypeId(); })) << c.first;
         EXPECT_EQ(c.second, CaughtWhat([&] { deviceType.GetDtmDevTypeIDVersion(); })) << c.first;
+    }
+}
+
+// The blanks around a number, which the schemas' whitespace rule drops, are read past, so that a
+// stored device type that holds them loads again.
+TEST_F(DeviceTypeTest, NumericGettersReadPastTheBlanksAroundTheDigits)
+{
+    const wchar_t* const padded[] = {L" 38", L"38 ", L"  38\t", L"&#10;38&#13;&#10;"};
+    for (const wchar_t* value : padded) {
+        const std::wstring text = std::wstring(L"<fdt:DtmDeviceType manufacturerId='") + value + L"' deviceTypeId='" +
+                                  value + L"' dtmDevTypeIDVersion='" + value + L"'/>";
+        CDeviceType deviceType = Loaded(text);
+        EXPECT_EQ(38u, deviceType.GetManufacturerId()) << text;
+        EXPECT_EQ(38u, deviceType.GetDeviceTypeId()) << text;
+        EXPECT_EQ(38u, deviceType.GetDtmDevTypeIDVersion()) << text;
     }
 }
 

@@ -222,6 +222,54 @@ TEST(BaseException, ConstructorsFillTheirFields)
     EXPECT_FALSE(wrappedHolder.HasError());
 }
 
+// What a frame's user is told: the description and the words of the details that say why.
+TEST(BaseException, ReasonIsTheDescriptionAndWhatTheDetailsSayInWords)
+{
+    testsupport::ComApartment apartment;
+    ICreateErrorInfo* create = nullptr;
+    ASSERT_EQ(S_OK, CreateErrorInfo(&create));
+    create->SetDescription(const_cast<LPOLESTR>(L"the channel is closed"));
+    IErrorInfo* info = nullptr;
+    ASSERT_EQ(S_OK, create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)));
+    create->Release();
+    const _com_error described(E_FAIL, info, false);
+    const _com_error bare(E_FAIL);
+    std::wstring message = Text(_bstr_t(bare.ErrorMessage()));
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r'))
+        message.pop_back();
+    ASSERT_FALSE(message.empty());
+
+    const struct {
+        const char* what;
+        CBaseException failure;
+        std::wstring reason;
+    } cases[] = {
+        {"a conversion", CBaseException(L"L", std::runtime_error("Value is out of range")),
+         L"Catched standard C++ exception: Value is out of range"},
+        {"a COM error with its description", CBaseException(L"L", described),
+         L"Catched COM wrapper exception: the channel is closed"},
+        {"a COM error without one", CBaseException(L"L", bare), L"Catched COM wrapper exception: " + message},
+        {"a failed call's HRESULT in decimal", CBaseException(L"L", 549, L"-2147467259"),
+         L"Catched COM wrapper exception: " + message},
+        {"a parse error with its line",
+         CBaseException(L"L", 526, L"Error #: c00ce01d\n Line #: 3\n LinePos #: 1\n Position in File #: 40\n"
+                                   L" Reason in File #: Reference to undeclared namespace prefix: 'q'.\r\n"
+                                   L" Source Text #: <q:a/>"),
+         L"Invalid XML format: line 3: Reference to undeclared namespace prefix: 'q'."},
+        {"a parse error without a line",
+         CBaseException(L"L", 526, L"XML validation at -->C<-- failed!\nError #: 80004005\n Line #: 0\n LinePos #: 0\n"
+                                   L" Position in File #: 0\n Reason in File #: error"),
+         L"Invalid XML format: error"},
+        {"details that are no parse error", CBaseException(L"L", 526, L"x-schema:DTMParameterSchema.xml"),
+         L"Invalid XML format"},
+        {"another code", CBaseException(L"L", 525, L"condition 24 in state 3"),
+         L"Operation rejected by the state machine"},
+        {"a message of its own", CBaseException(L"L", _bstr_t(L"my own text"), L"D"), L"my own text"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.reason, Text(c.failure.GetReason())) << c.what;
+}
+
 TEST(BaseException, CopiesAllFields)
 {
     const CBaseException original(L"L", _bstr_t(L"msg"), L"D");

@@ -78,8 +78,8 @@ TEST(StringToLong, Cases)
         // Digits and blanks of other scripts are not the number the text shows.
         {L"\x0667", 10, 0, Failure::RuntimeError, kFormat},          // Arabic-Indic seven
         {L"1\xFF12", 10, 0, Failure::RuntimeError, kFormat},         // full-width two
-        {L"\x00A07", 10, 0, Failure::RuntimeError, kFormat},         // no-break space
-        {L"\x30007", 10, 0, Failure::RuntimeError, kFormat},         // ideographic space
+        {L"\x00A0" L"7", 10, 0, Failure::RuntimeError, kFormat},     // no-break space
+        {L"\x3000" L"7", 10, 0, Failure::RuntimeError, kFormat},     // ideographic space
         {L"z", 36, 35, Failure::None, nullptr},
     };
     for (const LongCase& c : cases) {
@@ -129,28 +129,44 @@ TEST(StringToULong, Cases)
     ExpectULongCases(cases, [](const wchar_t* text) { return CConversions::string_to_ulong(text, 10); });
 }
 
-// Numbers of documents from outside: what a schema's unsigned type allows, nothing the C
-// library would also take.
+// Numbers of documents from outside: ASCII digits, nothing else the C library would also take (a
+// sign, '+' too, other scripts' digits, a radix prefix), read the same with or without the blanks
+// around them that the trimmed form drops.
 TEST(DocumentToULong, Cases)
 {
     const ULongCase cases[] = {
         {L"7", 7, Failure::None, nullptr},
         {L"007", 7, Failure::None, nullptr},
-        {L"+7", 7, Failure::None, nullptr},
         {L"4294967295", 4294967295ul, Failure::None, nullptr},
-        {L" 7", 0, Failure::RuntimeError, kFormat},
-        {L"7 ", 0, Failure::RuntimeError, kFormat},
-        {L" -5", 0, Failure::RuntimeError, kFormat},
-        {L"-5", 0, Failure::RuntimeError, kFormat},
+        {L"+7", 0, Failure::RuntimeError, kFormat},
         {L"+", 0, Failure::RuntimeError, kFormat},
+        {L"-5", 0, Failure::RuntimeError, kFormat},
+        {L" -5", 0, Failure::RuntimeError, kFormat},
+        {L" +5", 0, Failure::RuntimeError, kFormat},
         {L"++7", 0, Failure::RuntimeError, kFormat},
         {L"0x10", 0, Failure::RuntimeError, kFormat},
+        {L"7 7", 0, Failure::RuntimeError, kFormat},
         {L"\x0667", 0, Failure::RuntimeError, kFormat},
+        {L"\x00A0" L"7", 0, Failure::RuntimeError, kFormat},
+        {L"7\x3000", 0, Failure::RuntimeError, kFormat},
+        {L"\v7", 0, Failure::RuntimeError, kFormat},
         {L"4294967296", 0, Failure::RuntimeError, kRange},
         {L"", 0, Failure::InvalidArgument, kEmpty},
         {nullptr, 0, Failure::InvalidArgument, kEmpty},
     };
     ExpectULongCases(cases, [](const wchar_t* text) { return CConversions::document_to_ulong(text); });
+    ExpectULongCases(cases, [](const wchar_t* text) { return CConversions::trimmed_document_to_ulong(text); });
+
+    const ULongCase padded[] = {
+        {L" 7", 7, Failure::None, nullptr},
+        {L"7 ", 7, Failure::None, nullptr},
+        {L"\t\r\n 38 \n", 38, Failure::None, nullptr},
+        {L"  ", 0, Failure::RuntimeError, kFormat},
+        {L" 4294967296 ", 0, Failure::RuntimeError, kRange},
+    };
+    ExpectULongCases(padded, [](const wchar_t* text) { return CConversions::trimmed_document_to_ulong(text); });
+    for (const ULongCase& c : padded)
+        ExpectFailure([&] { CConversions::document_to_ulong(c.text); }, Failure::RuntimeError, kFormat, Label(c.text));
 }
 
 TEST(StringToByte, Cases)

@@ -68,6 +68,13 @@ private:
     size_t m_start;
 };
 
+// A text the loader refuses, what its parse error names and the line it gives.
+struct RefusalCase {
+    const wchar_t* text;
+    const wchar_t* what;
+    long line;
+};
+
 class XmlTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -97,6 +104,16 @@ protected:
             return e.GetErrorCode();
         }
         return 0;
+    }
+
+    // Expects the load refused with 526 and a parse error of that reason at that line; its details.
+    std::wstring RefusedAt(const std::wstring& text, const std::wstring& reason, long line)
+    {
+        std::wstring details;
+        EXPECT_EQ(526, LoadFailure(text, false, &details)) << Narrow(text);
+        EXPECT_NE(std::wstring::npos, details.find(L"\n Reason in File #: " + reason)) << Narrow(details);
+        EXPECT_NE(std::wstring::npos, details.find(L"\n Line #: " + std::to_wstring(line) + L"\n")) << Narrow(details);
+        return details;
     }
 
     long Count(IXMLDOMNode* node, const wchar_t* xpath)
@@ -240,11 +257,8 @@ TEST_F(XmlTest, MalformedTextRaises526WithTheParseErrorText)
 
 TEST_F(XmlTest, AnElementWithAnUndeclaredPrefixIsAParseErrorNamingThePrefixAndItsLine)
 {
-    const struct {
-        const wchar_t* text;
-        const wchar_t* prefix;
-        long line;
-    } refused[] = {
+    // The prefix each names.
+    const RefusalCase refused[] = {
         {L"<p:FDT xmlns='x-schema:FDTOperationPhaseSchema.xml' operationPhase='bogus'/>", L"p", 1},
         {L"<a xmlns:fdt='urn:f'>\n<fdt:b/>\n<q:c/></a>", L"q", 3},
         {L"<a><b xmlns:p='urn:p'><p:c/></b>\n<p:d/></a>", L"p", 2},
@@ -256,18 +270,15 @@ TEST_F(XmlTest, AnElementWithAnUndeclaredPrefixIsAParseErrorNamingThePrefixAndIt
         {L"<a xmlns:p='urn:p' q:x='1'/>", L"q", 1},
         {L"<a><b xmlns:p='urn:p' p:x='1'/>\n<c p:y='2'/></a>", L"p", 2},
         {L"<a><b xmlns:p='urn:p'></b>\n<c><d p:z='1'></d></c></a>", L"p", 2},
+        // An empty value declares nothing.
+        {L"<a>\n<b xmlns:p=''><p:c/></b></a>", L"p", 2},
     };
     const std::wregex format(LR"(Error #: c00ce01d\n Line #: \d+\n LinePos #: \d+\n Position in File #: \d+)"
                              LR"(\n Reason in File #: [^\n]+(\n Source Text #: [^\n]*)?)");
     for (const auto& c : refused) {
-        std::wstring details;
-        EXPECT_EQ(526, LoadFailure(c.text, false, &details)) << Narrow(c.text);
+        const std::wstring details =
+            RefusedAt(c.text, std::wstring(L"Reference to undeclared namespace prefix: '") + c.what + L"'.", c.line);
         EXPECT_TRUE(std::regex_match(details, format)) << Narrow(details);
-        EXPECT_NE(std::wstring::npos,
-                  details.find(std::wstring(L"Reference to undeclared namespace prefix: '") + c.prefix + L"'."))
-            << Narrow(details);
-        EXPECT_NE(std::wstring::npos, details.find(L"\n Line #: " + std::to_wstring(c.line) + L"\n"))
-            << Narrow(details);
     }
     // Declared prefixes, redeclared ones, the xml prefix and unprefixed names load as before.
     for (const wchar_t* text : {L"<p:a xmlns:p='urn:p'><p:b p:x='1'/></p:a>",
@@ -278,6 +289,107 @@ TEST_F(XmlTest, AnElementWithAnUndeclaredPrefixIsAParseErrorNamingThePrefixAndIt
                                 L"<a p:x='1' xmlns:p='urn:p' v='q:b > c:d'><p:b p:y='2'/></a>",
                                 L"<a xmlns:p='urn:p'><b/><p:c xmlns:p='urn:q' p:w='1'><p:d/></p:c><p:e/></a>"})
         EXPECT_EQ(0, LoadFailure(text, false)) << Narrow(text);
+}
+
+// Whatever stands before a name (comments, quotes, processing instructions, declarations of a
+// document type), its prefix is checked; what the check cannot follow is refused, not let pass.
+TEST_F(XmlTest, NoUndeclaredPrefixPassesBehindADocumentType)
+{
+    const wchar_t users[] = L"<u:FDT xmlns='x-schema:FDTUserInformationSchema.xml'><UserInformation/>"
+                            L"<UserInformation/></u:FDT>";
+    const struct {
+        std::wstring text;
+        const wchar_t* code; // the parse error's, in hexadecimal
+        const wchar_t* reason;
+    } refused[] = {
+        {std::wstring(L"<!DOCTYPE FDT [<!-- ' --> <!ENTITY e 'v'>]>") + users, L"c00ce01d", L"prefix: 'u'"},
+        {std::wstring(L"<!DOCTYPE FDT [<!-- \" ] > --><!ENTITY e 'v'>]>") + users, L"c00ce01d", L"prefix: 'u'"},
+        {std::wstring(L"<!DOCTYPE FDT [<?p ' ] > ?><!ENTITY e \"'\">]>") + users, L"c00ce01d", L"prefix: 'u'"},
+        {std::wstring(L"<!DOCTYPE FDT [<!ATTLIST FDT v CDATA '] > --'>]>") + users, L"c00ce01d", L"prefix: 'u'"},
+        // A default attribute of the document type is a name as well.
+        {L"<!DOCTYPE a [<!ATTLIST a q:x CDATA 'v'>]><a/>", L"c00ce01d", L"prefix: 'q'"},
+        {L"<!DOCTYPE a [<!ATTLIST b xmlns:q CDATA #FIXED 'urn:q'>]><a><b/><q:c/></a>", L"c00ce01d",
+         L"prefix: 'q'"},
+        // Elements of an entity's replacement are not in the text; a parameter entity, an external
+        // entity or an external subset may declare what the text does not show. (The parser
+        // itself refuses some of these.)
+        {L"<!DOCTYPE a [<!ENTITY e '<q:b/>'>]><a>&e;</a>", nullptr, nullptr},
+        {L"<!DOCTYPE a [<!ENTITY e '<b/>'>]><a>&e;</a>", nullptr, nullptr},
+        {L"<!DOCTYPE a [<!ENTITY e SYSTEM 'e.xml'>]><a>&e;</a>", nullptr, nullptr},
+        {L"<!DOCTYPE a [<!ENTITY % p 'x'> %p;]><a/>", nullptr, nullptr},
+        {L"<!DOCTYPE a SYSTEM 'a.dtd'><a/>", nullptr, nullptr},
+    };
+    for (const auto& c : refused) {
+        std::wstring details;
+        EXPECT_EQ(526, LoadFailure(c.text, false, &details)) << Narrow(c.text);
+        if (!c.code)
+            continue;
+        EXPECT_EQ(0u, details.find(std::wstring(L"Error #: ") + c.code + L"\n")) << Narrow(details);
+        EXPECT_NE(std::wstring::npos, details.find(c.reason)) << Narrow(details);
+    }
+    // A prefix the document type declares by a default attribute is declared.
+    for (const wchar_t* text : {L"<!DOCTYPE u:a [<!ATTLIST u:a xmlns:u CDATA #FIXED 'urn:u'>]><u:a><u:b/></u:a>",
+                                L"<!DOCTYPE a [<!-- ' --><!ATTLIST a xmlns:p CDATA 'urn:p' v CDATA #IMPLIED>]>"
+                                L"<a v='1'><p:b p:x='2'/></a>",
+                                L"<!DOCTYPE a [<!ATTLIST a t (x|y) 'x' xmlns:p CDATA #FIXED \"urn:p\">]><a><p:b/></a>"})
+        EXPECT_EQ(0, LoadFailure(text, false)) << Narrow(text);
+}
+
+// The parser refuses these without saying why or where; the refusal names the fault and its line.
+TEST_F(XmlTest, AMalformedTextIsRefusedWithItsFaultAndLine)
+{
+    const RefusalCase refused[] = {
+        {L"<a>\n<b xmlns:y='&'/></a>", L"A '&' starts no reference (write it as '&amp;').", 2},
+        {L"<a>\n<b v='&#x;'/></a>", L"A '&' starts no reference (write it as '&amp;').", 2},
+        {L"<a>\n\n<b>x & y</b></a>", L"A '&' starts no reference (write it as '&amp;').", 3},
+        {L"<a>\n<b v='x<y'/></a>", L"An attribute value holds a '<' (write it as '&lt;').", 2},
+        {L"<a>\n<b>\n</c></a>", L"The end tag 'c' does not match the start tag 'b'.", 3},
+        {L"<a/>\n</a>", L"The end tag 'a' closes no element.", 2},
+        {L"<a>\n<b></b>", L"The element 'a' is not closed.", 1},
+        {L"<a>\n<!-- x</a>", L"The markup that begins here is not closed.", 2},
+    };
+    for (const auto& c : refused)
+        RefusedAt(c.text, std::wstring(c.what) + L"\n", c.line);
+    // References of every form are no fault, and a fault the text does not show keeps the parser's words.
+    EXPECT_EQ(0, LoadFailure(L"<a v='&amp;&#38;&#x26;'>&lt;&#x3c;</a>", false));
+    EXPECT_EQ(526, LoadFailure(L"<a b='1' b='2'/>", false));
+}
+
+TEST_F(XmlTest, FilesInUtf16OfEitherByteOrderLoadWithOrWithoutAMark)
+{
+    const std::wstring folder = testsupport::MakeTempFolder(L"xmlloader-utf16");
+    const std::wstring text = L"<?xml version='1.0' encoding='UTF-16'?><p:a xmlns:p='urn:p'><p:b p:x='\x00E9'/></p:a>";
+    const std::wstring undeclared = L"<?xml version='1.0' encoding='UTF-16'?><a>\n<q:b/></a>";
+    const auto encoded = [](const std::wstring& content, bool bigEndian, bool mark) {
+        std::string bytes;
+        if (mark)
+            bytes += bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (wchar_t c : content) {
+            const char high = static_cast<char>(c >> 8);
+            const char low = static_cast<char>(c & 0xFF);
+            bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+        }
+        return bytes;
+    };
+    int index = 0;
+    for (bool bigEndian : {false, true}) {
+        for (bool mark : {false, true}) {
+            const std::wstring path = folder + L"\\utf16-" + std::to_wstring(index++) + L".xml";
+            WriteFile(path, encoded(text, bigEndian, mark));
+            CComPtr<IXMLDOMDocument2> document;
+            EXPECT_NO_THROW(loader.LoadFromFile(document, path.c_str(), false, GetNullNamespaceManager()))
+                << Narrow(path);
+            WriteFile(path, encoded(undeclared, bigEndian, mark));
+            try {
+                loader.LoadFromFile(document, path.c_str(), false, GetNullNamespaceManager());
+                ADD_FAILURE() << "loaded " << Narrow(path);
+            } catch (const CBaseException& e) {
+                const std::wstring details = Text(e.GetDetails());
+                EXPECT_NE(std::wstring::npos, details.find(L"prefix: 'q'")) << Narrow(details);
+                EXPECT_NE(std::wstring::npos, details.find(L"\n Line #: 2\n")) << Narrow(details);
+            }
+        }
+    }
 }
 
 TEST_F(XmlTest, LastErrorLastsUntilResetOrSchemaLoading)

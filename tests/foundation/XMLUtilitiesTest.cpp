@@ -118,6 +118,16 @@ TEST_F(XmlUtilities, GetNodeValueAnswersEmptyOrRaises558WhenNothingIsFound)
     EXPECT_NE(S_OK, ComCode([&] { CXMLUtilities::GetNodeValue(document, L"//Text", false); }));
 }
 
+TEST_F(XmlUtilities, FindNodeTextGivesNothingForAMissingNodeAndAnElementAsAsked)
+{
+    EXPECT_EQ(L"TAG-1", Text(*FindNodeText(document, L"//DtmDevice/@fdt:tag", ElementRead::Refused)));
+    EXPECT_EQ(L"hello", Text(*FindNodeText(document, L"//Text/text()", ElementRead::Refused)));
+    EXPECT_EQ(L"hello", Text(*FindNodeText(document, L"//Text", ElementRead::Content)));
+    EXPECT_FALSE(FindNodeText(document, L"//Missing/@x", ElementRead::Content));
+    EXPECT_NE(S_OK, ComCode([&] { FindNodeText(document, L"//Text", ElementRead::Refused); }));
+    EXPECT_EQ(E_POINTER, ComCode([&] { FindNodeText(nullptr, L"//Text", ElementRead::Content); }));
+}
+
 TEST_F(XmlUtilities, GetNodeValueVariantKeepsTheValueUnconverted)
 {
     EXPECT_EQ(VT_NULL, CXMLUtilities::GetNodeValueVariant(document, L"//Text", false).vt);

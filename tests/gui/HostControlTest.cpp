@@ -307,7 +307,8 @@ TEST(HostControl, AClickOrTheFocusMakesTheControlUIActiveThroughItsSite)
 }
 
 // The control's picture as a frame gets it from IViewObject::Draw into a device context of its
-// own, for printing or for a control that is not shown: the same as the window on the screen.
+// own, for printing or for a control that is not shown: the same as the window on the screen,
+// whether the control's window is shown or hidden.
 TEST(HostControl, DrawPaintsWhatTheWindowShows)
 {
     testsupport::ComApartment com;
@@ -321,43 +322,53 @@ TEST(HostControl, DrawPaintsWhatTheWindowShows)
     GetClientRect(window, &client);
     const int width = client.right;
     const int height = client.bottom;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    HDC screen = GetDC(nullptr);
-    void* drawnBits = nullptr;
-    HBITMAP drawn = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &drawnBits, nullptr, 0);
-    HDC memory = CreateCompatibleDC(screen);
     POINT origin = {0, 0};
     ClientToScreen(window, &origin);
     // Top-down 32-bit rows of width pixels, laid out as the drawn DIB section's.
     const std::vector<uint32_t> shownPixels =
         frame::ReadScreenArea({origin.x, origin.y, origin.x + width, origin.y + height});
-    HGDIOBJ previous = SelectObject(memory, drawn);
-    CComPtr<IViewObject> view;
-    ASSERT_EQ(S_OK, hosted.unknown.QueryInterface(view.put()));
-    const RECTL bounds = {0, 0, width, height};
-    EXPECT_EQ(S_OK, view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, memory, &bounds, nullptr, nullptr, 0));
-    GdiFlush();
-    SelectObject(memory, previous);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    const auto* a = static_cast<const unsigned char*>(drawnBits);
-    const auto* b = reinterpret_cast<const unsigned char*>(shownPixels.data());
-    long same = 0;
-    const long pixels = static_cast<long>(width) * height;
-    for (long p = 0; p < pixels; ++p)
-        if (a[p * 4] == b[p * 4] && a[p * 4 + 1] == b[p * 4 + 1] && a[p * 4 + 2] == b[p * 4 + 2])
-            ++same;
-    EXPECT_TRUE(frame::WritePng(testsupport::BuildPath(L"gui-main-control-drawn.png"), a, width, height));
-    EXPECT_TRUE(frame::WritePng(testsupport::BuildPath(L"gui-main-control-shown.png"), b, width, height));
-    // Wine prints no non-client edges and no scroll bars: those pixels may differ.
-    EXPECT_GT(same, pixels * 95 / 100) << same << " of " << pixels << " pixels alike";
-    DeleteObject(drawn);
+    for (bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "hidden" : "shown");
+        if (hidden)
+            ShowWindow(window, SW_HIDE);
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        HDC screen = GetDC(nullptr);
+        void* drawnBits = nullptr;
+        HBITMAP drawn = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &drawnBits, nullptr, 0);
+        HDC memory = CreateCompatibleDC(screen);
+        HGDIOBJ previous = SelectObject(memory, drawn);
+        CComPtr<IViewObject> view;
+        ASSERT_EQ(S_OK, hosted.unknown.QueryInterface(view.put()));
+        const RECTL bounds = {0, 0, width, height};
+        EXPECT_EQ(S_OK,
+                  view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, memory, &bounds, nullptr, nullptr, 0));
+        GdiFlush();
+        SelectObject(memory, previous);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+        const auto* a = static_cast<const unsigned char*>(drawnBits);
+        const auto* b = reinterpret_cast<const unsigned char*>(shownPixels.data());
+        long same = 0;
+        const long pixels = static_cast<long>(width) * height;
+        for (long p = 0; p < pixels; ++p)
+            if (a[p * 4] == b[p * 4] && a[p * 4 + 1] == b[p * 4 + 1] && a[p * 4 + 2] == b[p * 4 + 2])
+                ++same;
+        EXPECT_TRUE(frame::WritePng(
+            testsupport::BuildPath(hidden ? L"gui-main-control-drawn-hidden.png" : L"gui-main-control-drawn.png"), a,
+            width, height));
+        if (!hidden) {
+            EXPECT_TRUE(frame::WritePng(testsupport::BuildPath(L"gui-main-control-shown.png"), b, width, height));
+        }
+        // Wine prints no non-client edges and no scroll bars: those pixels may differ.
+        EXPECT_GT(same, pixels * 95 / 100) << same << " of " << pixels << " pixels alike";
+        DeleteObject(drawn);
+    }
 }
 
 } // namespace

@@ -67,10 +67,13 @@ TEST_F(Autotune, StateTable)
         {IDC_AUTOTUNE_CONTINUE, 0, L"", running, L"...x", true},
         {0, -5, L"12", L"", L"x.xx", false},
         {IDC_AUTOTUNE_CONTINUE, 0, L"", running, L"...x", true},
-        // Another operation's -6 leaves the status line (and ends what was pending).
-        {0, -6, L"8", running, L"x.xx", false},
-        {0, 526, L"", L"", L"x.xx", false},
+        // Another operation's failure leaves the buttons and the pending autotune; its -6 the status line.
+        {0, -6, L"8", running, L"...x", true},
+        {0, -1, L"24", L"", L"...x", true},
+        {0, 526, L"", L"", L"...x", true},
         // A 523 from elsewhere while running returns the page to ready.
+        {0, 523, L"", L"", L"xx..", false},
+        {IDC_AUTOTUNE_START, 0, L"", prompted, L"x.xx", false},
         {IDC_AUTOTUNE_CONTINUE, 0, L"", running, L"...x", true},
         {0, 523, L"", L"", L"xx..", false},
     };

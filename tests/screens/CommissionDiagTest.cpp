@@ -7,8 +7,10 @@
 #include <commctrl.h>
 #include <comdef.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "FileDialogAnswerer.h"
 #include "ScreenFixture.h"
@@ -98,10 +100,27 @@ TEST_F(CommissionDiag, APstRunsToItsResultTextAndSummary)
     });
     Complete(504);
     EXPECT_EQ(L"PST Passed = Passed\r\nFriction = 2.5 bar\r\nLSpringRange = 0.8 bar\r\nUSpringRange = 1.9 bar\r\n"
-              L"BreakAwayPressure = 0.7 bar\r\nDroop = 0.2 bar\r\nTime Exhaust = 1.25 sec\r\nTime Fill = 1.5 sec",
+              L"BreakAwayPressure = 0.7 bar\r\nDroop = 0.2 bar\r\nTime Exhaust = 1.25 bar/sec\r\nTime Fill = 1.5 bar/sec",
               ItemText(m_window, IDC_COMMDIAG_RESULT));
     EXPECT_EQ(L"Passed|2.5|Passed|Passed|Passed|1.5", grade);
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(m_window, IDC_COMMDIAG_LOADFILE)));
+}
+
+TEST_F(CommissionDiag, TheResultTextCarriesThePressureUnitOnEveryValueAndRatesOnTheTimes)
+{
+    const struct {
+        const wchar_t* unit;
+        const wchar_t* word;
+    } rows[] = {{L"6", L"psi"}, {L"7", L"bar"}, {L"12", L"kpa"}, {L"1", L"psi"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.unit);
+        m_fixture.dtm->items[L"4007"] = row.unit;
+        const std::wstring u = row.word;
+        EXPECT_EQ(L"PST Passed = Passed\r\nFriction = 2.5 " + u + L"\r\nLSpringRange = 0.8 " + u +
+                      L"\r\nUSpringRange = 1.9 " + u + L"\r\nBreakAwayPressure = 0.7 " + u + L"\r\nDroop = 0.2 " + u +
+                      L"\r\nTime Exhaust = 1.25 " + u + L"/sec\r\nTime Fill = 1.5 " + u + L"/sec",
+                  static_cast<const wchar_t*>(BuildPSTResultText(&m_fixture.Controller())));
+    }
 }
 
 TEST_F(CommissionDiag, TheSummaryGradesAtItsLimits)
@@ -194,11 +213,17 @@ TEST_F(CommissionDiag, ARecordIsPickedFromAFileAndAnotherFileMustBeOursToReplace
     }
     m_answerer.SetPath(ours);
     int rows = 0, widths[4] = {};
+    std::vector<std::wstring> stamps;
     m_answerer.OnDialog(kPickerTitle, [&](HWND picker) {
         HWND list = GetDlgItem(picker, IDC_PICKDATA_LIST);
         rows = ListView_GetItemCount(list);
         for (int c = 0; c < 4; ++c)
             widths[c] = ListView_GetColumnWidth(list, c);
+        for (int row = 0; row < rows; ++row) {
+            wchar_t cell[64] = {};
+            ListView_GetItemText(list, row, 2, cell, 64);
+            stamps.push_back(cell);
+        }
         EXPECT_TRUE(testgui::SaveWindowScreenshot(picker, testsupport::BuildPath(L"screens-pickdata.png")));
         // Another file that is not ours: the list and its file stay.
         m_answerer.SetPath(foreign);
@@ -215,6 +240,12 @@ TEST_F(CommissionDiag, ARecordIsPickedFromAFileAndAnotherFileMustBeOursToReplace
     });
     SendClicked(m_window, IDC_COMMDIAG_LOADFILE);
     EXPECT_EQ(2, rows);
+    // The list shows each time stamp without the carriage return its line keeps.
+    ASSERT_EQ(2u, stamps.size());
+    for (const std::wstring& stamp : stamps) {
+        EXPECT_EQ(19u, stamp.size()) << stamp;
+        EXPECT_EQ(std::wstring::npos, stamp.find_first_of(L"\r\n"));
+    }
     RECT client = {};
     EXPECT_EQ(L"The selected file is incompatible with this version of Tav II URX DTM.",
               m_answerer.Messages().empty() ? L"" : m_answerer.Messages()[0]);
@@ -228,3 +259,17 @@ TEST_F(CommissionDiag, ARecordIsPickedFromAFileAndAnotherFileMustBeOursToReplace
 }
 
 } // namespace
+
+TEST_F(CommissionDiag, TheHeaderCaptionsAreThoseOfTheCommonHeader)
+{
+    std::vector<std::wstring> captions;
+    for (HWND child = GetWindow(m_window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t text[64] = {};
+        GetWindowTextW(child, text, 64);
+        captions.push_back(text);
+    }
+    for (const wchar_t* caption : {L"Tag", L"Device ID", L"Active Mode", L"Descriptor", L"Final Asmbly Nbr"})
+        EXPECT_NE(captions.end(), std::find(captions.begin(), captions.end(), caption)) << caption;
+    for (const wchar_t* caption : {L"tag", L"ActiveMode"})
+        EXPECT_EQ(captions.end(), std::find(captions.begin(), captions.end(), caption)) << caption;
+}

@@ -4,13 +4,16 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "FileDialogAnswerer.h"
 #include "SignatureFiles.h"
 #include "TestSupport.h"
+#include "gui/screens/CDiagGraph.h"
 #include "gui/screens/CVelkUrxDataFileSvr.h"
+#include "gui/screens/PSTRoutines.h"
 #include "tests/support/Texts.h"
 
 namespace {
@@ -396,6 +399,35 @@ TEST_F(DataFile, TheFileDialogsLeaveTheCurrentDirectoryAsItWas)
     }
     EXPECT_EQ(expected, current()) << "after the open dialog";
     SetCurrentDirectoryW(before);
+}
+
+} // namespace
+
+namespace {
+
+// Load From File of a record far longer than any the device records: every sample reaches the graph.
+TEST_F(DataFile, ALongRecordReachesTheGraphWhole)
+{
+    const std::wstring path = Path(L"long.dgn");
+    const int points = 200000;
+    Record r{0, L"LONG", {1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20, 6, points, points},
+             Points(points, 100, -0.0005f), Points(points, 0, 0.0005f)};
+    ASSERT_EQ(0, Save(path, r));
+    std::vector<_bstr_t> types, stamps, ids, tags;
+    {
+        CVelkUrxDataFileSvr server;
+        server.SetFilePath(path.c_str());
+        ASSERT_FALSE(server.OpenFile(CVelkUrxDataFileSvr::OpenMode::Load));
+        server.ListRecords(types, stamps, ids, tags);
+    }
+    ASSERT_EQ(1u, types.size());
+    _bstr_t refusal;
+    std::unique_ptr<CDiagGraph> graph = BuildFileRecordGraph(nullptr, path.c_str(), tags[0], ids[0], stamps[0],
+                                                             types[0], refusal);
+    EXPECT_EQ(L"", Text(refusal));
+    ASSERT_NE(nullptr, graph);
+    EXPECT_EQ(static_cast<size_t>(points), graph->FillPoints());
+    EXPECT_EQ(static_cast<size_t>(points), graph->ExhaustPoints());
 }
 
 } // namespace

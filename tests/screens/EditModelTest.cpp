@@ -2,6 +2,7 @@
 // the event rows, the routing of the DTM's notifications and the About button.
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 #include <utility>
 #include <vector>
@@ -128,6 +129,34 @@ TEST(MainEditModel, TheToolbarTogglesTheNavigationTree)
     EXPECT_FALSE(fixture.Controller().IsNavigationHidden());
 }
 
+// The file version of a built library's version resource; empty when it has none.
+std::wstring FileVersionOf(const std::wstring& path)
+{
+    DWORD ignored = 0;
+    std::vector<unsigned char> block(GetFileVersionInfoSizeW(path.c_str(), &ignored));
+    void* value = nullptr;
+    UINT length = 0;
+    if (block.empty() || !GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(block.size()), block.data()) ||
+        !VerQueryValueW(block.data(), L"\\StringFileInfo\\040904B0\\FileVersion", &value, &length) || !length)
+        return std::wstring();
+    return static_cast<const wchar_t*>(value);
+}
+
+TEST(MainEditModel, BothLibrariesCarryOneVersionAndAboutShowsIt)
+{
+    const std::wstring dtm = FileVersionOf(testsupport::BuildPath(L"device\\Tav2UrxBasicDTM.dll"));
+    const std::wstring gui = FileVersionOf(testsupport::BuildPath(L"gui\\Tav2UrxBasicDTMGUI.dll"));
+    ASSERT_NE(L"", dtm);
+    EXPECT_EQ(dtm, gui);
+    CMainControlFixture fixture;
+    ASSERT_TRUE(fixture.Open());
+    testgui::CDialogAnswerer answerer;
+    CActionEventImpl about(1);
+    EXPECT_TRUE(fixture.Controller().HandleEvent(&about));
+    ASSERT_EQ(1u, answerer.Answered().size());
+    EXPECT_EQ(L"Version " + dtm, answerer.Answered()[0].text);
+}
+
 TEST(MainEditModel, AboutCallsTheVersionLibraryOnlyWithPrivateDialogsEnabled)
 {
     for (const wchar_t* enabled : {L"1", L"0"}) {
@@ -152,22 +181,26 @@ TEST(MainEditModel, ThePendingOperationEndsByANegativeCode523OrItsOwnCodeAndItsV
 {
     struct Case {
         long code;
+        const wchar_t* value;
         bool ends;
     };
-    const Case cases[] = {{-5, true}, {523, true}, {512, true}, {524, false}, {505, false}};
+    // A failure ends only the operation it names: a poll (24) or a cancel (23) that fails while
+    // the autotune waits or runs leaves it pending.
+    const Case cases[] = {{-5, L"12", true},  {523, L"12", true}, {512, L"12", true}, {524, L"12", false},
+                          {505, L"12", false}, {-1, L"24", false}, {-1, L"23", false}, {-2, L"4", false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.code);
+        SCOPED_TRACE(std::to_string(c.code) + " " + std::string(c.value, c.value + wcslen(c.value)));
         CRoutingFixture fixture;
         ASSERT_TRUE(fixture.OpenWithRecordingViews({3, 12}));
         fixture.Controller().ActivateView(3);
         fixture.Controller().SetPendingOperation(true, 12, 512);
         fixture.ForgetRecords({3, 12});
-        fixture.Send(c.code, L"12");
+        fixture.Send(c.code, c.value);
         EXPECT_EQ(!c.ends, fixture.Controller().IsOperationPending());
         if (c.ends) {
             EXPECT_EQ(-1, fixture.Controller().GetPendingOperationViewId());
             EXPECT_EQ(std::vector<long>{c.code}, Codes(fixture.View(12)));
-            EXPECT_EQ(L"12", fixture.View(12).notifications[0].second);
+            EXPECT_EQ(c.value, fixture.View(12).notifications[0].second);
             EXPECT_GE(fixture.View(3).stateUpdates, 1);
         } else {
             EXPECT_EQ(12, fixture.Controller().GetPendingOperationViewId());
@@ -175,6 +208,32 @@ TEST(MainEditModel, ThePendingOperationEndsByANegativeCode523OrItsOwnCodeAndItsV
         }
         // While another view's operation was pending, the shown view heard nothing.
         EXPECT_TRUE(fixture.View(3).notifications.empty());
+    }
+}
+
+// A frame that deactivates the control while its operation runs: the end that arrives meanwhile
+// is not lost, and the pages come back with their operation buttons as the DTM leaves them.
+TEST(MainEditModel, AnOperationThatEndsWhileTheControlIsDeactivatedIsOverWhenItComesBack)
+{
+    const struct {
+        long code;
+        const wchar_t* value;
+        bool ends;
+    } cases[] = {{504, L"", true}, {-3, L"4", true}, {524, L"", false}, {-1, L"24", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        CMainControlFixture fixture;
+        ASSERT_TRUE(fixture.Open());
+        ASSERT_NE(nullptr, fixture.OpenView(1));
+        fixture.Controller().SetPendingOperation(true, 1, 504);
+        ASSERT_EQ(S_OK, fixture.container.Deactivate());
+        fixture.dtm->SendUpdate(c.code, _variant_t(c.value));
+        ASSERT_EQ(S_OK, fixture.container.Activate());
+        fixture.Pump();
+        EXPECT_EQ(!c.ends, fixture.Controller().IsOperationPending());
+        IApplicationView* root = fixture.Controller().GetView(0);
+        ASSERT_NE(nullptr, root);
+        EXPECT_EQ(c.ends, IsWindowEnabled(GetDlgItem(root->GetHwnd(), 202)) != FALSE) << "Apply Mode";
     }
 }
 

@@ -153,8 +153,9 @@ TEST_F(OfflineView, AValueThatCannotBeConvertedOrWrittenKeepsTheOldUnitAndEveryV
             EXPECT_EQ(L"Tav II URX HART", box.caption);
             EXPECT_EQ(0u, box.text.find(L"The pressure unit was not changed"));
         }
-        if (fault != kRefusedWrite)
+        if (fault != kRefusedWrite) {
             EXPECT_TRUE(fixture.WritesOf(L"5005").empty());
+        }
         std::swap(fixture.dtm->items, m_fixture.dtm->items);
     }
 }
@@ -216,8 +217,9 @@ TEST_F(OfflineView, OnlineOutsideSetupOnlyTheModeWidgetsAreUsableAndOfflineOnlyA
             EXPECT_EQ(c.fieldsEnabled, IsWindowEnabled(GetDlgItem(view, item)) != FALSE) << item;
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(view, 201)));
         EXPECT_EQ(c.applyEnabled, IsWindowEnabled(GetDlgItem(view, 202)) != FALSE);
-        if (c.mode == std::wstring(L"1") && c.online == std::wstring(L"1"))
+        if (c.mode == std::wstring(L"1") && c.online == std::wstring(L"1")) {
             EXPECT_TRUE(fixture.Screenshot(L"screens-offline-manual"));
+        }
     }
 }
 

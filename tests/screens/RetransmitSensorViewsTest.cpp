@@ -165,9 +165,10 @@ TEST_F(RetransmitSensorViews, FixedAnalogOutput)
         EXPECT_EQ(c.starts ? 1u : 0u, m_hosted.WritesOf(L"17").size()) << c.text;
         EXPECT_EQ(c.starts, IsWindowEnabled(finished) != FALSE) << c.text;
         ASSERT_EQ(c.starts ? 0u : 1u, answerer.Answered().size()) << c.text;
-        if (!c.starts)
+        if (!c.starts) {
             EXPECT_EQ(L"Analog Output value must be within 3.2 and 22 or 0 for normal mode.",
                       answerer.Answered()[0].text);
+        }
         if (c.starts) {
             EXPECT_EQ(VT_EMPTY, m_hosted.WritesOf(L"17")[0].type);
             EXPECT_EQ(7, view->GetSavedOperationMask());
@@ -211,8 +212,9 @@ TEST_F(RetransmitSensorViews, RetransmitKeepsItsPhaseInEveryMode)
         EXPECT_EQ(setup, IsWindowEnabled(Item(view, IDC_RETRANSMIT_LOW)) != FALSE) << mode;
         EXPECT_TRUE(IsWindowEnabled(Item(view, IDC_RETRANSMIT_OUTPUT))) << mode;
         EXPECT_TRUE(IsWindowEnabled(Item(view, kItemModeToSet))) << mode;
-        if (std::wstring(mode) == L"1")
+        if (std::wstring(mode) == L"1") {
             EXPECT_TRUE(m_hosted.Screenshot(L"screens-retransmit-manual"));
+        }
     }
     // A mode change that ends applies the saved phase again; going offline disables the output.
     m_hosted.dtm->SendUpdate(500, _variant_t(L""));
@@ -320,8 +322,9 @@ TEST_F(RetransmitSensorViews, SensorFieldsStandInTheirGroups)
             EXPECT_TRUE(EqualRect(&both, &rect)) << Narrow(group.group) << " " << field;
             // No other frame holds any part of it.
             for (const auto& other : frames)
-                if (other.first != group.group)
+                if (other.first != group.group) {
                     EXPECT_FALSE(IntersectRect(&both, &rect, &other.second)) << Narrow(other.first) << " " << field;
+                }
         }
     }
     EXPECT_TRUE(m_hosted.Screenshot(L"screens-sensor-groups"));

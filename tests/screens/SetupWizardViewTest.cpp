@@ -43,8 +43,9 @@ protected:
         int index = 0;
         for (const Row& row : rows) {
             const size_t before = Operations().size();
-            if (row.click)
+            if (row.click) {
                 ASSERT_TRUE(Click(Item(row.click))) << "row " << index;
+            }
             if (row.code)
                 Notify(row.code, row.value);
             EXPECT_EQ(row.status, Status()) << "row " << index;
@@ -57,8 +58,9 @@ protected:
                 EXPECT_EQ(before, written.size()) << "row " << index;
             }
             EXPECT_EQ(row.pending != 0, Controller().IsOperationPending()) << "row " << index;
-            if (row.pending)
+            if (row.pending) {
                 EXPECT_EQ(row.pending, Controller().GetPendingOperationCode()) << "row " << index;
+            }
             ++index;
         }
     }

@@ -223,6 +223,29 @@ TEST_F(UrxPSTView, ItsTestsAndLoadsStartAndEndWithTheirCompletions)
     EXPECT_LE(static_cast<short>(HIWORD(position)) + metrics.tmHeight, client.bottom) << result;
 }
 
+// The page waits for its own PST: a failure of another operation (a poll behind it in the DTM's
+// queue, a refused cancel) does not give its operation buttons back; the failure of its own does.
+TEST_F(UrxPSTView, OnlyTheFailureOfItsOwnOperationGivesTheButtonsBack)
+{
+    const struct {
+        long code;
+        const wchar_t* value;
+        bool ends;
+    } rows[] = {{-1, L"24", false}, {-1, L"23", false}, {-6, L"4", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.code);
+        CheckRadioButton(m_window, IDC_URXPST_PST, IDC_URXPST_TBT, IDC_URXPST_PST);
+        SendClicked(m_window, IDC_URXPST_PERFORM);
+        ASSERT_TRUE(m_fixture.Controller().IsOperationPending());
+        Complete(row.code, row.value);
+        EXPECT_EQ(!row.ends, m_fixture.Controller().IsOperationPending());
+        EXPECT_EQ(row.ends, OperationsEnabled());
+        EXPECT_EQ(row.ends ? L"PST Canceled." : L"Perform PST, please waiting...", ItemText(m_window, IDC_URXPST_RESULT));
+        if (!row.ends)
+            Complete(-6, L"4");
+    }
+}
+
 TEST_F(UrxPSTView, ARecordOfAFileIsPickedIntoTheGraph)
 {
     const std::wstring folder = testsupport::MakeTempFolder(L"UrxPSTView");

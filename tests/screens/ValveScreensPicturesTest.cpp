@@ -52,8 +52,9 @@ TEST_F(ValveScreensPictures, EveryPage)
     };
     for (const Page& page : pages) {
         ASSERT_NE(nullptr, m_main.OpenView(page.viewId)) << page.viewId;
-        if (page.click)
+        if (page.click) {
             EXPECT_TRUE(Click(PageItem(page.viewId, page.click))) << page.viewId;
+        }
         Screenshot(page.name);
     }
     // The alarm page with a refused limit, the root page with the valve tripped.

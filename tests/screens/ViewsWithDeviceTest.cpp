@@ -7,7 +7,9 @@
 #include <commctrl.h>
 
 #include <memory>
+#include <cwchar>
 #include <string>
+#include <vector>
 
 #include "ControlContainer.h"
 #include "FrameDocuments.h"
@@ -15,7 +17,11 @@
 #include "TestFrame.h"
 #include "TestSupport.h"
 #include "ViewInput.h"
+#include "gui/Offline.h"
 #include "gui/TavIIUrxDTMGUIView.h"
+#include "gui/framework/IApplicationView.h"
+#include "gui/framework/IconCache.h"
+#include "gui/framework/controls/CDtmControlBase.h"
 #include "gui/screens/CCommConfigDlg.h"
 #include "gui/screens/CConfigGeneralDlg.h"
 #include "gui/screens/CDeviceInfoDlg.h"
@@ -170,6 +176,62 @@ TEST_F(ViewsWithDevice, InvalidInputDuringAnUploadDoesNotBlockTheDownload)
     ASSERT_EQ(L"", m_session->Transfer(true));
     EXPECT_TRUE(m_frame.PumpUntil(10000, [&] { return general->GetInvalidControlCount() == 0; }));
     EXPECT_EQ(L"", m_session->Transfer(false));
+}
+
+} // namespace
+
+namespace {
+
+// The dialog ids of the state icons in window's tree that show the invalid-input icon.
+void CollectInvalidMarks(HWND window, std::vector<int>& marks)
+{
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[16] = {};
+        GetClassNameW(child, name, 16);
+        if (_wcsicmp(name, L"Static") == 0 && (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
+            reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0)) == GetCachedIcon(kIconInvalid))
+            marks.push_back(GetDlgCtrlID(child));
+        CollectInvalidMarks(child, marks);
+    }
+}
+
+// The simulated positioner's default image is a healthy device: after the upload no page of the
+// main control and not the Offline control marks a value as invalid.
+TEST_F(ViewsWithDevice, TheDefaultDeviceShowsNoFieldMarkedInvalid)
+{
+    for (long id = 0; id < 24; ++id) {
+        IApplicationView* view = Open<IApplicationView>(id);
+        ASSERT_NE(nullptr, view) << id;
+        std::vector<int> marks;
+        CollectInvalidMarks(view->GetHwnd(), marks);
+        EXPECT_EQ(std::vector<int>(), marks) << "view " << id;
+    }
+    // The Sensor Measurement page's values in order: the board temperature between the lowest and
+    // the highest recorded, the supply above every actuator pressure.
+    auto number = [&](long item) { return std::wcstod(m_session->Item(item).c_str(), nullptr); };
+    EXPECT_LE(number(13004), number(13003));
+    EXPECT_LE(number(13003), number(13005));
+    for (long actuator : {13000L, 13001L, 2006L})
+        EXPECT_GT(number(2009), number(actuator)) << actuator;
+    frame::CControlContainer offlineContainer;
+    CComObject<COffline>* offline = nullptr;
+    CComObject<COffline>::CreateInstance(&offline);
+    CComPtr<IUnknown> offlineUnknown = offline->GetUnknown();
+    ASSERT_TRUE(offlineContainer.Open(960, 640));
+    ASSERT_EQ(S_OK, offlineContainer.CreateControl(offlineUnknown));
+    ASSERT_EQ(S_OK, offlineContainer.Activate());
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, offlineContainer.Init(L"screens-2", frame::FunctionCallDocument(L"2").c_str(), m_frame.Dtm(),
+                                          &result));
+    ASSERT_EQ(VARIANT_TRUE, result);
+    frame::CTestFrame::PumpPending();
+    IApplicationView* page = offline->Controller().GetView(0);
+    ASSERT_NE(nullptr, page);
+    std::vector<int> marks;
+    CollectInvalidMarks(page->GetHwnd(), marks);
+    EXPECT_EQ(std::vector<int>(), marks) << "Offline";
+    offlineContainer.PrepareToRelease(&result);
+    offlineContainer.Close();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "device/DeviceOperation.h"
 #include "gui/framework/ITextResource.h"
 #include "gui/framework/IconCache.h"
 #include "gui/framework/UIHelpers.h"
@@ -147,7 +148,7 @@ void CStatusArea::ShowStateNames(const _bstr_t& state, const _bstr_t& dataSetSta
 
 void CStatusArea::Update(long code, const _bstr_t& text)
 {
-    if (code != 1)
+    if (code != DeviceNotice::kState)
         return;
     CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(text);
     if (!document)

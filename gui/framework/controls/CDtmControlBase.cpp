@@ -34,22 +34,12 @@ _bstr_t GetWindowTextAsBstr(HWND window)
 
 bool ReadNodeValue(IXMLDOMNode* node, const wchar_t* xpath, _bstr_t& text)
 {
-    if (!node)
-        return false;
-    CComPtr<IXMLDOMNode> found = SelectSingle(node, _bstr_t(xpath));
-    if (!found)
-        return false;
-    _variant_t value;
-    ThrowIfFailed(found->get_nodeValue(&value));
-    if (value.vt == VT_NULL || value.vt == VT_EMPTY) {
-        text = L"";
-        return true;
-    }
-    // A value that is no string goes through the standard conversion, which throws on failure.
-    text = static_cast<_bstr_t>(value);
-    if (!text.GetBSTR())
-        text = L"";
-    return true;
+    std::optional<_bstr_t> found;
+    if (node)
+        found = FindNodeText(node, _bstr_t(xpath), ElementRead::Content);
+    if (found)
+        text = *found;
+    return found.has_value();
 }
 
 bool ReadEnabledFlag(IXMLDOMNode* node, const wchar_t* xpath)

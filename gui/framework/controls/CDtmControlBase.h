@@ -19,7 +19,7 @@ enum StateIcon : int {
 void SetWindowTextFromBstr(HWND window, const _bstr_t& text);
 // Empty when the handle is not a window or has no text.
 _bstr_t GetWindowTextAsBstr(HWND window);
-// The value of the attribute (or other node) xpath selects below node; false when absent.
+// FindNodeText with an element's text content; false for a null node or nothing selected.
 bool ReadNodeValue(IXMLDOMNode* node, const wchar_t* xpath, _bstr_t& text);
 // Absent counts as true; a text other than the five boolean forms throws.
 bool ReadEnabledFlag(IXMLDOMNode* node, const wchar_t* xpath);

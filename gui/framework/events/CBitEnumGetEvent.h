@@ -1,14 +1,14 @@
 #pragma once
 // A bit-enumeration control's read of its item: the edit model answers the bits that are set,
 // whether the control is enabled or read-only, and whether the value is the initial one.
-#include "gui/framework/events/CUIEventBase.h"
+#include "gui/framework/events/CControlEvent.h"
 
-class CBitEnumGetEvent : public CUIEventBase {
+class CBitEnumGetEvent : public CControlEvent {
 public:
-    explicit CBitEnumGetEvent(long type) : CUIEventBase(type) {}
-    virtual long GetViewId() const = 0;
-    virtual long GetControlId() const = 0;
-    virtual _bstr_t GetTag() const = 0;
+    CBitEnumGetEvent(long type, long viewId, long controlId, const _bstr_t& tag)
+        : CControlEvent(type, viewId, controlId, tag)
+    {
+    }
     virtual long GetValue() const = 0;
     virtual void SetValue(long value) = 0;
     virtual void SetEnabled(bool value) = 0;
@@ -22,12 +22,9 @@ public:
 class CBitEnumGetEventImpl : public CBitEnumGetEvent {
 public:
     CBitEnumGetEventImpl(long viewId, long controlId, const _bstr_t& tag)
-        : CBitEnumGetEvent(kBitEnumGetEvent), m_viewId(viewId), m_controlId(controlId), m_tag(tag), m_value(0), m_enabled(true), m_readOnly(false), m_keptAsInitial(false)
+        : CBitEnumGetEvent(kBitEnumGetEvent, viewId, controlId, tag), m_value(0), m_enabled(true), m_readOnly(false), m_keptAsInitial(false)
     {
     }
-    long GetViewId() const override { return m_viewId; }
-    long GetControlId() const override { return m_controlId; }
-    _bstr_t GetTag() const override { return m_tag; }
     long GetValue() const override { return m_value; }
     void SetValue(long value) override { m_value = value; }
     void SetEnabled(bool value) override { m_enabled = value; }
@@ -38,9 +35,6 @@ public:
     bool IsKeptAsInitial() const override { return m_keptAsInitial; }
 
 private:
-    long m_viewId;
-    long m_controlId;
-    _bstr_t m_tag;
     long m_value;
     bool m_enabled;
     bool m_readOnly;

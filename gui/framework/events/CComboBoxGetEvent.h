@@ -2,14 +2,14 @@
 // A combo box's read of its item: the edit model answers the entries with the selected one, the
 // second text, whether the box is enabled or read-only, and whether the selection is the initial one.
 #include "gui/framework/controls/CChoiceCollection.h"
-#include "gui/framework/events/CUIEventBase.h"
+#include "gui/framework/events/CControlEvent.h"
 
-class CComboBoxGetEvent : public CUIEventBase {
+class CComboBoxGetEvent : public CControlEvent {
 public:
-    explicit CComboBoxGetEvent(long type) : CUIEventBase(type) {}
-    virtual long GetViewId() const = 0;
-    virtual long GetControlId() const = 0;
-    virtual _bstr_t GetTag() const = 0;
+    CComboBoxGetEvent(long type, long viewId, long controlId, const _bstr_t& tag)
+        : CControlEvent(type, viewId, controlId, tag)
+    {
+    }
     // The event's own collection, to select in.
     virtual CChoiceCollection& GetChoices() = 0;
     virtual void SetChoices(const CChoiceCollection& choices) = 0;
@@ -26,12 +26,9 @@ public:
 class CComboBoxGetEventImpl : public CComboBoxGetEvent {
 public:
     CComboBoxGetEventImpl(long viewId, long controlId, const _bstr_t& tag)
-        : CComboBoxGetEvent(kComboBoxGetEvent), m_viewId(viewId), m_controlId(controlId), m_tag(tag)
+        : CComboBoxGetEvent(kComboBoxGetEvent, viewId, controlId, tag)
     {
     }
-    long GetViewId() const override { return m_viewId; }
-    long GetControlId() const override { return m_controlId; }
-    _bstr_t GetTag() const override { return m_tag; }
     CChoiceCollection& GetChoices() override { return m_choices; }
     void SetChoices(const CChoiceCollection& choices) override
     {
@@ -49,9 +46,6 @@ public:
     bool IsKeptAsInitial() const override { return m_keptAsInitial; }
 
 private:
-    long m_viewId;
-    long m_controlId;
-    _bstr_t m_tag;
     CChoiceCollection m_choices;
     bool m_enabled = true;
     bool m_readOnly = false;

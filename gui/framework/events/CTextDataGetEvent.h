@@ -1,14 +1,14 @@
 #pragma once
 // An edit field's read of its item: the edit model answers the text, the unit label, whether the
 // field is enabled or read-only, and whether the text is the initial one.
-#include "gui/framework/events/CUIEventBase.h"
+#include "gui/framework/events/CControlEvent.h"
 
-class CTextDataGetEvent : public CUIEventBase {
+class CTextDataGetEvent : public CControlEvent {
 public:
-    explicit CTextDataGetEvent(long type) : CUIEventBase(type) {}
-    virtual long GetViewId() const = 0;
-    virtual long GetControlId() const = 0;
-    virtual _bstr_t GetTag() const = 0;
+    CTextDataGetEvent(long type, long viewId, long controlId, const _bstr_t& tag)
+        : CControlEvent(type, viewId, controlId, tag)
+    {
+    }
     virtual _bstr_t GetValue() const = 0;
     virtual void SetValue(const _bstr_t& value) = 0;
     virtual _bstr_t GetSecondText() const = 0;
@@ -24,12 +24,9 @@ public:
 class CTextDataGetEventImpl : public CTextDataGetEvent {
 public:
     CTextDataGetEventImpl(long viewId, long controlId, const _bstr_t& tag)
-        : CTextDataGetEvent(kTextDataGetEvent), m_viewId(viewId), m_controlId(controlId), m_tag(tag), m_value(L""), m_enabled(true), m_readOnly(false), m_keptAsInitial(false), m_secondText(L"")
+        : CTextDataGetEvent(kTextDataGetEvent, viewId, controlId, tag), m_value(L""), m_enabled(true), m_readOnly(false), m_keptAsInitial(false), m_secondText(L"")
     {
     }
-    long GetViewId() const override { return m_viewId; }
-    long GetControlId() const override { return m_controlId; }
-    _bstr_t GetTag() const override { return m_tag; }
     _bstr_t GetValue() const override { return m_value; }
     void SetValue(const _bstr_t& value) override { m_value = value; }
     _bstr_t GetSecondText() const override { return m_secondText; }
@@ -42,9 +39,6 @@ public:
     bool IsKeptAsInitial() const override { return m_keptAsInitial; }
 
 private:
-    long m_viewId;
-    long m_controlId;
-    _bstr_t m_tag;
     _bstr_t m_value;
     bool m_enabled;
     bool m_readOnly;

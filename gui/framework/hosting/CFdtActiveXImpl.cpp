@@ -38,7 +38,7 @@ int WindowHeight(HWND window)
 
 HRESULT CFdtActiveXImpl::InitControl(BSTR invokeId, BSTR functionCall, IDtm* dtm, VARIANT_BOOL* result)
 {
-    return RunBoolBody(CODE_SITE(L"CFdtActiveXImpl::InitControl"), result, VARIANT_FALSE, [&] {
+    return RunPresetBoolBody(CODE_SITE(L"CFdtActiveXImpl::InitControl"), result, VARIANT_FALSE, [&] {
         if (!dtm || !ContainsFunctionCallMarker(functionCall))
             return;
         m_initialised = true;
@@ -128,13 +128,19 @@ HRESULT CFdtActiveXImpl::UpdateControl(LONG code, const VARIANT& value)
     // Whatever fails on the way is dropped: the DTM's notification thread gets S_OK.
     return RunActionBody(CODE_SITE(L"CFdtActiveXImpl::UpdateControl"), [&] {
         _variant_t copy(value);
-        m_controller.UpdateUI(code, _bstr_t(copy));
+        // While deactivated the window and its views are gone and the controller has forgotten the
+        // edit model: the edit model still hears the notice, so that an operation that ends now
+        // does not stay pending once the control is activated again.
+        if (!m_created && m_editModelBound && m_editModel)
+            m_editModel->Update(code, _bstr_t(copy));
+        else
+            m_controller.UpdateUI(code, _bstr_t(copy));
     });
 }
 
 HRESULT CFdtActiveXImpl::PrepareControlRelease(VARIANT_BOOL* result)
 {
-    return RunBoolBody(CODE_SITE(L"CFdtActiveXImpl::PrepareControlRelease"), result, VARIANT_TRUE, [&] {
+    return RunPresetBoolBody(CODE_SITE(L"CFdtActiveXImpl::PrepareControlRelease"), result, VARIANT_TRUE, [&] {
         m_initialised = false;
         if (!m_dtm)
             return;

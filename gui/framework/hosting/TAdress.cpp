@@ -9,7 +9,7 @@
 
 HRESULT CTAdress::Init(FdtUUIDString invokeId, FdtXmlDocument functionCall, IDtm* dtm, VARIANT_BOOL* result)
 {
-    return RunBoolBody(CODE_SITE(L"CTAdress::Init"), result, VARIANT_FALSE, [&] {
+    return RunPresetBoolBody(CODE_SITE(L"CTAdress::Init"), result, VARIANT_FALSE, [&] {
         if (Bind(invokeId, functionCall, dtm))
             *result = VARIANT_TRUE;
         if (!m_baseServices)
@@ -55,7 +55,7 @@ void CTAdress::EnableEditing(bool enable)
 
 HRESULT CTAdress::PrepareToRelease(VARIANT_BOOL* result)
 {
-    return RunBoolBody(CODE_SITE(L"CTAdress::PrepareToRelease"), result, VARIANT_TRUE, [&] { Unbind(); });
+    return RunPresetBoolBody(CODE_SITE(L"CTAdress::PrepareToRelease"), result, VARIANT_TRUE, [&] { Unbind(); });
 }
 
 LRESULT CTAdress::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
@@ -105,7 +105,8 @@ LRESULT CTAdress::OnApply(WORD, WORD, HWND, BOOL&)
     if (FAILED(m_baseServices->SetItem(_bstr_t(kAddressItem), address, &accepted)) || accepted != VARIANT_TRUE)
         return 0;
     VARIANT_BOOL restarted = VARIANT_FALSE;
-    if (FAILED(m_baseServices->SetItem(_bstr_t(kRestartOnlineItem), _variant_t(), &restarted)))
+    const _bstr_t restartItem(DeviceOperation::ItemKey(kRestartOnline).c_str());
+    if (FAILED(m_baseServices->SetItem(restartItem, _variant_t(), &restarted)))
         return 0;
     ::EnableWindow(Item(IDC_TADRESS_APPLY), FALSE);
     m_storedAddress = selected;

@@ -6,6 +6,7 @@
 #include "Fdt100.h"
 #include "Tav2UrxBasicDTMGUI.h"
 #include "YorlanSatellite01.h"
+#include "device/DeviceOperation.h"
 #include "gui/framework/hosting/Tav2UrxBasicDTMGUIResource.h"
 #include "gui/framework/hosting/CSimpleActiveXImpl.h"
 #include "gui/framework/hosting/ControlRegistration.h"
@@ -27,7 +28,7 @@ public:
     enum { IDD = IDD_TADRESS };
     // The item of the polling address and the operation that restarts the connection with it.
     static constexpr const wchar_t* kAddressItem = L"1010";
-    static constexpr const wchar_t* kRestartOnlineItem = L"29";
+    static constexpr long kRestartOnline = DeviceOperation::kRestartOnline;
     static constexpr int kHighestAddress = 15;
 
     CTAdress() : CCompositeControlBase(CLSID_TAdress, LIBID_Tav2UrxBasicDTMGUILib, GuiModule(), IDD) {}

@@ -32,5 +32,5 @@ private:
     // In the order of the controls' Init, the newest last; a provider is there once.
     std::vector<ITextResource*> m_texts;
     // What the validators hold: it outlives every provider.
-    CValidatorTextRelay m_relay{*this};
+    CValidatorTextRelay m_relay{m_texts};
 };

@@ -5,7 +5,7 @@ namespace {
 
 INT_PTR CALLBACK MeasureProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
-// Paints window and its visible children into dc, whose origin is root's client origin: each
+// Paints window and its children shown within it into dc, whose origin is root's client origin: each
 // window prints itself (WM_PRINT) into a picture of its own size, which is copied to its place,
 // clipped to its parent's client area. The controls print at their own origin, so no control
 // meets a moved origin or a clip region it did not expect.
@@ -42,7 +42,8 @@ void PrintWindowTree(HWND root, HWND window, HDC dc)
     ::GetClientRect(window, &client);
     ::MapWindowPoints(window, root, reinterpret_cast<POINT*>(&client), 2);
     for (; child; child = ::GetWindow(child, GW_HWNDPREV)) {
-        if (!::IsWindowVisible(child))
+        // The child's own style: every child of a hidden control counts as not visible to IsWindowVisible.
+        if ((::GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE) == 0)
             continue;
         // A child shows no further than its parent's client area.
         const int saved = ::SaveDC(dc);
