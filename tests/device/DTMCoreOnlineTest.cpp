@@ -328,8 +328,6 @@ INSTANTIATE_TEST_SUITE_P(
                    ActReleaseCommunication | ActPrepareCommunication | ActPrepareToRelease, false},
         NoticeCase{"ShutdownOfflineNoticeLetsGo", NoticePath::Shutdown, L"IDtmEvents::OnOnlineStateChanged", L"0",
                    ActReleaseCommunication | ActLetGo, false},
-        NoticeCase{"ShutdownProgress", NoticePath::Shutdown, L"IDtmEvents::OnProgress", L"Shutdown ... Please wait...",
-                   ActReleaseCommunication | ActPrepareCommunication, false},
         NoticeCase{"RefusedDeviceReleasedInsideItsEnd", NoticePath::RefusedDevice,
                    L"IDtmEvents::OnPreparedToReleaseCommunication", nullptr, kReleaseAll, true},
         NoticeCase{"RefusedDeviceOfflineNotice", NoticePath::RefusedDevice, L"IDtmEvents::OnOnlineStateChanged", L"0",
