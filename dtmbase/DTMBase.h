@@ -229,9 +229,6 @@ public:
     // --- IDecoupledMessages ---
     void OnDecoupledMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void AsynchronousReleaseDTM() override;
-    // The rest of the release after PrepareToRelease: the frame told, the DTM ended, its hold on
-    // itself given up.
-    void EndAfterPrepare();
 
     // --- IParameterDocumentOwner ---
     IDTMStatus* GetStatus() override { return this; }
@@ -250,6 +247,9 @@ protected:
     CDTMBaseImpl& Impl(const wchar_t* function);
 
 private:
+    // The rest of the release after PrepareToRelease: the frame told, the DTM ended, its hold on
+    // itself given up.
+    void EndAfterPrepare();
     // Undoes what Initialize set up before it failed.
     void AbandonInitialization();
     void DestroyDecoupler();
