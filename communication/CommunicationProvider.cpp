@@ -87,7 +87,8 @@ void CloseIfOpen(HANDLE& handle)
 
 } // namespace
 
-CCommunicationProvider::CCommunicationProvider() : m_readyEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+CCommunicationProvider::CCommunicationProvider()
+    : m_statesIdleEvent(CreateEventW(nullptr, TRUE, TRUE, nullptr)), m_readyEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr))
 {
     InitializeCriticalSection(&m_providerLock);
     InitializeCriticalSection(&m_pendingLock);
@@ -101,6 +102,7 @@ CCommunicationProvider::~CCommunicationProvider()
     EndOptimization();
     CloseIfOpen(m_readyEvent);
     CloseIfOpen(m_loopLeftEvent);
+    CloseIfOpen(m_statesIdleEvent);
     DeletePendingRequests();
     m_synchronizer.ClearEarlyResponses();
     DeleteCriticalSection(&m_pendingLock);
@@ -144,10 +146,7 @@ void CCommunicationProvider::Terminate()
     m_synchronizer.Enable(false);
     CatchAndLog(LogContext(), CODE_SITE(L"CCommunicationProvider::Terminate"), [&] { AbortCommunication(); });
     ClearPendingRequests();
-    {
-        CAutoLock lock(&m_providerLock);
-        m_status = nullptr;
-    }
+    ForgetStatus();
     EndOptimization();
 }
 
@@ -549,39 +548,91 @@ void CCommunicationProvider::MoveState(unsigned long state, const _bstr_t& reaso
         m_stateMoves.push_back(StateMove{state, reason});
 }
 
-void CCommunicationProvider::NotifyStateMoves() noexcept
+bool CCommunicationProvider::ClaimStateMoves()
 {
-    const bool done = CatchAndLog(LogContext(), CODE_SITE(L"CCommunicationProvider::NotifyStateMoves"), [&] {
+    if (m_notifyingStates)
+        return false;
+    m_notifyingStates = true;
+    m_notifyingThreadId = GetCurrentThreadId();
+    ResetEvent(m_statesIdleEvent);
+    return true;
+}
+
+void CCommunicationProvider::ReleaseStateMoves()
+{
+    m_notifyingStates = false;
+    m_notifyingThreadId = 0;
+    SetEvent(m_statesIdleEvent);
+}
+
+void CCommunicationProvider::MakeStateMoves()
+{
+    for (;;) {
+        StateMove move{0, _bstr_t()};
+        IDTMStatus* status = nullptr;
         {
             CAutoLock lock(&m_providerLock);
-            if (m_notifyingStates)
+            if (m_stateMoves.empty() || !m_status) {
+                // Once the status is forgotten, the moves decided before have no one to reach.
+                m_stateMoves.clear();
                 return;
-            m_notifyingStates = true;
+            }
+            move = m_stateMoves.front();
+            m_stateMoves.erase(m_stateMoves.begin());
+            status = m_status;
         }
+        CatchAndLog(LogContext(), CODE_SITE(L"CCommunicationProvider::NotifyStateMoves"),
+                    [&] { status->SetState(move.state, false, move.reason); });
+    }
+}
+
+void CCommunicationProvider::NotifyStateMoves() noexcept
+{
+    bool claimed = false;
+    CatchAndLog(LogContext(), CODE_SITE(L"CCommunicationProvider::NotifyStateMoves"), [&] {
+        {
+            CAutoLock lock(&m_providerLock);
+            claimed = ClaimStateMoves();
+        }
+        if (claimed)
+            MakeStateMoves();
+    });
+    if (claimed) {
+        // Also after a failure: a later caller must be able to make the moves left.
+        CAutoLock lock(&m_providerLock);
+        ReleaseStateMoves();
+    }
+}
+
+void CCommunicationProvider::ForgetStatus() noexcept
+{
+    // The thread that makes the moves may be on its way to the status with a move it has taken out
+    // of the queue: it is waited for, unless Terminate runs inside that very move (a frame that
+    // answers a notice sent on its own thread). The moves it makes tell the status nothing of the
+    // frame, so the wait does not depend on the frame; messages still flow for cross-apartment calls.
+    bool nested = false;
+    CatchAndLog(LogContext(), CODE_SITE(L"CCommunicationProvider::Terminate"), [&] {
         for (;;) {
-            StateMove move{0, _bstr_t()};
-            IDTMStatus* status = nullptr;
             {
                 CAutoLock lock(&m_providerLock);
-                if (m_stateMoves.empty() || !m_status) {
-                    // Once the status is forgotten, the moves decided before have no one to reach.
-                    m_stateMoves.clear();
-                    m_notifyingStates = false;
-                    return;
+                if (ClaimStateMoves())
+                    break;
+                if (m_notifyingThreadId == GetCurrentThreadId()) {
+                    nested = true;
+                    break;
                 }
-                move = m_stateMoves.front();
-                m_stateMoves.erase(m_stateMoves.begin());
-                status = m_status;
             }
-            CatchAndLog(LogContext(), CODE_SITE(L"CCommunicationProvider::NotifyStateMoves"),
-                        [&] { status->SetState(move.state, false, move.reason); });
+            // What is queued already is dispatched first: the wait wakes only for new messages.
+            PumpNonInputMessages();
+            WaitWithMessagePump(1, &m_statesIdleEvent, false, INFINITE);
         }
+        MakeStateMoves();
     });
-    if (!done) {
-        // A later caller must be able to make the moves left.
-        CAutoLock lock(&m_providerLock);
-        m_notifyingStates = false;
-    }
+    CAutoLock lock(&m_providerLock);
+    m_status = nullptr;
+    m_stateMoves.clear();
+    if (!nested && m_notifyingThreadId == GetCurrentThreadId())
+        ReleaseStateMoves();
 }
 
 void CCommunicationProvider::SetConnecting()
@@ -621,8 +672,10 @@ void CCommunicationProvider::SetAbortedByFrame()
 
 bool CCommunicationProvider::IsConnected()
 {
+    // The provider's own connection state: the move to Online may not have reached the status yet
+    // when the worker has the connect answer.
     CAutoLock lock(&m_providerLock);
-    return m_initialized && m_status && m_status->GetState() == DtmState::Online;
+    return m_initialized && m_connectionState == ConnectionState::Connected;
 }
 
 long CCommunicationProvider::GetConnectionState()

@@ -45,7 +45,9 @@ public:
     // On the frame's thread when the frame hands over its channel; interfaceAccess may be null
     // when the status object is also the interface access (the DTM base is both).
     void Initialize(IDTMStatus* status, IFdtInterfaceAccess* interfaceAccess);
-    // Ends all communication: every wait, now and later, ends with WaitResult::Terminated.
+    // Ends all communication: every wait, now and later, ends with WaitResult::Terminated. The
+    // state moves decided before have reached the status when it returns (a move that another
+    // thread is making is waited for, messages dispatched meanwhile); later moves reach no one.
     void Terminate();
     // Ends the communication thread's loop once the frame's channel is gone (after Terminate);
     // a later Initialize starts a new one. Waits while dispatching the caller's messages.
@@ -122,6 +124,15 @@ private:
     // the order decided; one thread makes them at a time, and a thread that finds another one at
     // it leaves its moves to that one. Nothing escapes: a failed move is logged.
     void NotifyStateMoves() noexcept;
+    // Under providerLock: the calling thread becomes the one that makes the moves, unless another
+    // thread is at it (false).
+    bool ClaimStateMoves();
+    // Under providerLock: no thread makes the moves any more.
+    void ReleaseStateMoves();
+    // Makes the queued moves until none is left or the status is forgotten.
+    void MakeStateMoves();
+    // Terminate's last step: the moves left reach the status, then it is forgotten.
+    void ForgetStatus() noexcept;
     // Undoes a connect request that the frame did not take: its pending record and GoingOnline.
     void RollBackConnect(const _bstr_t& invokeId) noexcept;
     void SetConnecting();
@@ -151,13 +162,16 @@ private:
     IDTMStatus* m_status = nullptr;
     IFdtInterfaceAccess* m_interfaceAccess = nullptr;
     _bstr_t m_communicationReference;
-    // The state moves decided under providerLock and not yet made, and whether a thread makes them.
+    // The state moves decided under providerLock and not yet made, and which thread makes them.
     struct StateMove {
         unsigned long state;
         _bstr_t reason;
     };
     std::vector<StateMove> m_stateMoves;
     bool m_notifyingStates = false;
+    DWORD m_notifyingThreadId = 0;
+    // Set while no thread makes the moves (manual reset, changed under providerLock).
+    HANDLE m_statesIdleEvent;
     SchemaVersion m_parentFdtVersion;
     CResponseSynchronizer m_synchronizer;
     HANDLE m_readyEvent;

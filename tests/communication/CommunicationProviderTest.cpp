@@ -5,6 +5,10 @@
 
 #include "communication/CommunicationDocuments.h"
 #include "dtmbase/IFdtInterfaceAccess.h"
+#include "foundation/CatchConvention.h"
+
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -434,6 +438,220 @@ TEST_F(Provider, TerminateEndsTheWaitForAFrameThatNeverAnswers)
     // A second Terminate does nothing.
     m_provider->Terminate();
     EXPECT_EQ(1u, m_channel->RequestsOf(L"Abort").size());
+}
+
+// The DTM's status as the provider sees it, with a gate in front of the first move to one state:
+// the thread that makes it waits there until the test opens the gate, so that the test can order
+// what other threads do meanwhile. Every move told is recorded, with whether it came after the
+// end of Terminate.
+class GatedStatus : public IDTMStatus {
+public:
+    struct Told {
+        unsigned long state;
+        bool afterTerminate;
+    };
+
+    GatedStatus(testdtm::CTestDevice& inner, unsigned long gatedState)
+        : m_inner(inner), m_gatedState(gatedState), m_entered(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          m_open(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+    }
+    ~GatedStatus() override
+    {
+        CloseHandle(m_entered);
+        CloseHandle(m_open);
+    }
+
+    HANDLE Entered() const { return m_entered; }
+    HANDLE OpenEvent() const { return m_open; }
+    void Open() { SetEvent(m_open); }
+    void MarkTerminated() { m_terminated = true; }
+    std::vector<Told> TellsSoFar()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_told;
+    }
+
+    void SetState(unsigned long newState, bool force, const _bstr_t& reason) override
+    {
+        if (newState == m_gatedState && !m_passed.exchange(true)) {
+            SetEvent(m_entered);
+            // Guards the test against a gate never opened; the test's order never depends on it.
+            WaitForSingleObject(m_open, CommunicationFixture::kWatchdogMs);
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_told.push_back(Told{newState, m_terminated.load()});
+        }
+        m_inner.SetState(newState, force, reason);
+    }
+    void SetDataSetState(unsigned long dataSetState) override { m_inner.SetDataSetState(dataSetState); }
+    void SetIsCommunicating(bool communicating) override { m_inner.SetIsCommunicating(communicating); }
+    unsigned long GetState() override { return m_inner.GetState(); }
+    unsigned long GetDataSetState() override { return m_inner.GetDataSetState(); }
+    void VerifyOutgoingCondition(unsigned long frameCondition) override { m_inner.VerifyOutgoingCondition(frameCondition); }
+    void VerifyCondition(unsigned long dtmCondition) override { m_inner.VerifyCondition(dtmCondition); }
+    bool GetFlag() override { return m_inner.GetFlag(); }
+    void SetFlag(bool busy) override { m_inner.SetFlag(busy); }
+    _bstr_t GetTag() override { return m_inner.GetTag(); }
+    _bstr_t GetSystemTag() override { return m_inner.GetSystemTag(); }
+    _bstr_t GetVersionInfo() override { return m_inner.GetVersionInfo(); }
+    bool IsPrivateDialogEnabled() override { return m_inner.IsPrivateDialogEnabled(); }
+    void CanOpenPrivateDialog(bool enabled) override { m_inner.CanOpenPrivateDialog(enabled); }
+    unsigned long GetFdtVersion() override { return m_inner.GetFdtVersion(); }
+    _bstr_t GetSystemGuiLabel() override { return m_inner.GetSystemGuiLabel(); }
+    void SetSystemGuiLabel(const _bstr_t& label) override { m_inner.SetSystemGuiLabel(label); }
+    void SetIsModifiedInDevice(bool modified) override { m_inner.SetIsModifiedInDevice(modified); }
+    bool IsModifiedInDevice() override { return m_inner.IsModifiedInDevice(); }
+    _bstr_t GetLanguage() override { return m_inner.GetLanguage(); }
+
+private:
+    testdtm::CTestDevice& m_inner;
+    const unsigned long m_gatedState;
+    HANDLE m_entered;
+    HANDLE m_open;
+    std::atomic<bool> m_passed{false};
+    std::atomic<bool> m_terminated{false};
+    std::mutex m_mutex;
+    std::vector<Told> m_told;
+};
+
+// A message-only window whose WM_APP sets the event in lParam: it runs only when its thread
+// dispatches messages.
+LRESULT CALLBACK SetEventWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_APP) {
+        SetEvent(reinterpret_cast<HANDLE>(lParam));
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND CreateSetEventWindow()
+{
+    static const ATOM windowClass = [] {
+        WNDCLASSW description = {};
+        description.lpfnWndProc = SetEventWindowProc;
+        description.hInstance = GetModuleHandleW(nullptr);
+        description.lpszClassName = L"ProviderTestSetEventWindow";
+        return RegisterClassW(&description);
+    }();
+    return CreateWindowExW(0, MAKEINTATOM(windowClass), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+}
+
+// The worker's connect request and its wait for the answer, on a thread of its own STA; then
+// runs last.
+std::thread StartConnect(CCommunicationProvider& provider, const _bstr_t& invokeId, unsigned long& result,
+                         std::function<void()> last)
+{
+    return std::thread([&provider, invokeId, &result, last] {
+        testsupport::ComApartment com;
+        CatchAndLog(CODE_SITE(L"StartConnect"), [&] {
+            provider.ConnectRequest(invokeId, _bstr_t(kHartProtocolId), kRequest);
+            CPendingRequest record;
+            result = provider.WaitForResponse(invokeId, record, CommunicationFixture::kWatchdogMs);
+        });
+        last();
+    });
+}
+
+const _bstr_t kConnectResponse(L"<FDT xmlns='x-schema:FDTHARTCommunicationSchema.xml'>"
+                               L"<ConnectResponse communicationReference='ref-1'/></FDT>");
+
+// A thread is on its way to Online with the frame's connect answer, as the communication thread
+// hands it on, when the shutdown terminates the provider: Terminate returns only once that move
+// and its own move to CommunicationSet have been told, and nothing is told after it.
+TEST_F(Provider, TerminateWaitsForTheMoveInFlightAndNothingIsToldAfterIt)
+{
+    GatedStatus status(*m_device, DtmState::Online);
+    m_provider->Initialize(&status, m_device);
+    m_channel->Script().connect.answer = false;
+    const _bstr_t invokeId = CIdGenerator::NewGuidString();
+    std::atomic<int> done{0};
+    unsigned long waited = 99;
+    std::thread worker = StartConnect(*m_provider, invokeId, waited, [&] { ++done; });
+    const bool requested =
+        m_frame.PumpUntil(kWatchdogMs, [&] { return !m_channel->RequestsOf(L"ConnectRequest").empty(); });
+    std::thread answer([&] {
+        testsupport::ComApartment com;
+        if (requested)
+            m_provider->HandleConnectResponse(invokeId, kConnectResponse);
+        ++done;
+    });
+    std::thread shutdown([&] {
+        // Of the multithreaded apartment, so that its call to the frame dispatches no message: the
+        // gate opens from this thread's window only while Terminate waits with messages flowing,
+        // and otherwise only once Terminate has returned.
+        testsupport::ComApartment com(COINIT_MULTITHREADED);
+        const HWND window = CreateSetEventWindow();
+        if (WaitForSingleObject(status.Entered(), kWatchdogMs) == WAIT_OBJECT_0) {
+            PostMessageW(window, WM_APP, 0, reinterpret_cast<LPARAM>(status.OpenEvent()));
+            m_provider->Terminate();
+        }
+        status.MarkTerminated();
+        status.Open();
+        DestroyWindow(window);
+        ++done;
+    });
+    const bool ended = m_frame.PumpUntil(kWatchdogMs, [&] { return done == 3; });
+    worker.join();
+    answer.join();
+    shutdown.join();
+    ASSERT_TRUE(requested);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(WaitResult::Terminated, waited);
+    ASSERT_EQ(1u, m_channel->RequestsOf(L"Abort").size());
+    EXPECT_NE(std::wstring::npos, m_channel->RequestsOf(L"Abort")[0].document.find(L"ref-1"));
+    const std::vector<GatedStatus::Told> told = status.TellsSoFar();
+    for (const GatedStatus::Told& move : told)
+        EXPECT_FALSE(move.afterTerminate) << move.state;
+    ASSERT_EQ(3u, told.size());
+    EXPECT_EQ(DtmState::GoingOnline, told[0].state);
+    EXPECT_EQ(DtmState::Online, told[1].state);
+    EXPECT_EQ(DtmState::CommunicationSet, told[2].state);
+    EXPECT_EQ(DtmState::CommunicationSet, State());
+    EXPECT_FALSE(m_provider->IsConnected());
+}
+
+// The worker's move to GoingOnline is still on its way to the status when the frame's connect
+// answer is delivered: the provider is connected from the answer on, whatever the status has
+// been told so far.
+TEST_F(Provider, IsConnectedFollowsTheDeliveredConnectAnswerNotTheStatesTold)
+{
+    GatedStatus status(*m_device, DtmState::GoingOnline);
+    m_provider->Initialize(&status, m_device);
+    // The answer is handed on by the test, as the communication thread does with the frame's.
+    m_channel->Script().connect.answer = false;
+    const _bstr_t invokeId = CIdGenerator::NewGuidString();
+    unsigned long result = 99;
+    bool connectedAfterTheAnswer = false;
+    std::atomic<bool> done{false};
+    std::thread worker = StartConnect(*m_provider, invokeId, result, [&] {
+        connectedAfterTheAnswer = m_provider->IsConnected();
+        done = true;
+    });
+    const bool entered =
+        m_frame.PumpUntil(kWatchdogMs, [&] { return WaitForSingleObject(status.Entered(), 0) == WAIT_OBJECT_0; });
+    m_provider->HandleConnectResponse(invokeId, kConnectResponse);
+    const bool connectedBeforeTheMoves = m_provider->IsConnected();
+    const std::vector<GatedStatus::Told> toldBefore = status.TellsSoFar();
+    const unsigned long stateBefore = State();
+    status.Open();
+    const bool ended = m_frame.PumpUntil(kWatchdogMs, [&] { return done.load(); });
+    worker.join();
+    ASSERT_TRUE(entered);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(toldBefore.empty());
+    EXPECT_EQ(DtmState::CommunicationSet, stateBefore);
+    EXPECT_TRUE(connectedBeforeTheMoves);
+    EXPECT_EQ(ConnectionState::Connected, m_provider->GetConnectionState());
+    EXPECT_EQ(WaitResult::Answered, result);
+    EXPECT_TRUE(connectedAfterTheAnswer);
+    EXPECT_EQ(DtmState::Online, State());
+    EXPECT_EQ(L"ref-1", Str(m_provider->GetCommunicationReference()));
+    // Before the status goes out of scope.
+    m_provider->Terminate();
 }
 
 TEST_F(Provider, ASecondWaiterIsRefusedWith568AndTwo)
