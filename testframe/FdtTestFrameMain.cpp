@@ -40,12 +40,12 @@ int wmain(int argc, wchar_t** argv)
         status = frame::RunMainJob(argc, argv);
     else if (wcscmp(command, L"bench") == 0)
         status = frame::RunBenchmark(argc, argv);
-    else if (wcscmp(command, L"soak") == 0 || wcscmp(command, L"scale") == 0)
+    else if (wcscmp(command, L"soak") == 0 || wcscmp(command, L"scale") == 0 || wcscmp(command, L"signature") == 0)
         status = frame::RunBenchmarkPart(argc, argv);
     else if (wcscmp(command, L"fuzz") == 0)
         status = frame::RunFuzz(argc, argv);
     else
-        std::fprintf(stderr, "usage: FdtTestFrame register | unregister | run [options] | bench [--soak N] | soak N | scale N | fuzz [N] [options]\n");
+        std::fprintf(stderr, "usage: FdtTestFrame register | unregister | run [options] | bench [--soak N] | soak N | scale N | signature N | fuzz [N] [options]\n");
     CoUninitialize();
     return status;
 }

@@ -3,6 +3,7 @@
 #include <comdef.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cwchar>
 #include <memory>
@@ -10,6 +11,9 @@
 
 #include "ChildFrameProcess.h"
 #include "OnlineDtm.h"
+#include "gui/screens/CDiagGraph.h"
+#include "gui/screens/CVelkUrxDataFileSvr.h"
+#include "gui/screens/PSTRoutines.h"
 
 namespace frame {
 
@@ -405,6 +409,110 @@ std::wstring ScaleInProcess(unsigned count, ScaleFigures& figures)
     return child.failure.empty() ? L"it reported no figures" : child.failure;
 }
 
+struct SignatureFigures {
+    double rows = 0;
+    double fileMb = 0;
+    double readMs = 0;       // the reader's ReadRecord alone
+    double loadMs = 0;       // Load From File up to the graph's window: the record read and drawn into the graph
+    double heldMb = 0;       // what the read record's columns hold
+    double peakPrivateMb = 0; // the process's private bytes at their highest during the load, above before it
+};
+
+// One PST record of that many rows a curve, written as the graph dialog saves it, then read as
+// Load From File reads it.
+std::wstring MeasureSignatureFile(unsigned rows, SignatureFigures& figures)
+{
+    wchar_t folder[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, folder);
+    const std::wstring path = std::wstring(folder) + L"bench-signature-" + std::to_wstring(::GetCurrentProcessId()) + L".dgn";
+    ::DeleteFileW(path.c_str());
+    {
+        std::vector<float> positions(rows), pressures(rows);
+        for (unsigned i = 0; i < rows; ++i) {
+            positions[i] = 100.0f * static_cast<float>(i) / static_cast<float>(rows);
+            pressures[i] = 20.0f + 40.0f * static_cast<float>(i) / static_cast<float>(rows);
+        }
+        CVelkUrxDataFileSvr writer;
+        writer.SetFilePath(path.c_str());
+        writer.OpenFile(CVelkUrxDataFileSvr::OpenMode::Save);
+        writer.WriteFileId();
+        CVelkUrxDataFileSvr::RecordValues values = {1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20, 6,
+                                                    static_cast<int>(rows), static_cast<int>(rows)};
+        if (writer.WriteRecord(0, L"BENCH", values, positions, pressures, positions, pressures) != 0)
+            return L"the record was not written";
+    }
+    std::vector<_bstr_t> types, stamps, ids, tags;
+    {
+        CVelkUrxDataFileSvr lister;
+        lister.SetFilePath(path.c_str());
+        lister.OpenFile(CVelkUrxDataFileSvr::OpenMode::Load);
+        lister.ListRecords(types, stamps, ids, tags);
+    }
+    if (types.size() != 1)
+        return L"the record was not listed";
+    WIN32_FILE_ATTRIBUTE_DATA attributes = {};
+    ::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes);
+    figures.rows = rows;
+    figures.fileMb = (static_cast<double>(attributes.nFileSizeHigh) * 4294967296.0 + attributes.nFileSizeLow) / (1024.0 * 1024.0);
+    {
+        CVelkUrxDataFileSvr reader;
+        reader.SetFilePath(path.c_str());
+        reader.OpenFile(CVelkUrxDataFileSvr::OpenMode::Load);
+        CSampleColumn exhaustPressures, exhaustPositions, fillPressures, fillPositions;
+        std::vector<long> values;
+        const double start = CProcessMeter::ClockMs();
+        reader.ReadRecord(tags[0], ids[0], types[0], stamps[0], exhaustPressures, exhaustPositions, fillPressures,
+                          fillPositions, values);
+        figures.readMs = CProcessMeter::ClockMs() - start;
+        figures.heldMb = (exhaustPressures.StorageBytes() + exhaustPositions.StorageBytes() +
+                          fillPressures.StorageBytes() + fillPositions.StorageBytes()) / (1024.0 * 1024.0);
+        if (fillPositions.size() != rows || exhaustPressures.size() != rows)
+            return L"the record read back short";
+    }
+    const double before = CProcessMeter::Now().privateMb;
+    std::atomic<bool> loading{true};
+    double peak = before;
+    std::thread sampler([&] {
+        while (loading) {
+            peak = std::max(peak, CProcessMeter::Now().privateMb);
+            ::Sleep(20);
+        }
+    });
+    const double start = CProcessMeter::ClockMs();
+    _bstr_t refusal;
+    std::unique_ptr<CDiagGraph> graph;
+    try {
+        graph = BuildFileRecordGraph(nullptr, path.c_str(), tags[0], ids[0], stamps[0], types[0], refusal);
+    } catch (const std::exception&) {
+    }
+    figures.loadMs = CProcessMeter::ClockMs() - start;
+    loading = false;
+    sampler.join();
+    figures.peakPrivateMb = std::max(peak, CProcessMeter::Now().privateMb) - before;
+    ::DeleteFileW(path.c_str());
+    if (!graph || graph->FillPoints() != rows || graph->ExhaustPoints() != rows)
+        return L"the graph did not get every sample";
+    return L"";
+}
+
+constexpr unsigned kSignatureRows = 1000000;
+
+// The signature file's figures in a process of its own, so that the peak is its own.
+std::wstring SignatureInProcess(SignatureFigures& figures)
+{
+    const CChildFrameProcess::Result child = CChildFrameProcess::Run(L"signature " + std::to_wstring(kSignatureRows), kChildBudgetMs);
+    double read[6] = {};
+    if (child.ended && child.exitCode == 0 && CChildFrameProcess::ReadFigures(child.output, "signature-figures", read, 6)) {
+        figures = {read[0], read[1], read[2], read[3], read[4], read[5]};
+        return L"";
+    }
+    const size_t at = child.output.find("signature-failure ");
+    if (at != std::string::npos)
+        return std::wstring(child.output.begin() + static_cast<long>(at) + 18,
+                            child.output.begin() + static_cast<long>(child.output.find('\n', at)));
+    return child.failure.empty() ? L"it reported no figures" : child.failure;
+}
+
 const char* Met(bool met) { return met ? "met" : "MISSED"; }
 
 } // namespace
@@ -469,6 +577,9 @@ int RunBenchmark(int argc, wchar_t** argv)
         if (!failure.empty())
             scaleFailure = L"scale " + std::to_wstring(kScaleCounts[i]) + L": " + failure;
     }
+    phase("signature file");
+    SignatureFigures signature;
+    const std::wstring signatureFailure = SignatureInProcess(signature);
     {
         const double cpuRatio = poll.wirePerTransactionMs ? poll.cpuPerTransactionMs / poll.wirePerTransactionMs : 0;
         const double uploadRatio = upload.wireMs ? upload.elapsedMs / upload.wireMs : 0;
@@ -490,7 +601,9 @@ int RunBenchmark(int argc, wchar_t** argv)
                             scaleFailure.empty() && scaleRatio <= 1.2 && scaleRatio >= 0.8,
                             largest.residentMbPerDtm <= 4,
                             largest.threadsPerDtm <= 8,
-                            soakHeld};
+                            soakHeld,
+                            signatureFailure.empty() && signature.loadMs < 10000,
+                            signatureFailure.empty() && signature.peakPrivateMb <= 4 * signature.fileMb};
 
         const ProcessFigures end = CProcessMeter::Now();
         std::printf("%-40s %-22s %-12s %s\n", "figure", "measured", "target", "");
@@ -554,6 +667,16 @@ int RunBenchmark(int argc, wchar_t** argv)
         std::printf("%-40s %-22ld %-12ld %s\n", "soak thread growth", soak.threadGrowth, kSoakThreadBound, "");
         std::printf("%-40s %-22.2f %-12.1f %s\n", "soak private MB growth", soak.privateMbGrowth, kSoakPrivateMbBound,
                     soakHeld ? "soak held" : "SOAK FAILED");
+        std::printf("%-40s %-22.2f %-12s %s\n", "signature file load, 10^6 rows (s)", signature.loadMs / 1000, "< 10 s",
+                    Met(met[10]));
+        std::printf("%-40s %.0f rows a curve, %.1f MB file; the reader alone %.2f s\n", "  of it", signature.rows,
+                    signature.fileMb, signature.readMs / 1000);
+        std::printf("%-40s %-22.2f %-12s %s\n", "signature file peak private MB / file MB",
+                    signature.fileMb ? signature.peakPrivateMb / signature.fileMb : 0, "<= 4", Met(met[11]));
+        std::printf("%-40s %.1f MB peak above before the load; the read record's columns hold %.1f MB\n", "  of it",
+                    signature.peakPrivateMb, signature.heldMb);
+        if (!signatureFailure.empty())
+            std::printf("  signature file FAILED: %ls\n", signatureFailure.c_str());
         std::printf("%-40s %lu handles, %lu threads, %.1f MB private\n", "benchmark's frame process at the end",
                     end.handles, end.threads, end.privateMb);
         std::printf("{\"cpu_per_transaction_ratio\": %.5f, \"upload_wire_ratio\": %.4f, \"upload_commands\": %zu, "
@@ -564,10 +687,12 @@ int RunBenchmark(int argc, wchar_t** argv)
                     "\"idle_cpu_ms_per_dtm_s\": %.3f, "
                     "\"stack_mb_per_dtm\": %.2f, \"heap_mb_per_dtm\": %.2f, \"threads_per_dtm\": %.1f, \"soak_processes\": %u, "
                     "\"soak_cycles\": %u, \"soak_failed\": %u, \"soak_handle_growth\": %ld, \"soak_thread_growth\": %ld, "
-                    "\"soak_private_mb_growth\": %.2f, \"soak_kind\": \"online\"}\n",
+                    "\"soak_private_mb_growth\": %.2f, \"soak_kind\": \"online\", \"signature_rows\": %.0f, "
+                    "\"signature_file_mb\": %.2f, \"signature_load_ms\": %.0f, \"signature_read_ms\": %.0f, "
+                    "\"signature_peak_private_mb\": %.2f, \"signature_held_mb\": %.2f}\n",
                     cpuRatio, uploadRatio, upload.commands, poll.notifyP50, poll.notifyP99, createToOnline,
                     createToConfigured, releaseMs, offlineMs, scaleRatio, largest.dtms, largest.privateMbPerDtm,
-                    largest.residentMbPerDtm, wineThreadMb, largest.idleCpuMsPerDtmS, largest.stackMbPerDtm, largest.heapMbPerDtm, largest.threadsPerDtm, soak.processes, soak.cycles, soak.failed, soak.handleGrowth, soak.threadGrowth, soak.privateMbGrowth);
+                    largest.residentMbPerDtm, wineThreadMb, largest.idleCpuMsPerDtmS, largest.stackMbPerDtm, largest.heapMbPerDtm, largest.threadsPerDtm, soak.processes, soak.cycles, soak.failed, soak.handleGrowth, soak.threadGrowth, soak.privateMbGrowth, signature.rows, signature.fileMb, signature.loadMs, signature.readMs, signature.peakPrivateMb, signature.heldMb);
         for (bool m : met) {
             if (!m)
                 return 1;
@@ -600,7 +725,18 @@ int RunBenchmarkPart(int argc, wchar_t** argv)
                     figures.dtmThreadsMs, figures.earlierThreadsMs, figures.serverMs);
         return 0;
     }
-    std::fprintf(stderr, "usage: FdtTestFrame soak N | scale N\n");
+    if (count && wcscmp(argv[1], L"signature") == 0) {
+        SignatureFigures figures;
+        const std::wstring failure = MeasureSignatureFile(count, figures);
+        if (!failure.empty()) {
+            std::printf("signature-failure %ls\n", failure.c_str());
+            return 1;
+        }
+        std::printf("signature-figures %.0f %.3f %.1f %.1f %.3f %.3f\n", figures.rows, figures.fileMb, figures.readMs,
+                    figures.loadMs, figures.heldMb, figures.peakPrivateMb);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: FdtTestFrame soak N | scale N | signature N\n");
     return 2;
 }
 

@@ -59,8 +59,8 @@ public:
 
 // The "bench" command: FdtTestFrame bench [--soak N]; one table and one JSON line.
 int RunBenchmark(int argc, wchar_t** argv);
-// The parts of it that run in a process of their own: "soak N" and "scale N", each printing its
-// figures as one line.
+// The parts of it that run in a process of their own: "soak N", "scale N" and "signature N" (a
+// signature file of N rows read by Load From File), each printing its figures as one line.
 int RunBenchmarkPart(int argc, wchar_t** argv);
 
 } // namespace frame

@@ -149,7 +149,7 @@ std::wstring CSignatureFileFuzzer::Apply(const std::wstring&, const std::vector<
             server.SetFilePath(m_path.c_str());
             if (server.OpenFile(CVelkUrxDataFileSvr::OpenMode::Load) || !server.CheckFileId())
                 return L"a listed file read as empty or incompatible the second time";
-            std::vector<_bstr_t> exhaustPressures, exhaustPositions, fillPressures, fillPositions;
+            CSampleColumn exhaustPressures, exhaustPositions, fillPressures, fillPositions;
             std::vector<long> values;
             // A values line that is not numbers gets the "unreadable record" message; one of fewer
             // than 16 values ends the loading without a graph and without a message, as designed.

@@ -45,20 +45,28 @@ int CDiagGraph::ParseCurve(bool first, const _bstr_t& text)
 {
     if (!text.length())
         return 0;
-    std::vector<_bstr_t> split;
-    SplitAtAnyOf(text, split, L"@");
-    std::vector<_bstr_t> pieces;
-    for (const auto& piece : split)
-        if (piece.length())
-            pieces.push_back(piece);
+    // The pieces between the '@', empty ones skipped, read in place: a curve of a file may hold a
+    // million samples. Only complete pairs: a last piece without its partner is left out unread.
+    const wchar_t* all = static_cast<const wchar_t*>(text);
+    const size_t length = std::wcslen(all);
+    std::vector<float> newPressures, newPositions;
+    std::wstring pressure, position;
+    bool pending = false;
+    for (size_t start = 0; start < length;) {
+        const wchar_t* at = std::wmemchr(all + start, L'@', length - start);
+        const size_t end = at ? static_cast<size_t>(at - all) : length;
+        if (end > start) {
+            (pending ? position : pressure).assign(all + start, end - start);
+            if (pending) {
+                newPressures.push_back(static_cast<float>(CConversions::string_to_double(pressure.c_str())));
+                newPositions.push_back(static_cast<float>(CConversions::string_to_double(position.c_str())));
+            }
+            pending = !pending;
+        }
+        start = end + 1;
+    }
     auto& pressures = first ? m_fillPressure : m_exhaustPressure;
     auto& positions = first ? m_fillPosition : m_exhaustPosition;
-    // Only complete pairs: a last piece without its partner is left out.
-    std::vector<float> newPressures, newPositions;
-    for (size_t k = 0; k + 1 < pieces.size(); k += 2) {
-        newPressures.push_back(static_cast<float>(CConversions::string_to_double(pieces[k])));
-        newPositions.push_back(static_cast<float>(CConversions::string_to_double(pieces[k + 1])));
-    }
     pressures.insert(pressures.end(), newPressures.begin(), newPressures.end());
     positions.insert(positions.end(), newPositions.begin(), newPositions.end());
     if (first) {
@@ -75,7 +83,7 @@ int CDiagGraph::ParseCurve(bool first, const _bstr_t& text)
         m_positionMin = std::min(m_positionMin, newPositions[i]);
         m_positionMax = std::max(m_positionMax, newPositions[i]);
     }
-    return static_cast<int>(pieces.size() / 2);
+    return static_cast<int>(newPressures.size());
 }
 
 void CDiagGraph::SetTiming(int intervalMs, int pressureUnit)

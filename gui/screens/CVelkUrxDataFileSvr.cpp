@@ -8,7 +8,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cwchar>
 #include <cwctype>
+#include <string_view>
 
 namespace {
 
@@ -65,10 +67,10 @@ _bstr_t FromAnsi(const std::string& bytes)
 // The text up to its first carriage return or line feed.
 std::wstring CutAtLineEnd(const std::wstring& text) { return text.substr(0, text.find_first_of(L"\r\n")); }
 
-std::wstring TrimTrailing(const std::wstring& text)
+std::wstring_view TrimTrailing(std::wstring_view text)
 {
     size_t end = text.find_last_not_of(L' ');
-    return end == std::wstring::npos ? std::wstring() : text.substr(0, end + 1);
+    return end == std::wstring_view::npos ? std::wstring_view() : text.substr(0, end + 1);
 }
 
 // Reads the file line by line through a buffer of fixed size; a line may be of any length.
@@ -80,7 +82,7 @@ public:
     // False at the end of the file.
     bool ReadLine(std::wstring& line)
     {
-        std::string bytes;
+        m_bytes.clear();
         bool any = false;
         for (;;) {
             if (m_next == m_filled) {
@@ -93,14 +95,24 @@ public:
             char c = m_buffer[m_next++];
             if (c == '\n')
                 break;
-            bytes.push_back(c);
+            m_bytes.push_back(c);
         }
-        line = static_cast<const wchar_t*>(FromAnsi(bytes));
+        // Converted into the caller's line, whose buffer each row reuses; a NUL ends the text.
+        line.clear();
+        const int size = m_bytes.empty() ? 0
+                                         : ::MultiByteToWideChar(CP_ACP, 0, m_bytes.data(), static_cast<int>(m_bytes.size()),
+                                                                 nullptr, 0);
+        if (size > 0) {
+            line.resize(static_cast<size_t>(size));
+            ::MultiByteToWideChar(CP_ACP, 0, m_bytes.data(), static_cast<int>(m_bytes.size()), &line[0], size);
+            line.resize(std::wcslen(line.c_str()));
+        }
         return any;
     }
 
 private:
     CXFile& m_file;
+    std::string m_bytes;
     char m_buffer[4096];
     DWORD m_next = 0;
     DWORD m_filled = 0;
@@ -116,19 +128,20 @@ std::vector<std::wstring> Split(const std::wstring& text, const wchar_t* delimit
     return result;
 }
 
-// A sample row's fields at every comma, empty ones kept: the empty part of a curve that ended
-// earlier than the other is a missing point, not the end of the record.
-std::vector<std::wstring> SplitFields(const std::wstring& text)
+// The first four fields of a sample row, empty ones kept: the empty part of a curve that ended
+// earlier than the other is a missing point, not the end of the record. False when the row has
+// fewer than four.
+bool SplitSampleRow(std::wstring_view row, std::wstring_view (&fields)[4])
 {
-    std::vector<std::wstring> fields;
     size_t start = 0;
-    for (;;) {
-        size_t comma = text.find(L',', start);
-        fields.push_back(text.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start));
-        if (comma == std::wstring::npos)
-            return fields;
-        start = comma + 1;
+    for (size_t i = 0; i < 4; ++i) {
+        if (start > row.size())
+            return false;
+        const size_t comma = row.find(L',', start);
+        fields[i] = row.substr(start, comma == std::wstring_view::npos ? std::wstring_view::npos : comma - start);
+        start = comma == std::wstring_view::npos ? row.size() + 1 : comma + 1;
     }
+    return true;
 }
 
 } // namespace
@@ -265,6 +278,9 @@ void CVelkUrxDataFileSvr::ListRecords(std::vector<_bstr_t>& types, std::vector<_
     CLineReader reader(m_file);
     std::wstring line;
     while (reader.ReadLine(line)) {
+        // Only a header splits: a sample row does not start with a record type.
+        if (line.compare(0, 3, L"PST") != 0 && line.compare(0, 3, L"URX") != 0)
+            continue;
         auto pieces = Split(line, L", ");
         if (pieces.size() < 4 || (pieces[0] != L"PST" && pieces[0] != L"URX"))
             continue;
@@ -276,9 +292,9 @@ void CVelkUrxDataFileSvr::ListRecords(std::vector<_bstr_t>& types, std::vector<_
 }
 
 bool CVelkUrxDataFileSvr::ReadRecord(const _bstr_t& tag, const _bstr_t& deviceId, const _bstr_t& recordType,
-                                     const _bstr_t& timeStamp, std::vector<_bstr_t>& exhaustPressures,
-                                     std::vector<_bstr_t>& exhaustPositions, std::vector<_bstr_t>& fillPressures,
-                                     std::vector<_bstr_t>& fillPositions, std::vector<long>& values)
+                                     const _bstr_t& timeStamp, CSampleColumn& exhaustPressures,
+                                     CSampleColumn& exhaustPositions, CSampleColumn& fillPressures,
+                                     CSampleColumn& fillPositions, std::vector<long>& values)
 {
     auto text = [](const _bstr_t& t) { return std::wstring(t.length() ? static_cast<const wchar_t*>(t) : L""); };
     const std::wstring wanted[4] = {text(recordType), text(tag), text(deviceId), text(timeStamp)};
@@ -287,6 +303,8 @@ bool CVelkUrxDataFileSvr::ReadRecord(const _bstr_t& tag, const _bstr_t& deviceId
     std::wstring line;
     bool found = false;
     while (!found && reader.ReadLine(line)) {
+        if (!wanted[0].empty() && line.compare(0, wanted[0].size(), wanted[0]) != 0)
+            continue;
         auto pieces = Split(line, L", ");
         found = pieces.size() >= 4 && std::equal(wanted, wanted + 4, pieces.begin());
     }
@@ -308,16 +326,19 @@ bool CVelkUrxDataFileSvr::ReadRecord(const _bstr_t& tag, const _bstr_t& deviceId
         return false;
     }
     reader.ReadLine(line); // sample heading
-    std::vector<_bstr_t>* columns[4] = {&exhaustPositions, &exhaustPressures, &fillPositions, &fillPressures};
+    CSampleColumn* columns[4] = {&exhaustPositions, &exhaustPressures, &fillPositions, &fillPressures};
     while (reader.ReadLine(line)) {
-        auto fields = SplitFields(CutAtLineEnd(line));
-        if (fields.size() < 4)
+        const std::wstring_view row = std::wstring_view(line).substr(0, line.find_first_of(L"\r\n"));
+        std::wstring_view fields[4];
+        if (!SplitSampleRow(row, fields))
             break;
         for (size_t i = 0; i < 4; ++i) {
-            std::wstring field = TrimTrailing(fields[i]);
-            if (field.find_first_not_of(L' ') != std::wstring::npos)
-                columns[i]->push_back(field.c_str());
+            const std::wstring_view field = TrimTrailing(fields[i]);
+            if (field.find_first_not_of(L' ') != std::wstring_view::npos)
+                columns[i]->Append(field);
         }
     }
+    for (CSampleColumn* column : columns)
+        column->Compact();
     return true;
 }

@@ -2,6 +2,7 @@
 // Reads and writes the ".dgn" signature files: a first line naming the format, then PST and URX
 // records appended one after another. One object serves one save or one load and closes its
 // file when destroyed. The file calls raise CXFileException; callers catch it at their entry.
+#include "gui/screens/CSampleColumn.h"
 #include "gui/screens/CXFile.h"
 
 #include <windows.h>
@@ -47,9 +48,9 @@ public:
     // Reads the first record whose header holds these four texts (as ListRecords gave them).
     // False when that record's values line does not hold numbers: the outputs are then empty.
     bool ReadRecord(const _bstr_t& tag, const _bstr_t& deviceId, const _bstr_t& recordType,
-                    const _bstr_t& timeStamp, std::vector<_bstr_t>& exhaustPressures,
-                    std::vector<_bstr_t>& exhaustPositions, std::vector<_bstr_t>& fillPressures,
-                    std::vector<_bstr_t>& fillPositions, std::vector<long>& values);
+                    const _bstr_t& timeStamp, CSampleColumn& exhaustPressures,
+                    CSampleColumn& exhaustPositions, CSampleColumn& fillPressures,
+                    CSampleColumn& fillPositions, std::vector<long>& values);
     void Close() { m_file.Close(); }
 
 protected:

@@ -1,6 +1,9 @@
 #include "gui/screens/PSTRoutines.h"
 
+#include <algorithm>
+#include <climits>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -106,7 +109,7 @@ std::unique_ptr<CDiagGraph> BuildFileRecordGraph(HWND owner, const _bstr_t& file
         refusal = kFileIncompatibleText;
         return nullptr;
     }
-    std::vector<_bstr_t> exhaustPressures, exhaustPositions, fillPressures, fillPositions;
+    CSampleColumn exhaustPressures, exhaustPositions, fillPressures, fillPositions;
     std::vector<long> values;
     if (!server.ReadRecord(tag, deviceId, type, timeStamp, exhaustPressures, exhaustPositions, fillPressures,
                            fillPositions, values)) {
@@ -116,24 +119,31 @@ std::unique_ptr<CDiagGraph> BuildFileRecordGraph(HWND owner, const _bstr_t& file
     server.Close();
     if (values.size() < CVelkUrxDataFileSvr::kValueCount)
         return nullptr;
-    // Pairs only as far as both lists of a curve go; one text built in place, not a BSTR per sample.
-    auto curve = [](const std::vector<_bstr_t>& pressures, const std::vector<_bstr_t>& positions) {
-        auto add = [](std::wstring& text, const _bstr_t& piece) {
-            text += L'@';
-            if (piece.length())
-                text.append(static_cast<const wchar_t*>(piece), piece.length());
-        };
-        std::wstring text;
-        for (size_t i = 0; i < pressures.size() && i < positions.size(); ++i) {
-            add(text, pressures[i]);
-            add(text, positions[i]);
+    // Pairs only as far as both lists of a curve go; one text of its exact length, not a BSTR per
+    // sample.
+    auto curve = [](const CSampleColumn& pressures, const CSampleColumn& positions) {
+        const size_t pairs = std::min(pressures.size(), positions.size());
+        size_t length = 0;
+        for (size_t i = 0; i < pairs; ++i)
+            length += 2 + pressures[i].size() + positions[i].size();
+        if (length > UINT_MAX / sizeof(wchar_t))
+            throw std::bad_alloc();
+        BSTR text = ::SysAllocStringLen(nullptr, static_cast<UINT>(length));
+        if (!text)
+            throw std::bad_alloc();
+        wchar_t* at = text;
+        for (size_t i = 0; i < pairs; ++i) {
+            *at++ = L'@';
+            at = std::copy(pressures[i].begin(), pressures[i].end(), at);
+            *at++ = L'@';
+            at = std::copy(positions[i].begin(), positions[i].end(), at);
         }
-        return _bstr_t(text.c_str());
+        return _bstr_t(text, false);
     };
     auto graph = std::make_unique<CDiagGraph>(owner);
     graph->ParseCurve(true, curve(fillPressures, fillPositions));
-    fillPressures.clear();
-    fillPositions.clear();
+    fillPressures.Clear();
+    fillPositions.Clear();
     graph->ParseCurve(false, curve(exhaustPressures, exhaustPositions));
     graph->SetTiming(values[12], values[13]);
     // The file's column order back into the graph's record order.

@@ -91,15 +91,15 @@ int Save(const std::wstring& path, const Record& r)
 
 using testsupport::Text;
 
-std::vector<float> Numbers(const std::vector<_bstr_t>& texts)
+std::vector<float> Numbers(const CSampleColumn& texts)
 {
     std::vector<float> numbers;
-    for (const auto& t : texts)
-        numbers.push_back(std::stof(Text(t)));
+    for (size_t i = 0; i < texts.size(); ++i)
+        numbers.push_back(std::stof(std::wstring(texts[i])));
     return numbers;
 }
 
-void ExpectSameCurve(const std::vector<float>& written, const std::vector<_bstr_t>& read, const std::wstring& what)
+void ExpectSameCurve(const std::vector<float>& written, const CSampleColumn& read, const std::wstring& what)
 {
     auto numbers = Numbers(read);
     ASSERT_EQ(written.size(), numbers.size()) << Narrow(what);
@@ -259,7 +259,7 @@ TEST_F(DataFile, ForeignAndTruncatedRecordsReadWhatTheyHold)
         CVelkUrxDataFileSvr server;
         server.SetFilePath(path.c_str());
         ASSERT_FALSE(server.OpenFile(CVelkUrxDataFileSvr::OpenMode::Load));
-        std::vector<_bstr_t> exhaustPressures, exhaustPositions, fillPressures, fillPositions;
+        CSampleColumn exhaustPressures, exhaustPositions, fillPressures, fillPositions;
         std::vector<long> values;
         EXPECT_EQ(row.read, server.ReadRecord(L"TAG     ", L"0000001", L"PST", L"01/31/2024 23:59:59\r",
                                               exhaustPressures, exhaustPositions, fillPressures, fillPositions,
@@ -289,7 +289,7 @@ TEST_F(DataFile, AHeaderMatchesOnlyWithAllFourTexts)
         CVelkUrxDataFileSvr server;
         server.SetFilePath(path.c_str());
         server.OpenFile(CVelkUrxDataFileSvr::OpenMode::Load);
-        std::vector<_bstr_t> ep, ex, fp, fx;
+        CSampleColumn ep, ex, fp, fx;
         std::vector<long> values;
         EXPECT_TRUE(server.ReadRecord(row.tag, row.id, row.type, L"01/31/2024 23:59:59\r", ep, ex, fp, fx, values));
         EXPECT_EQ(row.points, ex.size()) << row.id << row.type;
@@ -428,6 +428,57 @@ TEST_F(DataFile, ALongRecordReachesTheGraphWhole)
     ASSERT_NE(nullptr, graph);
     EXPECT_EQ(static_cast<size_t>(points), graph->FillPoints());
     EXPECT_EQ(static_cast<size_t>(points), graph->ExhaustPoints());
+}
+
+// The bytes in use in all of the process's heaps, as the heap walk sees them.
+size_t HeapBytesInUse()
+{
+    std::vector<HANDLE> heaps(64);
+    DWORD count = ::GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data());
+    if (count > heaps.size()) {
+        heaps.resize(count);
+        count = ::GetProcessHeaps(count, heaps.data());
+    }
+    size_t bytes = 0;
+    for (DWORD i = 0; i < count && i < heaps.size(); ++i) {
+        if (!::HeapLock(heaps[i]))
+            continue;
+        PROCESS_HEAP_ENTRY entry = {};
+        while (::HeapWalk(heaps[i], &entry))
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
+                bytes += entry.cbData;
+        ::HeapUnlock(heaps[i]);
+    }
+    return bytes;
+}
+
+// A read record holds its samples in a small multiple of the bytes the file gives them, not in an
+// allocation a sample.
+TEST_F(DataFile, ALongRecordTakesLittleMoreMemoryThanItsFile)
+{
+    const std::wstring path = Path(L"memory.dgn");
+    const int points = 100000;
+    Record r{0, L"LONG", {1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20, 6, points, points},
+             Points(points, 100, -0.0005f), Points(points, 0, 0.0005f)};
+    ASSERT_EQ(0, Save(path, r));
+    r = Record{};
+    const size_t fileBytes = ReadAll(path).size();
+    CVelkUrxDataFileSvr server;
+    server.SetFilePath(path.c_str());
+    ASSERT_FALSE(server.OpenFile(CVelkUrxDataFileSvr::OpenMode::Load));
+    CSampleColumn exhaustPressures, exhaustPositions, fillPressures, fillPositions;
+    std::vector<long> values;
+    const size_t before = HeapBytesInUse();
+    ASSERT_TRUE(server.ReadRecord(L"LONG    ", L"0000001", L"PST", L"01/31/2024 23:59:59\r", exhaustPressures,
+                                  exhaustPositions, fillPressures, fillPositions, values));
+    const size_t after = HeapBytesInUse();
+    const size_t held = after > before ? after - before : 0;
+    ASSERT_EQ(static_cast<size_t>(points), fillPositions.size());
+    ASSERT_EQ(static_cast<size_t>(points), exhaustPressures.size());
+    const size_t reported = exhaustPressures.StorageBytes() + exhaustPositions.StorageBytes() +
+                            fillPressures.StorageBytes() + fillPositions.StorageBytes();
+    EXPECT_LE(held, 3 * fileBytes) << "file " << fileBytes << " bytes, columns " << reported;
+    EXPECT_LE(reported, held + 4096);
 }
 
 } // namespace

@@ -194,8 +194,8 @@ TEST_F(DiagGraph, TheSignatureIsSavedThroughTheFileDialogAndReadsBack)
     ASSERT_TRUE(first.read);
     EXPECT_EQ(4u, first.exhaustPressures.size());
     EXPECT_EQ(5u, first.fillPressures.size());
-    EXPECT_EQ(_bstr_t(L" 45.0000"), first.exhaustPressures[0]);
-    EXPECT_EQ(_bstr_t(L" 100.0000"), first.fillPositions[4]);
+    EXPECT_EQ(L" 45.0000", std::wstring(first.exhaustPressures[0]));
+    EXPECT_EQ(L" 100.0000", std::wstring(first.fillPositions[4]));
 }
 
 TEST_F(DiagGraph, AFailedSaveIsReportedAndAnEmptyTagWritesNothing)

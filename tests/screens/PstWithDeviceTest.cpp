@@ -95,11 +95,12 @@ Signature ChartSignature(const std::wstring& log)
     return signature;
 }
 
-Curve FileCurve(const std::vector<_bstr_t>& pressures, const std::vector<_bstr_t>& positions)
+Curve FileCurve(const CSampleColumn& pressures, const CSampleColumn& positions)
 {
     Curve curve;
     for (size_t i = 0; i < std::min(pressures.size(), positions.size()); ++i)
-        curve.push_back({static_cast<float>(_wtof(pressures[i])), static_cast<float>(_wtof(positions[i]))});
+        curve.push_back({static_cast<float>(_wtof(std::wstring(pressures[i]).c_str())),
+                         static_cast<float>(_wtof(std::wstring(positions[i]).c_str()))});
     return curve;
 }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/screens/CVelkUrxDataFileSvr.h"
@@ -18,7 +19,7 @@ struct SignatureRecord {
     // The header's texts as the picker lists them.
     _bstr_t type, timeStamp, deviceId, tag;
     bool read = false;
-    std::vector<_bstr_t> exhaustPressures, exhaustPositions, fillPressures, fillPositions;
+    CSampleColumn exhaustPressures, exhaustPositions, fillPressures, fillPositions;
     std::vector<long> values;
 };
 
@@ -42,7 +43,7 @@ inline std::vector<SignatureRecord> ReadSignatureFile(const std::wstring& path)
         record.read = reader.ReadRecord(tags[k], ids[k], types[k], stamps[k], record.exhaustPressures,
                                         record.exhaustPositions, record.fillPressures, record.fillPositions,
                                         record.values);
-        records.push_back(record);
+        records.push_back(std::move(record));
     }
     return records;
 }

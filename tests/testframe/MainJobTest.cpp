@@ -107,7 +107,7 @@ void ExpectSignatureFile(const std::string& output, const std::wstring& expected
     recordTag.erase(recordTag.find_last_not_of(' ') + 1);
     EXPECT_EQ(tag, recordTag);
     EXPECT_EQ("0041394", Narrow(ids[0]));
-    std::vector<_bstr_t> exhaustPressures, exhaustPositions, fillPressures, fillPositions;
+    CSampleColumn exhaustPressures, exhaustPositions, fillPressures, fillPositions;
     std::vector<long> values;
     ASSERT_TRUE(server.ReadRecord(tags[0], ids[0], types[0], stamps[0], exhaustPressures, exhaustPositions,
                                   fillPressures, fillPositions, values));
@@ -126,17 +126,20 @@ void ExpectSignatureFile(const std::string& output, const std::wstring& expected
     // Positions in percent of the stroke, pressures above zero; the stroke moves the valve.
     for (const auto* points : {&exhaustPositions, &fillPositions}) {
         double lowest = 1e9, highest = -1e9;
-        for (const _bstr_t& point : *points) {
-            const double position = std::wcstod(point, nullptr);
-            EXPECT_TRUE(position >= -5 && position <= 105) << Narrow(point);
+        for (size_t i = 0; i < points->size(); ++i) {
+            const std::wstring point((*points)[i]);
+            const double position = std::wcstod(point.c_str(), nullptr);
+            EXPECT_TRUE(position >= -5 && position <= 105) << Narrow(_bstr_t(point.c_str()));
             lowest = std::min(lowest, position);
             highest = std::max(highest, position);
         }
         EXPECT_GT(highest - lowest, 1.0);
     }
     for (const auto* points : {&exhaustPressures, &fillPressures})
-        for (const _bstr_t& point : *points)
-            EXPECT_GT(std::wcstod(point, nullptr), 0.0) << Narrow(point);
+        for (size_t i = 0; i < points->size(); ++i) {
+            const std::wstring point((*points)[i]);
+            EXPECT_GT(std::wcstod(point.c_str(), nullptr), 0.0) << Narrow(_bstr_t(point.c_str()));
+        }
 }
 
 // The width and height of a PNG file's picture; zeros when it is none.
