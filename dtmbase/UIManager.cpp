@@ -6,7 +6,7 @@
 #include "dtmbase/IDTMNotification.h"
 #include "dtmbase/IFunction.h"
 #include "dtmbase/InvokeDecoupler.h"
-#include "dtmbase/MessagePump.h"
+#include "foundation/MessagePump.h"
 #include "dtmbase/PredicateRemoveNotification.h"
 #include "dtmbase/RegisteredUserControl.h"
 #include "foundation/AutoLock.h"
@@ -41,7 +41,6 @@ const _bstr_t NoText(L"");
 CUIManager::CUIManager()
     : m_services(nullptr), m_notification(nullptr), m_worker(true, true), m_shuttingDown(false), m_openControls(0)
 {
-    InitializeCriticalSection(&m_lock);
 }
 
 CUIManager::~CUIManager()
@@ -54,7 +53,6 @@ CUIManager::~CUIManager()
     for (_RegisteredUserControl* record : m_controls)
         delete record;
     m_controls.clear();
-    DeleteCriticalSection(&m_lock);
 }
 
 void CUIManager::Initialize(IContainerServices* services, IDTMNotification* notification)

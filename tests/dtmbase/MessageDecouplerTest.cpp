@@ -1,7 +1,7 @@
 // The message decoupler's hidden window on the test's thread, driven from its message loop.
 #include "dtmbase/MessageDecoupler.h"
 
-#include "dtmbase/MessagePump.h"
+#include "foundation/MessagePump.h"
 #include "foundation/BaseException.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PumpUntil.h"
