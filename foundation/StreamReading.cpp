@@ -1,6 +1,6 @@
 #include "foundation/StreamReading.h"
 
-#include "foundation/UniqueBstr.h"
+#include "platform/com/UniqueBstr.h"
 
 #include "platform/com/HResultFromException.h"
 

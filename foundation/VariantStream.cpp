@@ -1,8 +1,8 @@
 #include "foundation/VariantStream.h"
 
 #include "foundation/StreamReading.h"
-#include "foundation/UniqueBstr.h"
 #include "platform/com/ComPtr.h"
+#include "platform/com/UniqueBstr.h"
 
 #include <ocidl.h>
 

@@ -6,14 +6,14 @@
 //
 // Lock order: start lock, then list lock. The worker thread takes only the list lock, and no one
 // waits for the thread while holding either.
-#include "foundation/MessagePump.h"
-#include "foundation/PredicateBase.h"
-#include "foundation/ThreadStart.h"
 #include "foundation/AutoLock.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/CriticalSection.h"
 #include "foundation/GITApartmentCache.h"
+#include "foundation/MessagePump.h"
+#include "foundation/PredicateBase.h"
 #include "foundation/ScopedComApartment.h"
+#include "foundation/ThreadStart.h"
 #include "foundation/UniqueEvent.h"
 #include "foundation/UniqueHandle.h"
 

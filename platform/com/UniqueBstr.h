@@ -1,6 +1,7 @@
 #pragma once
 // An owned BSTR for code that answers HRESULTs and must not throw (where _bstr_t would):
-// out-parameters of COM getters, and results handed on to a caller with Release.
+// out-parameters of COM getters, and results handed on to a caller with Release. It stands in the
+// COM layer so that the schema layer, below foundation, owns its BSTRs the same way.
 #include <windows.h>
 #include <oleauto.h>
 
