@@ -1,7 +1,7 @@
 #include "communication/ResponseSynchronizer.h"
 
-#include "foundation/MessagePump.h"
 #include "foundation/AutoLock.h"
+#include "foundation/MessagePump.h"
 
 CResponseSynchronizer::CResponseSynchronizer()
     : m_abortEvent(EventReset::Manual), m_responseEvent(EventReset::Manual)

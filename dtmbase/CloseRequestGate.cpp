@@ -1,8 +1,8 @@
 #include "dtmbase/CloseRequestGate.h"
 
 #include "dtmbase/IContainerServices.h"
-#include "foundation/MessagePump.h"
 #include "foundation/AutoLock.h"
+#include "foundation/MessagePump.h"
 
 #include <new>
 

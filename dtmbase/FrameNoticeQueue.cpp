@@ -2,9 +2,9 @@
 
 #include <process.h>
 
-#include "foundation/MessagePump.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/GITApartmentCache.h"
+#include "foundation/MessagePump.h"
 #include "foundation/ScopedComApartment.h"
 #include "foundation/UniqueEvent.h"
 

@@ -1,13 +1,13 @@
 #include "dtmbase/ProgressTickerImpl.h"
 
-#include "foundation/MessagePump.h"
-#include "foundation/ThreadStart.h"
 #include "foundation/AutoLock.h"
 #include "foundation/BaseException.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/DefaultErrorTexts.h"
 #include "foundation/GITApartmentCache.h"
+#include "foundation/MessagePump.h"
 #include "foundation/ScopedComApartment.h"
+#include "foundation/ThreadStart.h"
 
 #include <objbase.h>
 
