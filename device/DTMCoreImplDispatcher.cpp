@@ -187,7 +187,7 @@ void CDTMCoreImpl::ProcessRequest(CommandRequest* request)
                 return;
             }
         }
-        ResetEvent(m_pollEvent);
+        m_pollEvent.Reset();
         ReportResult(RunOperation(*request, operation), operation);
     });
     if (!done) {
@@ -203,7 +203,7 @@ void CDTMCoreImpl::ProcessRequest(CommandRequest* request)
         });
     }
     if (request->m_code == RequestGoOffline)
-        SetEvent(m_offlineDone);
+        m_offlineDone.Set();
     if (pollGate)
-        SetEvent(m_pollEvent);
+        m_pollEvent.Set();
 }

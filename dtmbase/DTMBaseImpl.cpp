@@ -110,7 +110,6 @@ CDTMBaseImpl::CDTMBaseImpl(ICommunicationFactory& communication)
       m_systemGuiLabel(L""), m_modifiedInDevice(false), m_onlineStateObserver(new COnlineStateObserver()),
       m_language(static_cast<BSTR>(nullptr)), m_decoupler(nullptr), m_frameThreadId(GetCurrentThreadId())
 {
-    InitializeCriticalSection(&m_statusLock);
     // Once per process: the libraries of every interface this DTM's threads marshal.
     static const bool pinned = (CTypeLibraryPins::HoldFor({&IID_IFdtContainer, &IID_IFdtCommunication,
                                                           &IID_IFdtCommunicationEvents, &IID_IFdtCommunicationEvents2,
@@ -127,7 +126,6 @@ CDTMBaseImpl::~CDTMBaseImpl()
     // The collaborators go with the members, in reverse order of declaration. Cookies are given
     // back by Terminate and SetFdtCommunication, not here.
     m_channelDictionary.Release();
-    DeleteCriticalSection(&m_statusLock);
 }
 
 // --- life cycle ---

@@ -31,7 +31,7 @@ _bstr_t FlagText(bool value)
 
 // Stores the value and answers whether it changed.
 template <class T>
-bool Exchange(CRITICAL_SECTION* lock, T& member, T value)
+bool Exchange(CCriticalSection* lock, T& member, T value)
 {
     CAutoLock guard(lock);
     const bool changed = member != value;

@@ -11,6 +11,7 @@
 #include "foundation/SourceLocation.h"
 #include "foundation/StringUtilities.h"
 #include "foundation/TextHead.h"
+#include "foundation/UniqueHandle.h"
 #include "platform/com/ThrowIfFailed.h"
 #include "foundation/XMLComparer.h"
 #include "foundation/FdtCommonNamespaceManager.h"
@@ -506,25 +507,18 @@ void CDeviceType::SetDeviceTypeInformationFromFile(const _bstr_t& path)
 {
     IXMLDOMNode* element = RequireElement(L"CDeviceType::SetDeviceTypeInformationFromFile", __LINE__);
     CatchAndLog(NoText, CODE_SITE(L""), [&]() {
-        struct CFileHandle {
-            HANDLE handle;
-            ~CFileHandle()
-            {
-                if (handle != INVALID_HANDLE_VALUE)
-                    CloseHandle(handle);
-            }
-        } file{CreateFileW(static_cast<const wchar_t*>(path) ? static_cast<const wchar_t*>(path) : L"",
-                           GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr)};
-        if (file.handle == INVALID_HANDLE_VALUE)
+        const CUniqueHandle file(CreateFileW(static_cast<const wchar_t*>(path) ? static_cast<const wchar_t*>(path) : L"",
+                                             GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file)
             throw CBaseException(SOURCE_LOCATION(L"CDeviceType::SetDeviceTypeInformationFromFile"), ErrorCode::MissingFile,
                                  path);
 
         LARGE_INTEGER size = {};
-        if (GetFileSizeEx(file.handle, &size) && size.QuadPart > 0 && size.QuadPart < MAXDWORD) {
+        if (GetFileSizeEx(file.Get(), &size) && size.QuadPart > 0 && size.QuadPart < MAXDWORD) {
             std::vector<char> bytes(static_cast<size_t>(size.QuadPart) + 1, '\0');
             DWORD read = 0;
-            if (ReadFile(file.handle, bytes.data(), static_cast<DWORD>(size.QuadPart), &read, nullptr) &&
+            if (ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(size.QuadPart), &read, nullptr) &&
                 read == static_cast<DWORD>(size.QuadPart)) {
                 // The text ends at the first zero byte, as a C string would.
                 SetAttribute(element, L"deviceTypeInformation", _bstr_t(bytes.data()));

@@ -26,10 +26,9 @@ const long NotifyAfterWrite = 5;
 
 CPersistenceManager::CPersistenceManager()
     : m_lockedByFrame(false), m_lockCount(0), m_modified(true), m_status(nullptr), m_notification(nullptr),
-      m_container(nullptr), m_hooks(nullptr), m_deviceType(nullptr), m_frameCallThread(0), m_frameCallDepth(0)
+      m_container(nullptr), m_hooks(nullptr), m_deviceType(nullptr),
+      m_frameAnswered(EventReset::Manual, true), m_frameCallThread(0), m_frameCallDepth(0)
 {
-    InitializeCriticalSection(&m_stateLock);
-    m_frameAnswered = CreateEventW(nullptr, TRUE, TRUE, nullptr);
 }
 
 CPersistenceManager::~CPersistenceManager()
@@ -37,9 +36,6 @@ CPersistenceManager::~CPersistenceManager()
     if (m_lockCount != 0)
         GetLogger()->Log(LOG_LEVEL_ERROR, L"", SOURCE_LOCATION(L"CPersistenceManager::~CPersistenceManager"),
                          L"Missing UnlockDataSet!", L"");
-    if (m_frameAnswered)
-        CloseHandle(m_frameAnswered);
-    DeleteCriticalSection(&m_stateLock);
 }
 
 void CPersistenceManager::Initialize(IDTMStatus* status, IDTMNotification* notification,
@@ -80,16 +76,17 @@ void CPersistenceManager::WaitForFrameAnswer()
     // The waiting thread may be the frame's own: dispatch COM calls meanwhile, or the other
     // thread's call into the frame could never be delivered.
     DWORD index = 0;
-    const HRESULT hr = CoWaitForMultipleHandles(0, INFINITE, 1, &m_frameAnswered, &index);
+    HANDLE answered = m_frameAnswered.Get();
+    const HRESULT hr = CoWaitForMultipleHandles(0, INFINITE, 1, &answered, &index);
     if (FAILED(hr))
-        WaitForSingleObject(m_frameAnswered, INFINITE);
+        m_frameAnswered.Wait();
 }
 
 void CPersistenceManager::BeginFrameCall()
 {
     if (m_frameCallDepth++ == 0) {
         m_frameCallThread = GetCurrentThreadId();
-        ResetEvent(m_frameAnswered);
+        m_frameAnswered.Reset();
     }
 }
 
@@ -98,7 +95,7 @@ void CPersistenceManager::EndFrameCall()
     CAutoLock lock(&m_stateLock);
     if (m_frameCallDepth > 0 && --m_frameCallDepth == 0) {
         m_frameCallThread = 0;
-        SetEvent(m_frameAnswered);
+        m_frameAnswered.Set();
     }
 }
 

@@ -8,6 +8,8 @@
 // lock or unlock: the worker's request reaches the frame through its thread, which must stay free
 // to dispatch it. A thread that finds another thread asking the frame waits for the answer
 // (dispatching COM calls meanwhile) and then decides on the count as it stands.
+#include "foundation/CriticalSection.h"
+#include "foundation/UniqueEvent.h"
 #include <windows.h>
 #include <objidl.h>
 #include <comutil.h>
@@ -82,8 +84,8 @@ private:
     CDeviceType* m_deviceType;
     CRepository m_repository;
 
-    CRITICAL_SECTION m_stateLock;
-    HANDLE m_frameAnswered;
+    CCriticalSection m_stateLock;
+    CUniqueEvent m_frameAnswered;
     DWORD m_frameCallThread;
     unsigned long m_frameCallDepth;
 };

@@ -6,7 +6,6 @@
 #include "dtmbase/IDTMNotification.h"
 #include "dtmbase/IFunction.h"
 #include "dtmbase/InvokeDecoupler.h"
-#include "dtmbase/MessagePump.h"
 #include "dtmbase/PredicateRemoveNotification.h"
 #include "dtmbase/RegisteredUserControl.h"
 #include "foundation/AutoLock.h"
@@ -15,6 +14,7 @@
 #include "foundation/Conversions.h"
 #include "foundation/DefaultErrorTexts.h"
 #include "foundation/Logger.h"
+#include "foundation/MessagePump.h"
 #include "foundation/NullNamespaceManager.h"
 #include "foundation/StringUtilities.h"
 #include "foundation/XMLLoader.h"
@@ -41,7 +41,6 @@ const _bstr_t NoText(L"");
 CUIManager::CUIManager()
     : m_services(nullptr), m_notification(nullptr), m_worker(true, true), m_shuttingDown(false), m_openControls(0)
 {
-    InitializeCriticalSection(&m_lock);
 }
 
 CUIManager::~CUIManager()
@@ -54,7 +53,6 @@ CUIManager::~CUIManager()
     for (_RegisteredUserControl* record : m_controls)
         delete record;
     m_controls.clear();
-    DeleteCriticalSection(&m_lock);
 }
 
 void CUIManager::Initialize(IContainerServices* services, IDTMNotification* notification)

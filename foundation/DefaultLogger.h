@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/CriticalSection.h"
 #include "foundation/Logger.h"
 
 #include <cstdio>
@@ -28,7 +29,8 @@ private:
     FILE* m_output;
     volatile bool m_enabled;
     volatile int m_level;
-    CRITICAL_SECTION m_lock;
+    // Never deleted, see the destructor.
+    CCriticalSection* const m_lock;
 };
 
 CDefaultLogger* GetDefaultLogger();

@@ -40,13 +40,9 @@ CLanguageSupportImpl g_languageSupport;
 
 CLanguageSupportImpl::CLanguageSupportImpl() : m_missingPrefix(L"##")
 {
-    InitializeCriticalSection(&m_lock);
 }
 
-CLanguageSupportImpl::~CLanguageSupportImpl()
-{
-    DeleteCriticalSection(&m_lock);
-}
+CLanguageSupportImpl::~CLanguageSupportImpl() = default;
 
 bool CLanguageSupportImpl::HasText(const _bstr_t& key)
 {

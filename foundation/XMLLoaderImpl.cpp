@@ -10,6 +10,7 @@
 #include "foundation/StringUtilities.h"
 #include "foundation/TextHead.h"
 #include "platform/com/ThrowIfFailed.h"
+#include "platform/com/UniqueBstr.h"
 #include "platform/xmlschema/XdrSchemaCollection.h"
 #include "platform/xmlschema/ValidationParseError.h"
 #include "platform/xmlschema/XdrValidator.h"
@@ -69,13 +70,11 @@ CXMLLoader* GetXMLLoader()
 
 CXMLLoaderImpl::CXMLLoaderImpl() : m_lastError(L"")
 {
-    InitializeCriticalSection(&m_lock);
 }
 
 CXMLLoaderImpl::~CXMLLoaderImpl()
 {
     Reset();
-    DeleteCriticalSection(&m_lock);
 }
 
 bool CXMLLoaderImpl::IsValid(const _bstr_t& context, const _bstr_t& xml, bool validate)
@@ -388,10 +387,9 @@ bool CXMLLoaderImpl::AddSchema(const _bstr_t& path)
     LONG count = 0;
     ThrowIfFailed(m_schemaCache->get_length(&count));
     for (LONG i = 0; i < count; ++i) {
-        BSTR held = nullptr;
-        ThrowIfFailed(m_schemaCache->get_namespaceURI(i, &held));
-        const bool same = SameUri(held, ns);
-        SysFreeString(held);
+        CUniqueBstr held;
+        ThrowIfFailed(m_schemaCache->get_namespaceURI(i, held.Put()));
+        const bool same = SameUri(held.Get(), ns);
         // The first file of a name wins; later ones are passed over without a word.
         if (same)
             return false;
@@ -423,10 +421,9 @@ void CXMLLoaderImpl::CheckNamespace(IXMLDOMDocument2* document, const _bstr_t& u
         LONG count = 0;
         ThrowIfFailed(namespaces->get_length(&count));
         for (LONG i = 0; i < count; ++i) {
-            BSTR held = nullptr;
-            ThrowIfFailed(namespaces->get_namespaceURI(i, &held));
-            const bool same = SameUri(held, const_cast<BSTR>(static_cast<const wchar_t*>(uri)));
-            SysFreeString(held);
+            CUniqueBstr held;
+            ThrowIfFailed(namespaces->get_namespaceURI(i, held.Put()));
+            const bool same = SameUri(held.Get(), const_cast<BSTR>(static_cast<const wchar_t*>(uri)));
             if (same)
                 return;
         }

@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/CriticalSection.h"
 #include "foundation/XMLLoader.h"
 
 #include <string>
@@ -47,5 +48,5 @@ private:
 
     _bstr_t m_lastError;
     CComPtr<IXMLDOMSchemaCollection> m_schemaCache;
-    CRITICAL_SECTION m_lock;
+    CCriticalSection m_lock;
 };
