@@ -144,9 +144,9 @@ void CChannel::VerifyBodyCondition(unsigned long condition)
     Owner(L"CChannel::VerifyCondition").GetStatus()->VerifyCondition(condition);
 }
 
-void CChannel::Warn(const _bstr_t& location, const _bstr_t& text, const _bstr_t& value) noexcept
+void CChannel::Warn(const CodeSite& site, const _bstr_t& text, const _bstr_t& value) noexcept
 {
-    GetLogger()->Log(LOG_LEVEL_WARNING, TagForLog(), location, text, value);
+    GetLogger()->Log(LOG_LEVEL_WARNING, TagForLog(), site, text, value);
 }
 
 IChannelOwner& CChannel::Owner(const wchar_t* function) const

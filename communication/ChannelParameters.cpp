@@ -199,7 +199,7 @@ HRESULT STDMETHODCALLTYPE CChannel::SetChannelId(BSTR channelId)
         if (CStringUtilities::Equals(identifier, m_channelId, false))
             return;
         if (m_channelId.length() != 0) {
-            Warn(SOURCE_LOCATION(L"CChannel::SetChannelId"), _bstr_t(L"Channel ID ignored. Already set!"), identifier);
+            Warn(CODE_SITE(L"CChannel::SetChannelId"), _bstr_t(L"Channel ID ignored. Already set!"), identifier);
             return;
         }
         SetNodeValue(m_parameterDocument, m_idXPath, identifier);
@@ -289,7 +289,7 @@ HRESULT STDMETHODCALLTYPE CChannel::GetChannelParameters(BSTR, BSTR protocolId, 
         CComPtr<IXMLDOMDocument2> document = CreateParameterTemplate();
         FillParameterDocument(document);
         SetNodeValue(document, m_idXPath, m_channelId);
-        Warn(SOURCE_LOCATION(L"CChannel::GetChannelParameters"),
+        Warn(CODE_SITE(L"CChannel::GetChannelParameters"),
              _bstr_t(L"Protocol is not supported. Did you forget to call AddSupportedProtocol()?"), protocol);
         answer = XmlOf(document);
     });

@@ -40,14 +40,14 @@ void AppendSelectedValues(IXMLDOMDocument2* document, const wchar_t* xpath, std:
     }
 }
 
-void Warn(IDTMStatus& status, const _bstr_t& location, const _bstr_t& text, const _bstr_t& details)
+void Warn(IDTMStatus& status, const CodeSite& site, const _bstr_t& text, const _bstr_t& details)
 {
-    GetLogger()->Log(LOG_LEVEL_WARNING, status.GetTag(), location, text, details);
+    GetLogger()->Log(LOG_LEVEL_WARNING, status.GetTag(), site, text, details);
 }
 
-CBaseException FrameRefused(const _bstr_t& location, const wchar_t* call, HRESULT hr)
+CBaseException FrameRefused(const CodeSite& site, const wchar_t* call, HRESULT hr)
 {
-    return CBaseException(location, ErrorCode::FrameRefused, _bstr_t(call) + CConversions::long_to_string(hr));
+    return CBaseException(site, ErrorCode::FrameRefused, _bstr_t(call) + CConversions::long_to_string(hr));
 }
 
 } // namespace
@@ -87,7 +87,7 @@ bool CDTMBaseImpl::CloseActiveXRequest(const _bstr_t& invokeId, bool decoupled)
             result = true;
             return;
         }
-        Warn(*this, SOURCE_LOCATION(L"CDTMBaseImpl::CloseActiveXRequest"),
+        Warn(*this, CODE_SITE(L"CDTMBaseImpl::CloseActiveXRequest"),
              L"IFdtActiveX::CloseActiveXControlRequest failed!", CConversions::long_to_string(hr));
     });
     return result;
@@ -116,7 +116,7 @@ bool CDTMBaseImpl::AskFrameForDataSet(bool lock)
                          lock ? L"DataSet was successfully locked" : L"DataSet was successfully unlocked",
                          GetSystemTag());
     else
-        Warn(*this, SOURCE_LOCATION(function), lock ? L"Cannot lock DTM dataset" : L"UnlockDataSet failed!", L"");
+        Warn(*this, CODE_SITE(function), lock ? L"Cannot lock DTM dataset" : L"UnlockDataSet failed!", L"");
     return done;
 }
 
@@ -131,7 +131,7 @@ CComPtr<IDtm> CDTMBaseImpl::GetDTMForSystemTag(const _bstr_t& systemTag)
         if (topology) {
             if (FAILED(topology->GetDtmForSystemTag(systemTag, dtm.put()))) {
                 dtm.Release();
-                Warn(*this, SOURCE_LOCATION(L"CDTMBaseImpl::GetDTMForSystemTag"), L"SystemTag not found!", L"");
+                Warn(*this, CODE_SITE(L"CDTMBaseImpl::GetDTMForSystemTag"), L"SystemTag not found!", L"");
             }
         }
     } catch (...) {
@@ -160,7 +160,7 @@ void CDTMBaseImpl::ReleaseDTMForSystemTag(const _bstr_t& systemTag)
         released = false;
     }
     if (!released)
-        Warn(*this, SOURCE_LOCATION(L"CDTMBaseImpl::ReleaseDTMForSystemTag"), L"ReleaseDTMForSystemTag failed!", L"");
+        Warn(*this, CODE_SITE(L"CDTMBaseImpl::ReleaseDTMForSystemTag"), L"ReleaseDTMForSystemTag failed!", L"");
 }
 
 bool CDTMBaseImpl::IsProtocolRequired(const _bstr_t& systemTag, const _bstr_t& protocolId)
@@ -211,7 +211,7 @@ void CDTMBaseImpl::GetLinkedDTMs(const _bstr_t& text1, const _bstr_t& text2, std
         CComPtr<IFdtTopology> topology = QueryContainer<IFdtTopology>();
         VerifyOutgoingCondition(FrameCondition::Topology);
         if (!topology) {
-            Warn(*this, SOURCE_LOCATION(L"CDTMBaseImpl::GetLinkedDTMs"),
+            Warn(*this, CODE_SITE(L"CDTMBaseImpl::GetLinkedDTMs"),
                  L"Container application does not suppoert IFdtTopology", L"");
             return;
         }
@@ -219,7 +219,7 @@ void CDTMBaseImpl::GetLinkedDTMs(const _bstr_t& text1, const _bstr_t& text2, std
         const HRESULT hr = topology->GetChildNodes(text1, text2, &answer);
         const _bstr_t children(answer, false);
         if (FAILED(hr)) {
-            Warn(*this, SOURCE_LOCATION(L"CDTMBaseImpl::GetLinkedDTMs"), L"IFdtContainer::GetChildNodes failed!",
+            Warn(*this, CODE_SITE(L"CDTMBaseImpl::GetLinkedDTMs"), L"IFdtContainer::GetChildNodes failed!",
                  CConversions::long_to_string(hr));
             return;
         }
@@ -247,7 +247,7 @@ _bstr_t CDTMBaseImpl::UserDialog(const _bstr_t& userMessage)
         answered = true;
     });
     if (!answered)
-        Warn(*this, SOURCE_LOCATION(L"CDTMBaseImpl::UserDialog"), L"UserDialog failed!", L"");
+        Warn(*this, CODE_SITE(L"CDTMBaseImpl::UserDialog"), L"UserDialog failed!", L"");
     return answer;
 }
 
@@ -277,7 +277,7 @@ void CDTMBaseImpl::GetChildren(const _bstr_t& channelName, std::vector<_bstr_t>&
         const HRESULT hr = topology->GetChildNodes(GetSystemTag(), path, &answer);
         const _bstr_t nodes(answer, false);
         if (FAILED(hr))
-            throw FrameRefused(SOURCE_LOCATION(L"CDTMBaseImpl::GetChildren"), L"IFdtTopology::GetChildren hr=", hr);
+            throw FrameRefused(CODE_SITE(L"CDTMBaseImpl::GetChildren"), L"IFdtTopology::GetChildren hr=", hr);
 
         CXMLNodeIterator iterator;
         iterator.Load(nodes, _bstr_t(SystemTagsXPath), false, GetNullNamespaceManager());
@@ -295,7 +295,7 @@ void CDTMBaseImpl::DeleteChild(const _bstr_t& channelName, const _bstr_t& child)
         VARIANT_BOOL done = VARIANT_FALSE;
         const HRESULT hr = topology->DeleteChild(child, path, &done);
         if (FAILED(hr) || done == VARIANT_FALSE)
-            throw FrameRefused(SOURCE_LOCATION(L"CDTMBaseImpl::DeleteChild"), L"IFdtTopology::DeleteChild hr=", hr);
+            throw FrameRefused(CODE_SITE(L"CDTMBaseImpl::DeleteChild"), L"IFdtTopology::DeleteChild hr=", hr);
     });
 }
 
@@ -309,7 +309,7 @@ _bstr_t CDTMBaseImpl::CreateChild(const _bstr_t& channelName, const _bstr_t& chi
         const HRESULT hr = topology->CreateChild(child, path, &answer);
         const _bstr_t created(answer, false);
         if (FAILED(hr))
-            throw FrameRefused(SOURCE_LOCATION(L"CDTMBaseImpl::CreateChild"), L"IFdtTopology::CreateChild hr=", hr);
+            throw FrameRefused(CODE_SITE(L"CDTMBaseImpl::CreateChild"), L"IFdtTopology::CreateChild hr=", hr);
         return created;
     });
 }

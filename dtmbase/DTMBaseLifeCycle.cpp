@@ -191,7 +191,7 @@ HRESULT CDTMBase::_GetFunctions(BSTR operationState, BSTR* functions)
 {
     return RunTextBody(L"CDTMBase::_GetFunctions", functions, DtmCondition::GetFunctions, [&](_bstr_t& text) {
         text = Impl(L"CDTMBase::_GetFunctions").GetFunctionManager().GetXML(_bstr_t(operationState));
-        ValidateForFrame(text, &CXMLTagFilterBase::FilterFunctionsDocument, SOURCE_LOCATION(L"CDTMBase::_GetFunctions"));
+        ValidateForFrame(text, &CXMLTagFilterBase::FilterFunctionsDocument, CODE_SITE(L"CDTMBase::_GetFunctions"));
     });
 }
 
@@ -256,7 +256,7 @@ HRESULT CDTMBase::_SetSystemGuiLabel(BSTR label, VARIANT_BOOL* result)
     });
 }
 
-void CDTMBase::ValidateForFrame(_bstr_t& text, void (CXMLTagFilterBase::*filter)(_bstr_t&), const _bstr_t& location)
+void CDTMBase::ValidateForFrame(_bstr_t& text, void (CXMLTagFilterBase::*filter)(_bstr_t&), const CodeSite& site)
 {
     CDTMBaseImpl& impl = Impl(L"CDTMBase::ValidateForFrame");
     try {
@@ -268,5 +268,5 @@ void CDTMBase::ValidateForFrame(_bstr_t& text, void (CXMLTagFilterBase::*filter)
     CFdtVersionExtenderBase* extender = impl.GetFdtVersionExtender();
     if (extender && extender->GetTagFilter())
         (extender->GetTagFilter()->*filter)(text);
-    GetXMLLoader()->Validate(location, text, true);
+    GetXMLLoader()->Validate(site, text, true);
 }

@@ -166,7 +166,7 @@ _bstr_t COnlineStateObserver::MakeTransitionDocument(unsigned long previousState
 {
     CComPtr<IXMLDOMNode> communicationError;
     if (reason.length() > 0) {
-        const _bstr_t location = SOURCE_LOCATION(L"COnlineStateObserver::MakeTransitionDocument");
+        const CodeSite location = CODE_SITE(L"COnlineStateObserver::MakeTransitionDocument");
         // Logged with this location in front, so that the entry names who could not read the reason.
         CatchAndLog(GetTag(), location, [&] {
             CatchAndRethrow(location, [&] {

@@ -220,7 +220,7 @@ void CPersistenceManager::RequireCollaborators(const wchar_t* function, int line
                              _bstr_t(L""));
 }
 
-void CPersistenceManager::NotifyLibrary(long kind, const _bstr_t& location)
+void CPersistenceManager::NotifyLibrary(long kind, const CodeSite& site)
 {
     if (!m_hooks)
         return;
@@ -228,7 +228,7 @@ void CPersistenceManager::NotifyLibrary(long kind, const _bstr_t& location)
         m_hooks->OnLibraryNotification(kind);
     } catch (...) {
         // A hook never makes a read or write fail.
-        LogCaughtException(L"", location);
+        LogCaughtException(L"", site);
     }
 }
 
@@ -254,7 +254,7 @@ unsigned long CPersistenceManager::CalculatePersistSize()
 void CPersistenceManager::WriteToStream(IStream* stream, bool clearDirty, bool quiet)
 {
     if (!quiet)
-        NotifyLibrary(NotifyBeforeWrite, SOURCE_LOCATION(L"CPersistenceManager::WriteToStream"));
+        NotifyLibrary(NotifyBeforeWrite, CODE_SITE(L"CPersistenceManager::WriteToStream"));
 
     CBaseException kept;
     CatchAndStore(kept, CODE_SITE(L"CPersistenceManager::WriteToStream"), [&]() {
@@ -289,7 +289,7 @@ void CPersistenceManager::WriteToStream(IStream* stream, bool clearDirty, bool q
     });
 
     if (!quiet)
-        NotifyLibrary(NotifyAfterWrite, SOURCE_LOCATION(L"CPersistenceManager::WriteToStream"));
+        NotifyLibrary(NotifyAfterWrite, CODE_SITE(L"CPersistenceManager::WriteToStream"));
     if (kept.HasError())
         throw kept;
 }
@@ -320,7 +320,7 @@ void CPersistenceManager::ReadFromStream(IStream* stream)
             finalModified = loaded.IsModified();
         }
 
-        NotifyLibrary(NotifyBeforeRead, SOURCE_LOCATION(L"CPersistenceManager::ReadFromStream"));
+        NotifyLibrary(NotifyBeforeRead, CODE_SITE(L"CPersistenceManager::ReadFromStream"));
 
         const unsigned long version = m_header.GetVersion();
         if (version >= 2)
@@ -342,7 +342,7 @@ void CPersistenceManager::ReadFromStream(IStream* stream)
         SetModifiedTo(finalModified);
     });
 
-    NotifyLibrary(NotifyAfterRead, SOURCE_LOCATION(L"CPersistenceManager::ReadFromStream"));
+    NotifyLibrary(NotifyAfterRead, CODE_SITE(L"CPersistenceManager::ReadFromStream"));
     if (kept.HasError())
         throw kept;
 }

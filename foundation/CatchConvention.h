@@ -44,6 +44,8 @@ CBaseException TranslateCaughtException(const _bstr_t& loc);
 // Only inside a catch handler. Throws the translated exception; a CBaseException leaves through
 // its own Rethrow.
 [[noreturn]] void RethrowCaughtException(const _bstr_t& loc);
+// The same with the location formatted from site.
+[[noreturn]] void RethrowCaughtException(const CodeSite& site);
 
 // Only inside a catch handler. Keeps the translated exception in holder; never throws (out of
 // memory leaves a failure without texts).
@@ -74,9 +76,10 @@ bool CatchAndLog(const CodeSite& site, Body&& body) noexcept
     return CatchAndLog(_bstr_t(), site, std::forward<Body>(body));
 }
 
-// Rethrow: the body's result, or a CBaseException carrying loc.
-template <class Body>
-decltype(auto) CatchAndRethrow(const _bstr_t& loc, Body&& body)
+// Rethrow: the body's result, or a CBaseException carrying loc. loc is a location text or a
+// CodeSite, whose text is built only when the body throws.
+template <class Loc, class Body>
+decltype(auto) CatchAndRethrow(const Loc& loc, Body&& body)
 {
     try {
         return body();

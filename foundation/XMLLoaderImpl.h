@@ -16,6 +16,7 @@ public:
 
     bool IsValid(const _bstr_t& context, const _bstr_t& xml, bool validate) override;
     void Validate(const _bstr_t& context, const _bstr_t& xml, bool validate) override;
+    using CXMLLoader::Validate;
     CComPtr<IXMLDOMDocument2> LoadFromFile(CComPtr<IXMLDOMDocument2>& document, const _bstr_t& path, bool validate,
                                            INamespaceManager* manager) override;
     CComPtr<IXMLDOMDocument2> LoadFromString(CComPtr<IXMLDOMDocument2>& document, const _bstr_t& xml, bool validate,
