@@ -33,9 +33,9 @@ LARGE_INTEGER Offset(LONGLONG value)
     return offset;
 }
 
-void LogWarning(const _bstr_t& location, const wchar_t* text)
+void LogWarning(const CodeSite& site, const wchar_t* text)
 {
-    GetLogger()->Log(LOG_LEVEL_WARNING, L"", location, text, L"");
+    GetLogger()->Log(LOG_LEVEL_WARNING, L"", site, text, L"");
 }
 
 } // namespace
@@ -123,7 +123,7 @@ void CStreamWrapper::FindInitialReadPosition()
     if (current.QuadPart == 0)
         return;
 
-    LogWarning(SOURCE_LOCATION(L"CStreamWrapper::FindInitialReadPosition"), L"Stream pointer is not 0!");
+    LogWarning(CODE_SITE(L"CStreamWrapper::FindInitialReadPosition"), L"Stream pointer is not 0!");
     ULARGE_INTEGER end{};
     hr = stream->Seek(Offset(0), STREAM_SEEK_END, &end);
     if (hr != S_OK)
@@ -131,7 +131,7 @@ void CStreamWrapper::FindInitialReadPosition()
 
     if (current.QuadPart == end.QuadPart) {
         // A stream just written is handed over at its end; its data set starts at 0.
-        LogWarning(SOURCE_LOCATION(L"CStreamWrapper::FindInitialReadPosition"),
+        LogWarning(CODE_SITE(L"CStreamWrapper::FindInitialReadPosition"),
                    L"Stream pointer was at the end of the stream. Set pointer to 0!");
         hr = stream->Seek(Offset(0), STREAM_SEEK_SET, nullptr);
         if (hr != S_OK)

@@ -111,7 +111,7 @@ CComPtr<IXMLDOMDocument2> CXMLLoaderImpl::LoadFromFile(CComPtr<IXMLDOMDocument2>
 {
     CAutoLock lock(&m_lock);
     if (!manager)
-        throw CBaseException(SOURCE_LOCATION("CXMLLoaderImpl::LoadFromFile"), ErrorCode::InvalidArgument, L"");
+        throw CBaseException(CODE_SITE(L"CXMLLoaderImpl::LoadFromFile"), ErrorCode::InvalidArgument, L"");
     CComPtr<IXMLDOMDocument2> loaded;
     CreateDOMDocument(loaded, validate);
     VARIANT source;
@@ -122,7 +122,7 @@ CComPtr<IXMLDOMDocument2> CXMLLoaderImpl::LoadFromFile(CComPtr<IXMLDOMDocument2>
     const HRESULT hr = loaded->load(source, &parsed);
     CXmlSourceLocator locator = CXmlSourceLocator::FromFile(ToWide(path));
     FinishLoad(loaded, SUCCEEDED(hr) && parsed == VARIANT_TRUE, validate, locator, manager,
-               SOURCE_LOCATION("CXMLLoaderImpl::LoadFromFile"));
+               CODE_SITE(L"CXMLLoaderImpl::LoadFromFile"));
     document = loaded;
     return loaded;
 }
@@ -135,7 +135,7 @@ CComPtr<IXMLDOMDocument2> CXMLLoaderImpl::LoadFromString(CComPtr<IXMLDOMDocument
     // Wine spin (a hundred times the CPU of a transaction with 20 DTMs online).
     CAutoLock lock(&m_lock);
     if (!manager)
-        throw CBaseException(SOURCE_LOCATION("CXMLLoaderImpl::LoadFromString"), ErrorCode::InvalidArgument, L"");
+        throw CBaseException(CODE_SITE(L"CXMLLoaderImpl::LoadFromString"), ErrorCode::InvalidArgument, L"");
     CComPtr<IXMLDOMDocument2> loaded;
     CreateDOMDocument(loaded, validate);
     _bstr_t text = xml.length() ? xml : _bstr_t(L"");
@@ -143,13 +143,13 @@ CComPtr<IXMLDOMDocument2> CXMLLoaderImpl::LoadFromString(CComPtr<IXMLDOMDocument
     const HRESULT hr = loaded->loadXML(text, &parsed);
     CXmlSourceLocator locator = CXmlSourceLocator::FromText(ToWide(text));
     FinishLoad(loaded, SUCCEEDED(hr) && parsed == VARIANT_TRUE, validate, locator, manager,
-               SOURCE_LOCATION("CXMLLoaderImpl::LoadFromString"));
+               CODE_SITE(L"CXMLLoaderImpl::LoadFromString"));
     document = loaded;
     return loaded;
 }
 
 void CXMLLoaderImpl::FinishLoad(CComPtr<IXMLDOMDocument2>& loaded, bool parsed, bool validate,
-                                CXmlSourceLocator& source, INamespaceManager* manager, const _bstr_t& location)
+                                CXmlSourceLocator& source, INamespaceManager* manager, const CodeSite& location)
 {
     if (!parsed)
         RefuseUnparsed(loaded, source, location);
@@ -177,7 +177,7 @@ void CXMLLoaderImpl::FinishLoad(CComPtr<IXMLDOMDocument2>& loaded, bool parsed, 
 // as well: what is not checked is not let through. The load is refused with the parse error MSXML
 // raises for the prefix.
 void CXMLLoaderImpl::RefuseUndeclaredPrefixes(IXMLDOMDocument2* document, CXmlSourceLocator& source,
-                                              const _bstr_t& location)
+                                              const CodeSite& location)
 {
     std::wstring prefix;
     XmlSourcePosition position;
@@ -202,7 +202,7 @@ void CXMLLoaderImpl::RefuseUndeclaredPrefixes(IXMLDOMDocument2* document, CXmlSo
 
 // Wine's parser refuses a text that is not well-formed with the reason "error" and no line. The
 // text then names the first fault it shows, so that the refusal says why and where.
-void CXMLLoaderImpl::RefuseUnparsed(IXMLDOMDocument2* document, CXmlSourceLocator& source, const _bstr_t& location)
+void CXMLLoaderImpl::RefuseUnparsed(IXMLDOMDocument2* document, CXmlSourceLocator& source, const CodeSite& location)
 {
     CComPtr<IXMLDOMParseError> error;
     ThrowIfFailed(document->get_parseError(error.put()));
@@ -221,7 +221,7 @@ void CXMLLoaderImpl::RefuseUnparsed(IXMLDOMDocument2* document, CXmlSourceLocato
 }
 
 void CXMLLoaderImpl::RaiseParseError(HRESULT code, const std::wstring& reason, const XmlSourcePosition& position,
-                                     CXmlSourceLocator& source, const _bstr_t& location)
+                                     CXmlSourceLocator& source, const CodeSite& location)
 {
     ValidationErrorInfo info;
     info.code = code;
