@@ -73,7 +73,7 @@ CRepository& CChannel::Repository() const
 {
     CPersistenceManager* persistence = Owner(L"CChannel::Repository").GetPersistenceManager();
     if (!persistence)
-        throw CBaseException(SOURCE_LOCATION(L"CChannel::Repository"), ErrorCode::NotInitialized,
+        throw CBaseException(CODE_SITE(L"CChannel::Repository"), ErrorCode::NotInitialized,
                              _bstr_t(L"persistence manager"));
     return persistence->GetRepository();
 }
@@ -181,12 +181,12 @@ CComPtr<IXMLDOMDocument2> CChannel::ValidateChannelParameters(const _bstr_t& par
         // The loader's reason goes to the log; the caller sees the refused text.
         if (cause.HasError())
             LogException(TagForLog(), cause);
-        throw CBaseException(SOURCE_LOCATION(L"CChannel::ValidateChannelParameters"), ErrorCode::InvalidXml,
+        throw CBaseException(CODE_SITE(L"CChannel::ValidateChannelParameters"), ErrorCode::InvalidXml,
                              TextOrEmpty(parameters));
     }
     const _bstr_t tag = CXMLUtilities::GetNodeValue(document, m_tagXPath, false);
     if (CStringUtilities::Contains(tag, _bstr_t(L"/")))
-        throw CBaseException(SOURCE_LOCATION(L"CChannel::ValidateChannelParameters"), ErrorCode::InvalidTagCharacter, tag);
+        throw CBaseException(CODE_SITE(L"CChannel::ValidateChannelParameters"), ErrorCode::InvalidTagCharacter, tag);
     return document;
 }
 
@@ -304,7 +304,7 @@ HRESULT STDMETHODCALLTYPE CChannel::SetChannelParameters(BSTR, BSTR protocolId, 
         IChannelOwner& owner = Owner(L"CChannel::SetChannelParameters");
         CPersistenceManager* persistence = owner.GetPersistenceManager();
         if (!persistence || !persistence->LockDataSet())
-            throw CBaseException(SOURCE_LOCATION(L"CChannel::SetChannelParameters"), ErrorCode::DataSetCannotBeLocked,
+            throw CBaseException(CODE_SITE(L"CChannel::SetChannelParameters"), ErrorCode::DataSetCannotBeLocked,
                                  _bstr_t(L""));
         CScopeGuard unlock([&] {
             GuardBody(L"CChannel::SetChannelParameters", __FILE__, __LINE__, [&] { persistence->UnlockDataSet(); });
@@ -313,13 +313,13 @@ HRESULT STDMETHODCALLTYPE CChannel::SetChannelParameters(BSTR, BSTR protocolId, 
         CComPtr<IXMLDOMDocument2> document = ValidateChannelParameters(text, true);
         const _bstr_t identifier = CXMLUtilities::GetNodeValue(document, m_idXPath, false);
         if (!CStringUtilities::Equals(identifier, m_channelId, false))
-            throw CBaseException(SOURCE_LOCATION(L"CChannel::SetChannelParameters"), ErrorCode::InvalidXml,
+            throw CBaseException(CODE_SITE(L"CChannel::SetChannelParameters"), ErrorCode::InvalidXml,
                                  TextOrEmpty(text));
         if (m_channelHandler && !m_channelHandler->SetChannelParameters(m_channelId, protocol, text))
-            throw CBaseException(SOURCE_LOCATION(L"CChannel::SetChannelParameters"), ErrorCode::ChannelParametersRefused,
+            throw CBaseException(CODE_SITE(L"CChannel::SetChannelParameters"), ErrorCode::ChannelParametersRefused,
                                  m_channelId);
         if (!IsProtocolSupported(protocol))
-            throw CBaseException(SOURCE_LOCATION(L"CChannel::SetChannelParameters"), ErrorCode::ProtocolNotSupported,
+            throw CBaseException(CODE_SITE(L"CChannel::SetChannelParameters"), ErrorCode::ProtocolNotSupported,
                                  TextOrEmpty(protocol));
         StoreChannelProperties(document);
         owner.GetNotification()->SignalSaveRequest();

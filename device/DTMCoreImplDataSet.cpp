@@ -74,7 +74,7 @@ bool MayBeEmpty(long id)
 
 [[noreturn]] void ThrowInvalidIndex(long id)
 {
-    throw CBaseException(SOURCE_LOCATION(L"CDTMCoreImpl::GetParameterIndex"), ErrorCode::InvalidIndex,
+    throw CBaseException(CODE_SITE(L"CDTMCoreImpl::GetParameterIndex"), ErrorCode::InvalidIndex,
                          _bstr_t(std::to_wstring(id).c_str()));
 }
 

@@ -124,7 +124,7 @@ long CDTMCoreImpl::CheckDeviceBusy()
     // Without an answer the busy flag is the one of an earlier check: the device's state is
     // unknown, as after a lost command.
     if (!answered || HartResponseCode::IsError(code))
-        throw CBaseException(SOURCE_LOCATION(L"CDTMCoreImpl::CheckDeviceBusy"), ErrorCode::Communication,
+        throw CBaseException(CODE_SITE(L"CDTMCoreImpl::CheckDeviceBusy"), ErrorCode::Communication,
                              FormatText(L"251 (response code %u)", static_cast<unsigned>(code)));
     return m_hart.busyFlag != 0 ? kBusy : kDone;
 }

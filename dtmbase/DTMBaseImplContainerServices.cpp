@@ -112,7 +112,7 @@ bool CDTMBaseImpl::AskFrameForDataSet(bool lock)
         done = SUCCEEDED(hr) && answer == VARIANT_TRUE;
     });
     if (done)
-        GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(function),
+        GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), CODE_SITE(function),
                          lock ? L"DataSet was successfully locked" : L"DataSet was successfully unlocked",
                          GetSystemTag());
     else
@@ -122,7 +122,7 @@ bool CDTMBaseImpl::AskFrameForDataSet(bool lock)
 
 CComPtr<IDtm> CDTMBaseImpl::GetDTMForSystemTag(const _bstr_t& systemTag)
 {
-    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::GetDTMForSystemTag"), L"",
+    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), CODE_SITE(L"CDTMBaseImpl::GetDTMForSystemTag"), L"",
                      systemTag);
     CComPtr<IDtm> dtm;
     try {
@@ -145,7 +145,7 @@ CComPtr<IDtm> CDTMBaseImpl::GetDTMForSystemTag(const _bstr_t& systemTag)
 
 void CDTMBaseImpl::ReleaseDTMForSystemTag(const _bstr_t& systemTag)
 {
-    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::ReleaseDTMForSystemTag"),
+    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), CODE_SITE(L"CDTMBaseImpl::ReleaseDTMForSystemTag"),
                      L"", systemTag);
     --s_outstandingLookups;
     bool released = false;
@@ -189,7 +189,7 @@ bool CDTMBaseImpl::IsProtocolRequired(const _bstr_t& systemTag, const _bstr_t& p
             return;
         BSTR xml = nullptr;
         if (SUCCEEDED(document->get_xml(&xml)))
-            GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::IsProtocolRequired"),
+            GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), CODE_SITE(L"CDTMBaseImpl::IsProtocolRequired"),
                              L"Required protocols of the child DTM", _bstr_t(xml, false));
         std::vector<_bstr_t> categories;
         AppendSelectedValues(document, L"//fdt:BusCategory/@busCategory", categories);
@@ -259,7 +259,7 @@ CComPtr<IFdtTopology> CDTMBaseImpl::TopologyForChannel(const wchar_t* function, 
     VerifyOutgoingCondition(FrameCondition::Topology);
     CComPtr<IFdtTopology> topology = QueryContainer<IFdtTopology>();
     if (!topology)
-        throw CBaseException(SOURCE_LOCATION(function), ErrorCode::InterfaceNotSupported, _bstr_t(L"IFdtTopology"));
+        throw CBaseException(CODE_SITE(function), ErrorCode::InterfaceNotSupported, _bstr_t(L"IFdtTopology"));
     CComPtr<IFdtChannel> channel = FindChannelByName(channelName);
     BSTR pathText = nullptr;
     ThrowIfFailed(channel->GetChannelPath(&pathText));
@@ -269,7 +269,7 @@ CComPtr<IFdtTopology> CDTMBaseImpl::TopologyForChannel(const wchar_t* function, 
 
 void CDTMBaseImpl::GetChildren(const _bstr_t& channelName, std::vector<_bstr_t>& children)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CDTMBaseImpl::GetChildren"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CDTMBaseImpl::GetChildren"), [&] {
         _bstr_t path;
         CComPtr<IFdtTopology> topology = TopologyForChannel(L"CDTMBaseImpl::GetChildren", channelName, path);
 
@@ -288,7 +288,7 @@ void CDTMBaseImpl::GetChildren(const _bstr_t& channelName, std::vector<_bstr_t>&
 
 void CDTMBaseImpl::DeleteChild(const _bstr_t& channelName, const _bstr_t& child)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CDTMBaseImpl::DeleteChild"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CDTMBaseImpl::DeleteChild"), [&] {
         _bstr_t path;
         CComPtr<IFdtTopology> topology = TopologyForChannel(L"CDTMBaseImpl::DeleteChild", channelName, path);
 
@@ -301,7 +301,7 @@ void CDTMBaseImpl::DeleteChild(const _bstr_t& channelName, const _bstr_t& child)
 
 _bstr_t CDTMBaseImpl::CreateChild(const _bstr_t& channelName, const _bstr_t& child)
 {
-    return CatchAndRethrow(SOURCE_LOCATION(L"CDTMBaseImpl::CreateChild"), [&] {
+    return CatchAndRethrow(CODE_SITE(L"CDTMBaseImpl::CreateChild"), [&] {
         _bstr_t path;
         CComPtr<IFdtTopology> topology = TopologyForChannel(L"CDTMBaseImpl::CreateChild", channelName, path);
 

@@ -127,7 +127,7 @@ bool CDTMBaseImpl::SignalSaveRequest()
             accepted = true;
             return;
         }
-        GetLogger()->Log(LOG_LEVEL_ERROR, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalSaveRequest"),
+        GetLogger()->Log(LOG_LEVEL_ERROR, GetTag(), CODE_SITE(L"CDTMBaseImpl::SignalSaveRequest"),
                          L"SaveRequest was not accepted!", L"");
     });
     return accepted;

@@ -181,7 +181,7 @@ void CDTMBase::RequireKnownExportedVariables(CDTMBaseImpl& impl, IXMLDOMDocument
             found = found || candidate == name;
         if (!found) {
             SignalError(_bstr_t(L"Error: Unknown exported variable detected in parameters document. Reject!"));
-            throw CBaseException(SOURCE_LOCATION(L"CDTMBase::_SetParameters"), ErrorCode::UnknownParameter,
+            throw CBaseException(CODE_SITE(L"CDTMBase::_SetParameters"), ErrorCode::UnknownParameter,
                                  _bstr_t(L"Unknown exported parameter detected in Parameter Document."));
         }
     }

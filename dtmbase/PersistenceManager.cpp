@@ -35,7 +35,7 @@ CPersistenceManager::CPersistenceManager()
 CPersistenceManager::~CPersistenceManager()
 {
     if (m_lockCount != 0)
-        GetLogger()->Log(LOG_LEVEL_ERROR, L"", SOURCE_LOCATION(L"CPersistenceManager::~CPersistenceManager"),
+        GetLogger()->Log(LOG_LEVEL_ERROR, L"", CODE_SITE(L"CPersistenceManager::~CPersistenceManager"),
                          L"Missing UnlockDataSet!", L"");
     if (m_frameAnswered)
         CloseHandle(m_frameAnswered);
@@ -244,7 +244,7 @@ void CPersistenceManager::Load(IStream* stream)
 
 unsigned long CPersistenceManager::CalculatePersistSize()
 {
-    return CatchAndRethrow(SOURCE_LOCATION(L"CPersistenceManager::CalculatePersistSize"), [&]() {
+    return CatchAndRethrow(CODE_SITE(L"CPersistenceManager::CalculatePersistSize"), [&]() {
         CComPtr<IStream> memory = CStreamWrapper::CreateMemoryStream();
         WriteToStream(memory, false, true);
         return static_cast<unsigned long>(GetStreamSize(memory));
@@ -306,13 +306,13 @@ void CPersistenceManager::ReadFromStream(IStream* stream)
         CDeviceType loaded;
         loaded.LoadFromXML(wrapper.ReadString());
         if (!m_hooks->IsDeviceTypeSupported(loaded))
-            throw CBaseException(SOURCE_LOCATION(L"CPersistenceManager::ReadFromStream"),
+            throw CBaseException(CODE_SITE(L"CPersistenceManager::ReadFromStream"),
                                  ErrorCode::DeviceTypeNotSupported, _bstr_t(L""));
 
         bool finalModified = true;
         if (!m_deviceType->GetElement()) {
             if (m_status->GetState() == DtmState::Zombie)
-                throw CBaseException(SOURCE_LOCATION(L"CPersistenceManager::ReadFromStream"), ErrorCode::StateMachine,
+                throw CBaseException(CODE_SITE(L"CPersistenceManager::ReadFromStream"), ErrorCode::StateMachine,
                                      _bstr_t(L"Reload in state Zombie not allowed!"));
             // The device class builds and registers its data-set objects for this type here.
             m_hooks->InitializeDataSet(loaded);

@@ -150,7 +150,7 @@ CComPtr<IStream> CStreamWrapper::CreateMemoryStream()
     CComPtr<IStream> stream;
     const HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.put());
     if (FAILED(hr) || !stream)
-        throw CBaseException(SOURCE_LOCATION(L"CStreamWrapper::CreateMemoryStream"), ErrorCode::ComObjectCreation, L"IStream");
+        throw CBaseException(CODE_SITE(L"CStreamWrapper::CreateMemoryStream"), ErrorCode::ComObjectCreation, L"IStream");
     return stream;
 }
 

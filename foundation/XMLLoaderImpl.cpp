@@ -88,7 +88,7 @@ bool CXMLLoaderImpl::IsValid(const _bstr_t& context, const _bstr_t& xml, bool va
     });
     if (loaded)
         return true;
-    GetLogger()->Log(LOG_LEVEL_WARNING, L"", SOURCE_LOCATION("CXMLLoaderImpl::IsValid"), failure.GetDescription(),
+    GetLogger()->Log(LOG_LEVEL_WARNING, L"", CODE_SITE(L"CXMLLoaderImpl::IsValid"), failure.GetDescription(),
                      _bstr_t(L"XML validation at -->") + context + L"<-- failed!\n" + failure.GetDetails());
     return false;
 }
@@ -102,7 +102,7 @@ void CXMLLoaderImpl::Validate(const _bstr_t& context, const _bstr_t& xml, bool v
         LoadFromString(document, xml, validate, GetNullNamespaceManager());
     });
     if (!loaded)
-        throw CBaseException(SOURCE_LOCATION("CXMLLoaderImpl::Validate"), ErrorCode::InvalidXml,
+        throw CBaseException(CODE_SITE(L"CXMLLoaderImpl::Validate"), ErrorCode::InvalidXml,
                              _bstr_t(L"XML validation at -->") + context + L"<-- failed!\n" + failure.GetDetails());
 }
 
@@ -268,7 +268,7 @@ void CXMLLoaderImpl::CreateDOMDocument(CComPtr<IXMLDOMDocument2>& document, bool
 {
     document.Release();
     if (FAILED(document.CoCreateInstance(CLSID_DOMDocument30, nullptr, CLSCTX_ALL)) || !document)
-        throw CBaseException(SOURCE_LOCATION("CXMLLoaderImpl::CreateDOMDocument"), ErrorCode::ComObjectCreation,
+        throw CBaseException(CODE_SITE(L"CXMLLoaderImpl::CreateDOMDocument"), ErrorCode::ComObjectCreation,
                              L"CLSID_DOMDocument30");
     ThrowIfFailed(document->put_async(VARIANT_FALSE));
     if (!validate) {
@@ -277,7 +277,7 @@ void CXMLLoaderImpl::CreateDOMDocument(CComPtr<IXMLDOMDocument2>& document, bool
         return;
     }
     if (!m_schemaCache)
-        GetLogger()->Log(LOG_LEVEL_WARNING, L"", SOURCE_LOCATION("CXMLLoaderImpl::CreateDOMDocument"),
+        GetLogger()->Log(LOG_LEVEL_WARNING, L"", CODE_SITE(L"CXMLLoaderImpl::CreateDOMDocument"),
                          L"XML validation not possible. Schema cache is not available yet!", L"");
     ThrowIfFailed(document->put_resolveExternals(VARIANT_TRUE));
     CComPtr<IXdrSchemaSet> ours;
@@ -431,5 +431,5 @@ void CXMLLoaderImpl::CheckNamespace(IXMLDOMDocument2* document, const _bstr_t& u
                 return;
         }
     }
-    throw CBaseException(SOURCE_LOCATION("CXMLLoaderImpl::CheckNamespace"), ErrorCode::InvalidXml, uri);
+    throw CBaseException(CODE_SITE(L"CXMLLoaderImpl::CheckNamespace"), ErrorCode::InvalidXml, uri);
 }
