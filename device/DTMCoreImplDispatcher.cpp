@@ -1,6 +1,7 @@
 // The request dispatcher: every device request runs here on the worker thread, one at a time,
 // and its result goes to the user interfaces and, for some results, to the frame.
 #include "device/DTMCoreImpl.h"
+#include "foundation/Conversions.h"
 
 #include "device/DeviceOperation.h"
 #include "device/HartResponseCode.h"
@@ -97,7 +98,7 @@ long CDTMCoreImpl::OperationOf(const CommandRequest& request)
 {
     switch (request.m_code) {
     case RequestOperation:
-        return ReadDecimal(request.m_argument);
+        return CConversions::leading_long(request.m_argument);
     case RequestUpload:
         return kUpload;
     case RequestDownload:
