@@ -5,9 +5,9 @@
 //   CatchAndLog      logs at level 1 and continues (COM and FDT method bodies);
 //   CatchAndRethrow  throws a CBaseException with loc in front of its location chain;
 //   CatchAndStore    keeps that CBaseException in a holder for the caller to act on.
-// loc is the catching method's own location text, normally CODE_SITE(...). An entry point
-// names itself with CODE_SITE(...) instead: a site is made of literals, and its text is built only
-// after a failure, inside the guard, so that nothing can fail before the guard is up.
+// loc is the catching method's own site, CODE_SITE(...), or a location text it already holds. A
+// site is made of literals and its text is built only after a failure, inside the guard, so that
+// nothing can fail before the guard is up.
 #include "foundation/BaseException.h"
 #include "foundation/DefaultErrorTexts.h"
 #include "foundation/SourceLocation.h"
