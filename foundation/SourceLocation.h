@@ -9,4 +9,3 @@
 _bstr_t FormatSourceLocation(const _bstr_t& function, const _bstr_t& file, int line);
 // The same text for a code site; a site without a function name formats as an empty one.
 _bstr_t FormatCodeSite(const CodeSite& site);
-
