@@ -55,7 +55,7 @@ INamespaceManager* ReferenceNamespaces()
 
 [[noreturn]] void Raise(const wchar_t* function, unsigned short code, const _bstr_t& details = _bstr_t(L""))
 {
-    throw CBaseException(SOURCE_LOCATION(function), code, details);
+    throw CBaseException(CODE_SITE(function), code, details);
 }
 
 // The frame's refusal (567) or failure (549 with the HRESULT in decimal).
@@ -106,7 +106,7 @@ CCommunicationProvider::~CCommunicationProvider()
 
 void CCommunicationProvider::Initialize(IDTMStatus* status, IFdtInterfaceAccess* interfaceAccess)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CCommunicationProvider::Initialize"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CCommunicationProvider::Initialize"), [&] {
         if (!status)
             Raise(L"CCommunicationProvider::Initialize", ErrorCode::InvalidArgument, _bstr_t(L"poDTMStatus == NULL"));
         if (!interfaceAccess)
@@ -183,7 +183,7 @@ void CCommunicationProvider::CheckRequest(const wchar_t* function, unsigned long
 void CCommunicationProvider::ConnectRequest(const _bstr_t& invokeId, const _bstr_t& protocolId, const _bstr_t& request)
 {
     const wchar_t* const name = L"CCommunicationProvider::ConnectRequest";
-    CatchAndRethrow(SOURCE_LOCATION(name), [&] {
+    CatchAndRethrow(CODE_SITE(name), [&] {
         CComPtr<IFdtCommunication> communication;
         {
             CAutoLock lock(&m_providerLock);
@@ -234,7 +234,7 @@ void CCommunicationProvider::RollBackConnect(const _bstr_t& invokeId) noexcept
 void CCommunicationProvider::DisconnectRequest(const _bstr_t& invokeId, const _bstr_t& request)
 {
     const wchar_t* const name = L"CCommunicationProvider::DisconnectRequest";
-    CatchAndRethrow(SOURCE_LOCATION(name), [&] {
+    CatchAndRethrow(CODE_SITE(name), [&] {
         CComPtr<IFdtCommunication> communication;
         {
             CAutoLock lock(&m_providerLock);
@@ -266,7 +266,7 @@ void CCommunicationProvider::DisconnectRequest(const _bstr_t& invokeId, const _b
 void CCommunicationProvider::TransactionRequest(const _bstr_t& invokeId, const _bstr_t& request, bool keepPending)
 {
     const wchar_t* const name = L"CCommunicationProvider::TransactionRequest";
-    CatchAndRethrow(SOURCE_LOCATION(name), [&] {
+    CatchAndRethrow(CODE_SITE(name), [&] {
         CComPtr<IFdtCommunication> communication;
         {
             CAutoLock lock(&m_providerLock);
@@ -291,7 +291,7 @@ void CCommunicationProvider::TransactionRequest(const _bstr_t& invokeId, const _
 void CCommunicationProvider::Abort(const _bstr_t& abortDocument)
 {
     const wchar_t* const name = L"CCommunicationProvider::Abort";
-    CatchAndRethrow(SOURCE_LOCATION(name), [&] {
+    CatchAndRethrow(CODE_SITE(name), [&] {
         CComPtr<IFdtCommunication> communication;
         {
             CAutoLock lock(&m_providerLock);
@@ -313,7 +313,7 @@ void CCommunicationProvider::Abort(const _bstr_t& abortDocument)
 _bstr_t CCommunicationProvider::GetSupportedProtocols()
 {
     const wchar_t* const name = L"CCommunicationProvider::GetSupportedProtocols";
-    return CatchAndRethrow(SOURCE_LOCATION(name), [&] {
+    return CatchAndRethrow(CODE_SITE(name), [&] {
         if (!IsInitialized())
             Raise(name, ErrorCode::NotInitialized);
         CComPtr<IFdtCommunication> communication;

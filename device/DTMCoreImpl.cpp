@@ -1,5 +1,6 @@
 // The device class: construction and the hooks that describe the device type to the DTM base.
 #include "device/DTMCoreImpl.h"
+#include "foundation/Conversions.h"
 
 #include <cstdarg>
 #include <cwchar>
@@ -92,17 +93,9 @@ _bstr_t CDTMCoreImpl::GetTag()
     return ReadLogTag([this] { return m_deviceTag.GetValue(); }, nullptr);
 }
 
-long CDTMCoreImpl::ReadDecimal(const _bstr_t& text)
-{
-    // Like the C library's atoi: leading blanks, a sign, the digits up to the first other
-    // character; no digits give 0 (beyond the range of a long, its nearest end).
-    const wchar_t* chars = text;
-    return chars ? wcstol(chars, nullptr, 10) : 0;
-}
-
 long CDTMCoreImpl::TakePollingAddress()
 {
-    const long address = ReadDecimal(GetValue(kPollingAddress));
+    const long address = CConversions::leading_long(GetValue(kPollingAddress));
     m_busAddress.SetSlaveAddress(static_cast<int>(address));
     return address;
 }

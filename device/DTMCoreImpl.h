@@ -73,8 +73,6 @@ public:
     bool IsPstScheduleChanged() const { return m_pstScheduleChanged.load(); }
     bool IsIdentified() const { return m_identified.load(); }
 
-    // An item or a value text read as a decimal number, the way the C library's atoi reads it.
-    static long ReadDecimal(const _bstr_t& text);
     // A number in a C format, as the data set's texts hold numbers.
     static _bstr_t FormatText(const wchar_t* format, ...);
     // count characters of a HART text field, trailing blanks included.

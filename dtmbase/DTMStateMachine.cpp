@@ -128,7 +128,7 @@ void CDTMStateMachine::SetState(unsigned long newState, bool force, const _bstr_
     CAutoLock lock(&m_lock);
     const unsigned long current = m_state.load();
     if (!force && !IsTransitionSet(current, newState))
-        throw CBaseException(SOURCE_LOCATION(L"CDTMBase::SetState"),
+        throw CBaseException(CODE_SITE(L"CDTMBase::SetState"),
                              ErrorCode::InvalidStateTransition, GetStateName(current) + L" -> " + GetStateName(newState));
     if (newState == current)
         return;

@@ -15,6 +15,8 @@
 #include <comutil.h>
 #include <vector>
 
+#include "platform/com/CodeSite.h"
+
 #include "dtmbase/StorageHeader.h"
 #include "foundation/IPersistence.h"
 #include "foundation/Repository.h"
@@ -61,7 +63,7 @@ public:
 private:
     std::vector<IPersistence*> RegisteredObjects();
     void SetModifiedTo(bool modified);
-    void NotifyLibrary(long kind, const _bstr_t& location);
+    void NotifyLibrary(long kind, const CodeSite& site);
     void RequireCollaborators(const wchar_t* function, int line) const;
 
     // Frame calls in flight: which thread asks, and how deeply it re-entered.

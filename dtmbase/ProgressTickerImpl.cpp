@@ -95,7 +95,7 @@ bool CProgressTickerImpl::RunProgress(unsigned long intervalMs, short percentSte
     if (percentStep > FullPercent || percentStep < 0) {
         wchar_t details[40];
         swprintf(details, 40, L"dwPercentStep=%d", static_cast<int>(percentStep));
-        throw CBaseException(SOURCE_LOCATION(L"CProgressTickerImpl::RunProgress"), ErrorCode::InvalidArgument,
+        throw CBaseException(CODE_SITE(L"CProgressTickerImpl::RunProgress"), ErrorCode::InvalidArgument,
                              _bstr_t(details));
     }
     CAutoLock lock(&m_lock);
@@ -157,7 +157,7 @@ void CProgressTickerImpl::SetState(long state)
 void CProgressTickerImpl::ThrowIfNotInitialized()
 {
     if (GetState() == NotInitialized)
-        throw CBaseException(SOURCE_LOCATION(L"CProgressTickerImpl::RunProgress"), ErrorCode::NotInitialized, _bstr_t(L""));
+        throw CBaseException(CODE_SITE(L"CProgressTickerImpl::RunProgress"), ErrorCode::NotInitialized, _bstr_t(L""));
 }
 
 // Under the lock, with no run on.

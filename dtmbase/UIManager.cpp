@@ -145,7 +145,7 @@ bool CUIManager::OpenActiveXRequest(IFunction* function)
     bool opened = false;
     CatchAndLog(NoText, CODE_SITE(L"CUIManager::OpenActiveXRequest"), [&] {
         if (!function)
-            throw CBaseException(SOURCE_LOCATION(L"CUIManager::OpenActiveXRequest"), ErrorCode::InvalidArgument,
+            throw CBaseException(CODE_SITE(L"CUIManager::OpenActiveXRequest"), ErrorCode::InvalidArgument,
                                  L"function");
         CComPtr<IXMLDOMDocument2> document;
         GetXMLLoader()->LoadFromString(document, _bstr_t(FunctionCallTemplate), false, GetNullNamespaceManager());
@@ -174,7 +174,7 @@ bool CUIManager::CloseRequest(const _bstr_t& invokeId)
 void CUIManager::CloseAll()
 {
     if (!HasOpenControls()) {
-        GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, NoText, SOURCE_LOCATION(L"CUIManager::CloseAll"),
+        GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, NoText, CODE_SITE(L"CUIManager::CloseAll"),
                          L"No ActiveX control is left open!", NoText);
         return;
     }
@@ -242,7 +242,7 @@ void CUIManager::DestroyControl(_RegisteredUserControl* record)
         if (m_openControls > 0)
             --m_openControls;
     }
-    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, NoText, SOURCE_LOCATION(L"CUIManager::DestroyControl"),
+    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, NoText, CODE_SITE(L"CUIManager::DestroyControl"),
                      L"pActiveX is released", NoText);
 }
 

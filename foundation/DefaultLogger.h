@@ -13,6 +13,7 @@ public:
     CDefaultLogger& operator=(const CDefaultLogger&) = delete;
 
     bool Write(const _bstr_t& text) override;
+    using CLogger::Log;
     bool Log(int level, const _bstr_t& context, const _bstr_t& location, const _bstr_t& text1,
              const _bstr_t& text2) noexcept override;
     bool Configure(const _bstr_t& configuration) override;
