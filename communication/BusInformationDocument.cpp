@@ -116,7 +116,7 @@ _bstr_t AccessAttribute(IXMLDOMNode* element, const wchar_t* qualifiedName)
     const wchar_t* text = value;
     if (!text || !*text || std::wcscmp(text, L"0") == 0 || std::wcscmp(text, L"1") == 0)
         return value;
-    throw CBaseException(SOURCE_LOCATION(L"BusInformationDocument::AccessAttribute"), ErrorCode::InvalidArgument,
+    throw CBaseException(CODE_SITE(L"BusInformationDocument::AccessAttribute"), ErrorCode::InvalidArgument,
                          _bstr_t(qualifiedName) + L"='" + value + L"'");
 }
 

@@ -144,22 +144,22 @@ void CChannel::VerifyBodyCondition(unsigned long condition)
     Owner(L"CChannel::VerifyCondition").GetStatus()->VerifyCondition(condition);
 }
 
-void CChannel::Warn(const _bstr_t& location, const _bstr_t& text, const _bstr_t& value) noexcept
+void CChannel::Warn(const CodeSite& site, const _bstr_t& text, const _bstr_t& value) noexcept
 {
-    GetLogger()->Log(LOG_LEVEL_WARNING, TagForLog(), location, text, value);
+    GetLogger()->Log(LOG_LEVEL_WARNING, TagForLog(), site, text, value);
 }
 
 IChannelOwner& CChannel::Owner(const wchar_t* function) const
 {
     if (!m_owner)
-        throw CBaseException(SOURCE_LOCATION(function), ErrorCode::NotInitialized, _bstr_t(L"owning DTM"));
+        throw CBaseException(CODE_SITE(function), ErrorCode::NotInitialized, _bstr_t(L"owning DTM"));
     return *m_owner;
 }
 
 IChannelRequestHandler& CChannel::RequestHandler(const wchar_t* function) const
 {
     if (!m_requestHandler)
-        throw CBaseException(SOURCE_LOCATION(function), ErrorCode::NotInitialized, _bstr_t(L"request handler"));
+        throw CBaseException(CODE_SITE(function), ErrorCode::NotInitialized, _bstr_t(L"request handler"));
     return *m_requestHandler;
 }
 
@@ -271,7 +271,7 @@ HRESULT STDMETHODCALLTYPE CChannel::ScanRequest(BSTR invokeId, VARIANT_BOOL* acc
 void CChannel::RequireSupportedChildProtocol(IXMLDOMDocument2* childParameters)
 {
     if (!childParameters)
-        throw CBaseException(SOURCE_LOCATION(L"CChannel::ValidateAddChild"), ErrorCode::ProtocolNotSupported,
+        throw CBaseException(CODE_SITE(L"CChannel::ValidateAddChild"), ErrorCode::ProtocolNotSupported,
                              _bstr_t(L""));
     const _bstr_t required = CommunicationTypeToString(CommunicationRequired);
     CComPtr<IXMLDOMNodeList> categories;
@@ -287,7 +287,7 @@ void CChannel::RequireSupportedChildProtocol(IXMLDOMDocument2* childParameters)
         if (IsProtocolSupported(protocolId))
             return;
     }
-    throw CBaseException(SOURCE_LOCATION(L"CChannel::ValidateAddChild"), ErrorCode::ProtocolNotSupported, _bstr_t(L""));
+    throw CBaseException(CODE_SITE(L"CChannel::ValidateAddChild"), ErrorCode::ProtocolNotSupported, _bstr_t(L""));
 }
 
 HRESULT STDMETHODCALLTYPE CChannel::ValidateAddChild(BSTR childSystemTag, VARIANT_BOOL* allowed)
@@ -339,7 +339,7 @@ HRESULT STDMETHODCALLTYPE CChannel::SetChildrenAdresses(BSTR deviceList, BSTR* r
 {
     return RunTextBody(L"CChannel::SetChildrenAdresses", result, DtmCondition::SetChildrenAddresses, [&](_bstr_t& text) {
         if (!m_channelHandler)
-            throw CBaseException(SOURCE_LOCATION(L"CChannel::SetChildrenAdresses"), ErrorCode::NotInitialized,
+            throw CBaseException(CODE_SITE(L"CChannel::SetChildrenAdresses"), ErrorCode::NotInitialized,
                                  _bstr_t(L"channel handler"));
         CDtmDeviceList devices;
         devices.Load(_bstr_t(deviceList));
@@ -367,7 +367,7 @@ HRESULT STDMETHODCALLTYPE CChannel::ConnectRequest(IFdtCommunicationEvents* call
         IChannelRequestHandler& handler = RequestHandler(L"CChannel::ConnectRequest");
         const _bstr_t protocol(protocolId);
         if (!IsProtocolSupported(protocol))
-            throw CBaseException(SOURCE_LOCATION(L"CChannel::ConnectRequest"), ErrorCode::ProtocolNotSupported, protocol);
+            throw CBaseException(CODE_SITE(L"CChannel::ConnectRequest"), ErrorCode::ProtocolNotSupported, protocol);
         handler.ConnectRequest(callback, invokeId, protocol, request, *accepted, m_requestContext);
         return *accepted == VARIANT_TRUE;
     });

@@ -129,7 +129,7 @@ private:
     // --- CMethodBody: the owning DTM's tag (empty without an owner) and its state machine ---
     _bstr_t BodyTag() override;
     void VerifyBodyCondition(unsigned long condition) override;
-    void Warn(const _bstr_t& location, const _bstr_t& text, const _bstr_t& value) noexcept;
+    void Warn(const CodeSite& site, const _bstr_t& text, const _bstr_t& value) noexcept;
     // 528 before Initialize.
     IChannelOwner& Owner(const wchar_t* function) const;
     IChannelRequestHandler& RequestHandler(const wchar_t* function) const;

@@ -73,7 +73,7 @@ CRepository& CChannel::Repository() const
 {
     CPersistenceManager* persistence = Owner(L"CChannel::Repository").GetPersistenceManager();
     if (!persistence)
-        throw CBaseException(SOURCE_LOCATION(L"CChannel::Repository"), ErrorCode::NotInitialized,
+        throw CBaseException(CODE_SITE(L"CChannel::Repository"), ErrorCode::NotInitialized,
                              _bstr_t(L"persistence manager"));
     return persistence->GetRepository();
 }
@@ -181,12 +181,12 @@ CComPtr<IXMLDOMDocument2> CChannel::ValidateChannelParameters(const _bstr_t& par
         // The loader's reason goes to the log; the caller sees the refused text.
         if (cause.HasError())
             LogException(TagForLog(), cause);
-        throw CBaseException(SOURCE_LOCATION(L"CChannel::ValidateChannelParameters"), ErrorCode::InvalidXml,
+        throw CBaseException(CODE_SITE(L"CChannel::ValidateChannelParameters"), ErrorCode::InvalidXml,
                              TextOrEmpty(parameters));
     }
     const _bstr_t tag = CXMLUtilities::GetNodeValue(document, m_tagXPath, false);
     if (CStringUtilities::Contains(tag, _bstr_t(L"/")))
-        throw CBaseException(SOURCE_LOCATION(L"CChannel::ValidateChannelParameters"), ErrorCode::InvalidTagCharacter, tag);
+        throw CBaseException(CODE_SITE(L"CChannel::ValidateChannelParameters"), ErrorCode::InvalidTagCharacter, tag);
     return document;
 }
 
@@ -199,7 +199,7 @@ HRESULT STDMETHODCALLTYPE CChannel::SetChannelId(BSTR channelId)
         if (CStringUtilities::Equals(identifier, m_channelId, false))
             return;
         if (m_channelId.length() != 0) {
-            Warn(SOURCE_LOCATION(L"CChannel::SetChannelId"), _bstr_t(L"Channel ID ignored. Already set!"), identifier);
+            Warn(CODE_SITE(L"CChannel::SetChannelId"), _bstr_t(L"Channel ID ignored. Already set!"), identifier);
             return;
         }
         SetNodeValue(m_parameterDocument, m_idXPath, identifier);
@@ -289,7 +289,7 @@ HRESULT STDMETHODCALLTYPE CChannel::GetChannelParameters(BSTR, BSTR protocolId, 
         CComPtr<IXMLDOMDocument2> document = CreateParameterTemplate();
         FillParameterDocument(document);
         SetNodeValue(document, m_idXPath, m_channelId);
-        Warn(SOURCE_LOCATION(L"CChannel::GetChannelParameters"),
+        Warn(CODE_SITE(L"CChannel::GetChannelParameters"),
              _bstr_t(L"Protocol is not supported. Did you forget to call AddSupportedProtocol()?"), protocol);
         answer = XmlOf(document);
     });
@@ -304,7 +304,7 @@ HRESULT STDMETHODCALLTYPE CChannel::SetChannelParameters(BSTR, BSTR protocolId, 
         IChannelOwner& owner = Owner(L"CChannel::SetChannelParameters");
         CPersistenceManager* persistence = owner.GetPersistenceManager();
         if (!persistence || !persistence->LockDataSet())
-            throw CBaseException(SOURCE_LOCATION(L"CChannel::SetChannelParameters"), ErrorCode::DataSetCannotBeLocked,
+            throw CBaseException(CODE_SITE(L"CChannel::SetChannelParameters"), ErrorCode::DataSetCannotBeLocked,
                                  _bstr_t(L""));
         CScopeGuard unlock([&] {
             GuardBody(L"CChannel::SetChannelParameters", __FILE__, __LINE__, [&] { persistence->UnlockDataSet(); });
@@ -313,13 +313,13 @@ HRESULT STDMETHODCALLTYPE CChannel::SetChannelParameters(BSTR, BSTR protocolId, 
         CComPtr<IXMLDOMDocument2> document = ValidateChannelParameters(text, true);
         const _bstr_t identifier = CXMLUtilities::GetNodeValue(document, m_idXPath, false);
         if (!CStringUtilities::Equals(identifier, m_channelId, false))
-            throw CBaseException(SOURCE_LOCATION(L"CChannel::SetChannelParameters"), ErrorCode::InvalidXml,
+            throw CBaseException(CODE_SITE(L"CChannel::SetChannelParameters"), ErrorCode::InvalidXml,
                                  TextOrEmpty(text));
         if (m_channelHandler && !m_channelHandler->SetChannelParameters(m_channelId, protocol, text))
-            throw CBaseException(SOURCE_LOCATION(L"CChannel::SetChannelParameters"), ErrorCode::ChannelParametersRefused,
+            throw CBaseException(CODE_SITE(L"CChannel::SetChannelParameters"), ErrorCode::ChannelParametersRefused,
                                  m_channelId);
         if (!IsProtocolSupported(protocol))
-            throw CBaseException(SOURCE_LOCATION(L"CChannel::SetChannelParameters"), ErrorCode::ProtocolNotSupported,
+            throw CBaseException(CODE_SITE(L"CChannel::SetChannelParameters"), ErrorCode::ProtocolNotSupported,
                                  TextOrEmpty(protocol));
         StoreChannelProperties(document);
         owner.GetNotification()->SignalSaveRequest();

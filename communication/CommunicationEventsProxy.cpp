@@ -20,7 +20,7 @@ template <class Forward>
 HRESULT CCommunicationEventsProxy::RunForward(const wchar_t* name, Forward&& forward) noexcept
 {
     CatchAndLog(CODE_SITE(name), [&] {
-        GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, _bstr_t(L""), SOURCE_LOCATION(name), _bstr_t(L""), _bstr_t(L""));
+        GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, _bstr_t(L""), CODE_SITE(name), _bstr_t(L""), _bstr_t(L""));
         forward();
     });
     return S_OK;

@@ -6,8 +6,8 @@
 #include "dtmbase/FdtEnumerationTypes.h"
 #include "dtmbase/IDTMStatus.h"
 #include "dtmbase/IFdtInterfaceAccess.h"
-#include "dtmbase/MessagePump.h"
-#include "dtmbase/ThreadStart.h"
+#include "foundation/MessagePump.h"
+#include "foundation/ThreadStart.h"
 #include "foundation/AutoLock.h"
 #include "foundation/BaseException.h"
 #include "foundation/CatchConvention.h"
@@ -15,6 +15,7 @@
 #include "foundation/DefaultErrorTexts.h"
 #include "foundation/GIT.h"
 #include "foundation/GITApartmentCache.h"
+#include "foundation/ScopedComApartment.h"
 #include "foundation/LogTag.h"
 #include "foundation/Logger.h"
 #include "foundation/FdtCommonNamespaceManager.h"
@@ -22,6 +23,8 @@
 #include "foundation/StringUtilities.h"
 #include "foundation/XMLLoader.h"
 #include "foundation/XMLUtilities.h"
+
+#include <optional>
 
 namespace {
 
@@ -52,7 +55,7 @@ INamespaceManager* ReferenceNamespaces()
 
 [[noreturn]] void Raise(const wchar_t* function, unsigned short code, const _bstr_t& details = _bstr_t(L""))
 {
-    throw CBaseException(SOURCE_LOCATION(function), code, details);
+    throw CBaseException(CODE_SITE(function), code, details);
 }
 
 // The frame's refusal (567) or failure (549 with the HRESULT in decimal).
@@ -78,20 +81,11 @@ HANDLE DuplicateForThread(HANDLE handle)
     return copy;
 }
 
-void CloseIfOpen(HANDLE& handle)
-{
-    if (handle)
-        CloseHandle(handle);
-    handle = nullptr;
-}
-
 } // namespace
 
 CCommunicationProvider::CCommunicationProvider()
-    : m_statesIdleEvent(CreateEventW(nullptr, TRUE, TRUE, nullptr)), m_readyEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+    : m_statesIdleEvent(EventReset::Manual, true), m_readyEvent(EventReset::Automatic)
 {
-    InitializeCriticalSection(&m_providerLock);
-    InitializeCriticalSection(&m_pendingLock);
 }
 
 CCommunicationProvider::~CCommunicationProvider()
@@ -100,13 +94,11 @@ CCommunicationProvider::~CCommunicationProvider()
     m_synchronizer.Enable(false);
     StopThread();
     EndOptimization();
-    CloseIfOpen(m_readyEvent);
-    CloseIfOpen(m_loopLeftEvent);
-    CloseIfOpen(m_statesIdleEvent);
+    m_readyEvent.Close();
+    m_loopLeftEvent.Close();
+    m_statesIdleEvent.Close();
     DeletePendingRequests();
     m_synchronizer.ClearEarlyResponses();
-    DeleteCriticalSection(&m_pendingLock);
-    DeleteCriticalSection(&m_providerLock);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -114,7 +106,7 @@ CCommunicationProvider::~CCommunicationProvider()
 
 void CCommunicationProvider::Initialize(IDTMStatus* status, IFdtInterfaceAccess* interfaceAccess)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CCommunicationProvider::Initialize"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CCommunicationProvider::Initialize"), [&] {
         if (!status)
             Raise(L"CCommunicationProvider::Initialize", ErrorCode::InvalidArgument, _bstr_t(L"poDTMStatus == NULL"));
         if (!interfaceAccess)
@@ -191,7 +183,7 @@ void CCommunicationProvider::CheckRequest(const wchar_t* function, unsigned long
 void CCommunicationProvider::ConnectRequest(const _bstr_t& invokeId, const _bstr_t& protocolId, const _bstr_t& request)
 {
     const wchar_t* const name = L"CCommunicationProvider::ConnectRequest";
-    CatchAndRethrow(SOURCE_LOCATION(name), [&] {
+    CatchAndRethrow(CODE_SITE(name), [&] {
         CComPtr<IFdtCommunication> communication;
         {
             CAutoLock lock(&m_providerLock);
@@ -242,7 +234,7 @@ void CCommunicationProvider::RollBackConnect(const _bstr_t& invokeId) noexcept
 void CCommunicationProvider::DisconnectRequest(const _bstr_t& invokeId, const _bstr_t& request)
 {
     const wchar_t* const name = L"CCommunicationProvider::DisconnectRequest";
-    CatchAndRethrow(SOURCE_LOCATION(name), [&] {
+    CatchAndRethrow(CODE_SITE(name), [&] {
         CComPtr<IFdtCommunication> communication;
         {
             CAutoLock lock(&m_providerLock);
@@ -274,7 +266,7 @@ void CCommunicationProvider::DisconnectRequest(const _bstr_t& invokeId, const _b
 void CCommunicationProvider::TransactionRequest(const _bstr_t& invokeId, const _bstr_t& request, bool keepPending)
 {
     const wchar_t* const name = L"CCommunicationProvider::TransactionRequest";
-    CatchAndRethrow(SOURCE_LOCATION(name), [&] {
+    CatchAndRethrow(CODE_SITE(name), [&] {
         CComPtr<IFdtCommunication> communication;
         {
             CAutoLock lock(&m_providerLock);
@@ -299,7 +291,7 @@ void CCommunicationProvider::TransactionRequest(const _bstr_t& invokeId, const _
 void CCommunicationProvider::Abort(const _bstr_t& abortDocument)
 {
     const wchar_t* const name = L"CCommunicationProvider::Abort";
-    CatchAndRethrow(SOURCE_LOCATION(name), [&] {
+    CatchAndRethrow(CODE_SITE(name), [&] {
         CComPtr<IFdtCommunication> communication;
         {
             CAutoLock lock(&m_providerLock);
@@ -321,7 +313,7 @@ void CCommunicationProvider::Abort(const _bstr_t& abortDocument)
 _bstr_t CCommunicationProvider::GetSupportedProtocols()
 {
     const wchar_t* const name = L"CCommunicationProvider::GetSupportedProtocols";
-    return CatchAndRethrow(SOURCE_LOCATION(name), [&] {
+    return CatchAndRethrow(CODE_SITE(name), [&] {
         if (!IsInitialized())
             Raise(name, ErrorCode::NotInitialized);
         CComPtr<IFdtCommunication> communication;
@@ -554,7 +546,7 @@ bool CCommunicationProvider::ClaimStateMoves()
         return false;
     m_notifyingStates = true;
     m_notifyingThreadId = GetCurrentThreadId();
-    ResetEvent(m_statesIdleEvent);
+    m_statesIdleEvent.Reset();
     return true;
 }
 
@@ -562,7 +554,7 @@ void CCommunicationProvider::ReleaseStateMoves()
 {
     m_notifyingStates = false;
     m_notifyingThreadId = 0;
-    SetEvent(m_statesIdleEvent);
+    m_statesIdleEvent.Set();
 }
 
 void CCommunicationProvider::MakeStateMoves()
@@ -624,7 +616,8 @@ void CCommunicationProvider::ForgetStatus() noexcept
             }
             // What is queued already is dispatched first: the wait wakes only for new messages.
             PumpNonInputMessages();
-            WaitWithMessagePump(1, &m_statesIdleEvent, false, INFINITE);
+            HANDLE idle = m_statesIdleEvent.Get();
+            WaitWithMessagePump(1, &idle, false, INFINITE);
         }
         MakeStateMoves();
     });
@@ -838,19 +831,19 @@ void CCommunicationProvider::StartThread()
     if (m_threadHandle || m_threadId)
         return;
     if (!m_loopLeftEvent)
-        m_loopLeftEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        m_loopLeftEvent = CUniqueEvent(EventReset::Manual);
     else
-        ResetEvent(m_loopLeftEvent); // set by the thread of an earlier channel
-    m_threadReadyEvent = DuplicateForThread(m_readyEvent);
-    m_threadLoopLeftEvent = DuplicateForThread(m_loopLeftEvent);
+        m_loopLeftEvent.Reset(); // set by the thread of an earlier channel
+    m_threadReadyEvent.Reset(DuplicateForThread(m_readyEvent.Get()));
+    m_threadLoopLeftEvent.Reset(DuplicateForThread(m_loopLeftEvent.Get()));
     if (m_threadReadyEvent && m_threadLoopLeftEvent)
-        m_threadHandle = StartMemberThread(this, &CCommunicationProvider::ThreadProc, &m_threadId);
+        m_threadHandle.Reset(StartMemberThread(this, &CCommunicationProvider::ThreadProc, &m_threadId));
     if (!m_threadHandle) {
-        CloseIfOpen(m_threadReadyEvent);
-        CloseIfOpen(m_threadLoopLeftEvent);
+        m_threadReadyEvent.Reset();
+        m_threadLoopLeftEvent.Reset();
         m_threadId = 0;
     }
-    if (!m_threadHandle || WaitForSingleObject(m_readyEvent, kThreadStartTimeoutMs) != WAIT_OBJECT_0)
+    if (!m_threadHandle || !m_readyEvent.Wait(kThreadStartTimeoutMs))
         Raise(L"CCommunicationProvider::Initialize", ErrorCode::ThreadCreation);
 }
 
@@ -866,11 +859,10 @@ unsigned CCommunicationProvider::ThreadProc()
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&CommunicationThreadAnchor),
                        &library);
     // Everything the thread needs after readiness is its own: the provider may be gone by then.
-    HANDLE ready = m_threadReadyEvent;
-    HANDLE loopLeft = m_threadLoopLeftEvent;
-    m_threadReadyEvent = nullptr;
-    m_threadLoopLeftEvent = nullptr;
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    CUniqueHandle ready(m_threadReadyEvent.Release());
+    CUniqueHandle loopLeft(m_threadLoopLeftEvent.Release());
+    // Left by hand before FreeLibraryAndExitThread, which runs no destructor.
+    std::optional<CScopedComApartment> apartment(std::in_place, COINIT_APARTMENTTHREADED);
     MSG message;
     PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE); // the queue WM_QUIT is posted to
 
@@ -890,8 +882,8 @@ unsigned CCommunicationProvider::ThreadProc()
         cookie = GetGIT()->RegisterInterface(held, IID_IFdtCommunicationEvents);
         m_sinkCookie = cookie;
     });
-    SetEvent(ready);
-    CloseHandle(ready);
+    SetEvent(ready.Get());
+    ready.Reset();
 
     if (registered) {
         CGITApartmentCache cache;
@@ -904,8 +896,8 @@ unsigned CCommunicationProvider::ThreadProc()
         GetGIT()->RevokeInterface(cookie);
     }
     // From here on nothing reaches the provider.
-    SetEvent(loopLeft);
-    CloseHandle(loopLeft);
+    SetEvent(loopLeft.Get());
+    loopLeft.Reset();
 
     // The frame may still hold the callback object; its releases arrive as calls into this
     // apartment. Without an object there is nothing to wait for.
@@ -914,8 +906,7 @@ unsigned CCommunicationProvider::ThreadProc()
         if (!destroyed)
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
     }
-    if (SUCCEEDED(com))
-        CoUninitialize();
+    apartment.reset();
     if (library)
         FreeLibraryAndExitThread(library, 0);
     return 0;
@@ -930,10 +921,9 @@ void CCommunicationProvider::StopThread()
     // the thread to leave its loop (or end), dispatching our own messages meanwhile, since a
     // running callback may be calling into this thread.
     if (PostThreadMessageW(m_threadId, WM_QUIT, 0, 0) && m_loopLeftEvent) {
-        const HANDLE events[2] = {m_loopLeftEvent, m_threadHandle};
+        const HANDLE events[2] = {m_loopLeftEvent.Get(), m_threadHandle.Get()};
         WaitWithMessagePump(2, events, false, INFINITE);
     }
-    CloseHandle(m_threadHandle);
-    m_threadHandle = nullptr;
+    m_threadHandle.Reset();
     m_threadId = 0;
 }

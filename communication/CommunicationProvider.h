@@ -4,6 +4,10 @@
 // callback object on the provider's own communication thread, and the response synchroniser hands
 // each answer to the worker waiting for it. The provider also moves the DTM between GoingOnline,
 // Online, GoingOffline and CommunicationSet as connections open and close.
+#include "foundation/CriticalSection.h"
+#include "foundation/UniqueEvent.h"
+#include "foundation/UniqueHandle.h"
+
 #include <windows.h>
 #include <comutil.h>
 
@@ -149,10 +153,10 @@ private:
     void RunCallback(const wchar_t* name, Body&& body) noexcept;
 
     bool m_initialized = false;
-    HANDLE m_threadHandle = nullptr;
+    CUniqueHandle m_threadHandle;
     DWORD m_threadId = 0;
-    CRITICAL_SECTION m_providerLock;
-    CRITICAL_SECTION m_pendingLock;
+    CCriticalSection m_providerLock;
+    CCriticalSection m_pendingLock;
     // Keyed by the invoke id in lower case: the frame's echo is matched regardless of letter case.
     std::map<std::wstring, std::unique_ptr<CPendingRequest>> m_pendingRequests;
     std::atomic<DWORD> m_sinkCookie{0};
@@ -171,13 +175,13 @@ private:
     bool m_notifyingStates = false;
     DWORD m_notifyingThreadId = 0;
     // Set while no thread makes the moves (manual reset, changed under providerLock).
-    HANDLE m_statesIdleEvent;
+    CUniqueEvent m_statesIdleEvent;
     SchemaVersion m_parentFdtVersion;
     CResponseSynchronizer m_synchronizer;
-    HANDLE m_readyEvent;
+    CUniqueEvent m_readyEvent;
     // Set by the communication thread once its callback object can no longer reach the provider.
-    HANDLE m_loopLeftEvent = nullptr;
-    // The thread's own handles of the two events, which it closes itself: it may outlive us.
-    HANDLE m_threadReadyEvent = nullptr;
-    HANDLE m_threadLoopLeftEvent = nullptr;
+    CUniqueEvent m_loopLeftEvent;
+    // The thread's own handles of the two events, which it takes over: it may outlive us.
+    CUniqueHandle m_threadReadyEvent;
+    CUniqueHandle m_threadLoopLeftEvent;
 };

@@ -35,7 +35,7 @@ CComPtr<IDtm> CDTMProxy::LoadDTM()
     if (!m_dtm && m_container)
         m_dtm = m_container->GetDTMForSystemTag(m_systemTag);
     if (!m_dtm)
-        throw CBaseException(SOURCE_LOCATION(L"CDTMProxy::LoadDTM"), ErrorCode::DtmNotFound, m_systemTag);
+        throw CBaseException(CODE_SITE(L"CDTMProxy::LoadDTM"), ErrorCode::DtmNotFound, m_systemTag);
     return m_dtm;
 }
 
@@ -53,7 +53,7 @@ CComPtr<IDtmParameter> CDTMProxy::RequireParameterInterface()
     CComPtr<IDtmParameter> parameter;
     parameter.QueryFrom(LoadDTM());
     if (!parameter)
-        throw CBaseException(SOURCE_LOCATION(L"CDTMProxy::RequireParameterInterface"), ErrorCode::InterfaceNotSupported,
+        throw CBaseException(CODE_SITE(L"CDTMProxy::RequireParameterInterface"), ErrorCode::InterfaceNotSupported,
                              _bstr_t(L"IDtmParameter"));
     return parameter;
 }
@@ -76,13 +76,13 @@ void CDTMProxy::SetParameterDocument(CDTMParameterDocumentImpl& document)
     VARIANT_BOOL accepted = VARIANT_FALSE;
     const HRESULT hr = parameter->SetParameters(_bstr_t(ParameterPath), document.GetXML(), &accepted);
     if (FAILED(hr) || accepted != VARIANT_TRUE)
-        throw CBaseException(SOURCE_LOCATION(L"CDTMProxy::SetParameterDocument"), ErrorCode::DocumentNotAccepted,
+        throw CBaseException(CODE_SITE(L"CDTMProxy::SetParameterDocument"), ErrorCode::DocumentNotAccepted,
                              _bstr_t(L""));
 }
 
 void CDTMProxy::SetBusInformation(CBusInformation& busInformation)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CDTMProxy::SetBusInformation"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CDTMProxy::SetBusInformation"), [&] {
         CDTMParameterDocumentImpl document;
         document.Initialize(nullptr, _bstr_t(L""));
         GetBusInformation(document);
@@ -92,11 +92,11 @@ void CDTMProxy::SetBusInformation(CBusInformation& busInformation)
 
         std::unique_ptr<CBusInformation> reported(busInformation.Clone());
         if (!reported)
-            throw CBaseException(SOURCE_LOCATION(L"CDTMProxy::SetBusInformation"), ErrorCode::OutOfMemory,
+            throw CBaseException(CODE_SITE(L"CDTMProxy::SetBusInformation"), ErrorCode::OutOfMemory,
                                  _bstr_t(L""));
         document.GetBusInformation(reported.get());
         if (!reported->IsEqual(&busInformation))
-            throw CBaseException(SOURCE_LOCATION(L"CDTMProxy::SetBusInformation"), ErrorCode::DocumentNotAccepted,
+            throw CBaseException(CODE_SITE(L"CDTMProxy::SetBusInformation"), ErrorCode::DocumentNotAccepted,
                                  _bstr_t(L""));
     });
 }

@@ -55,7 +55,7 @@ void CDtmDeviceList::Load(const _bstr_t& xml)
 void CDtmDeviceList::AddDtmDevice(CDtmDevice* device)
 {
     if (!device)
-        throw CBaseException(SOURCE_LOCATION(L"CDtmDeviceList::AddDtmDevice"), ErrorCode::InvalidArgument, _bstr_t(L""));
+        throw CBaseException(CODE_SITE(L"CDtmDeviceList::AddDtmDevice"), ErrorCode::InvalidArgument, _bstr_t(L""));
     std::unique_ptr<CDtmDevice> owned(device);
     m_devices.push_back(std::move(owned));
 }
@@ -63,14 +63,14 @@ void CDtmDeviceList::AddDtmDevice(CDtmDevice* device)
 _bstr_t CDtmDeviceList::GetXML()
 {
     if (!m_document)
-        throw CBaseException(SOURCE_LOCATION(L"CDtmDeviceList::GetXML"), ErrorCode::NotInitialized, _bstr_t(L""));
+        throw CBaseException(CODE_SITE(L"CDtmDeviceList::GetXML"), ErrorCode::NotInitialized, _bstr_t(L""));
     return XmlOf(m_document);
 }
 
 CDtmDevice* CDtmDeviceList::GetAt(size_t index) const
 {
     if (index >= m_devices.size())
-        throw CBaseException(SOURCE_LOCATION(L"CDtmDeviceList::GetAt"), ErrorCode::InvalidIndex,
+        throw CBaseException(CODE_SITE(L"CDtmDeviceList::GetAt"), ErrorCode::InvalidIndex,
                              CConversions::ulong_to_string(static_cast<unsigned long>(index)));
     return m_devices[index].get();
 }

@@ -48,11 +48,11 @@ void CLinkedDTMImpl::SetBusInformation(const _bstr_t& xml)
 {
     CDTMProxy proxy(m_container, m_systemTag);
     if (!m_busInformation)
-        throw CBaseException(SOURCE_LOCATION(L"CLinkedDTMImpl::SetBusInformation"), ErrorCode::NotInitialized,
+        throw CBaseException(CODE_SITE(L"CLinkedDTMImpl::SetBusInformation"), ErrorCode::NotInitialized,
                              _bstr_t(L""));
     std::unique_ptr<CBusInformation> address(m_busInformation->Clone());
     if (!address)
-        throw CBaseException(SOURCE_LOCATION(L"CLinkedDTMImpl::SetBusInformation"), ErrorCode::OutOfMemory,
+        throw CBaseException(CODE_SITE(L"CLinkedDTMImpl::SetBusInformation"), ErrorCode::OutOfMemory,
                              _bstr_t(L""));
     address->Parse(xml);
     proxy.SetBusInformation(*address);

@@ -35,7 +35,7 @@ long CLinkedDTMListImpl::GetCount()
 CLinkedDTM* CLinkedDTMListImpl::GetAt(long index)
 {
     if (index < 0 || static_cast<size_t>(index) >= m_entries.size())
-        throw CBaseException(SOURCE_LOCATION(L"CLinkedDTMListImpl::GetAt"), ErrorCode::InvalidIndex, _bstr_t(index));
+        throw CBaseException(CODE_SITE(L"CLinkedDTMListImpl::GetAt"), ErrorCode::InvalidIndex, _bstr_t(index));
     return m_entries[static_cast<size_t>(index)];
 }
 
@@ -49,7 +49,7 @@ void CLinkedDTMListImpl::Clear()
 void CLinkedDTMListImpl::Refresh(const _bstr_t& selector1, const _bstr_t& selector2, const _bstr_t& protocolId)
 {
     if (!m_container)
-        throw CBaseException(SOURCE_LOCATION(L"CLinkedDTMListImpl::Refresh"), ErrorCode::NotInitialized, _bstr_t(L""));
+        throw CBaseException(CODE_SITE(L"CLinkedDTMListImpl::Refresh"), ErrorCode::NotInitialized, _bstr_t(L""));
     Clear();
     std::vector<_bstr_t> systemTags;
     m_container->GetLinkedDTMs(selector1, selector2, systemTags);
@@ -57,7 +57,7 @@ void CLinkedDTMListImpl::Refresh(const _bstr_t& selector1, const _bstr_t& select
         std::unique_ptr<CLinkedDTMImpl> entry(new CLinkedDTMImpl());
         CBusInformation* busInformation = CreateBusInformation(protocolId);
         if (!busInformation)
-            throw CBaseException(SOURCE_LOCATION(L"CLinkedDTMListImpl::Refresh"), ErrorCode::ProtocolNotSupported,
+            throw CBaseException(CODE_SITE(L"CLinkedDTMListImpl::Refresh"), ErrorCode::ProtocolNotSupported,
                                  protocolId);
         if (entry->Initialize(systemTag, busInformation, m_container))
             m_entries.push_back(entry.release());

@@ -1,23 +1,16 @@
 #include "communication/ResponseSynchronizer.h"
 
-#include "dtmbase/MessagePump.h"
 #include "foundation/AutoLock.h"
+#include "foundation/MessagePump.h"
 
 CResponseSynchronizer::CResponseSynchronizer()
-    : m_abortEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-      m_responseEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    : m_abortEvent(EventReset::Manual), m_responseEvent(EventReset::Manual)
 {
-    InitializeCriticalSection(&m_lock);
 }
 
 CResponseSynchronizer::~CResponseSynchronizer()
 {
-    if (m_abortEvent)
-        CloseHandle(m_abortEvent);
-    if (m_responseEvent)
-        CloseHandle(m_responseEvent);
     m_earlyResponses.clear();
-    DeleteCriticalSection(&m_lock);
 }
 
 void CResponseSynchronizer::Enable(bool enable)
@@ -25,9 +18,9 @@ void CResponseSynchronizer::Enable(bool enable)
     CAutoLock lock(&m_lock);
     m_enabled = enable;
     if (enable)
-        ResetEvent(m_abortEvent);
+        m_abortEvent.Reset();
     else
-        SetEvent(m_abortEvent);
+        m_abortEvent.Set();
 }
 
 bool CResponseSynchronizer::IsEnabled()
@@ -56,7 +49,7 @@ unsigned long CResponseSynchronizer::Wait(CPendingRequest* filter, DWORD timeout
         pump = m_pumpMessages;
     }
     // The abort event first: when both are set, the termination wins.
-    const HANDLE events[2] = {m_abortEvent, m_responseEvent};
+    const HANDLE events[2] = {m_abortEvent.Get(), m_responseEvent.Get()};
     const DWORD waited = pump ? WaitWithMessagePump(2, events, false, timeout)
                               : WaitForMultipleObjects(2, events, FALSE, timeout);
     CAutoLock lock(&m_lock);
@@ -81,7 +74,7 @@ bool CResponseSynchronizer::Deliver(CPendingRequest* record)
     if (m_waiter && owned->Matches(*m_waiter)) {
         *m_waiter = *owned;
         m_waiter = nullptr;
-        SetEvent(m_responseEvent);
+        m_responseEvent.Set();
         return true;
     }
     m_earlyResponses.push_back(std::move(owned));
@@ -131,12 +124,12 @@ bool CResponseSynchronizer::BeginWait(CPendingRequest* filter)
     if (m_waiter)
         return false;
     m_waiter = filter;
-    ResetEvent(m_responseEvent);
+    m_responseEvent.Reset();
     return true;
 }
 
 void CResponseSynchronizer::EndWait()
 {
     m_waiter = nullptr;
-    ResetEvent(m_responseEvent);
+    m_responseEvent.Reset();
 }

@@ -2,6 +2,9 @@
 // Hands the frame's answers, which arrive on the communication thread, to the one worker thread
 // that waits for them. Answers delivered while nobody waits for them are kept until a wait takes
 // them; while the synchroniser is disabled (the provider terminated) every wait ends at once.
+#include "foundation/CriticalSection.h"
+#include "foundation/UniqueEvent.h"
+
 #include <windows.h>
 
 #include <list>
@@ -46,11 +49,11 @@ private:
     bool BeginWait(CPendingRequest* filter);
     void EndWait();
 
-    HANDLE m_abortEvent;
-    CRITICAL_SECTION m_lock;
+    CUniqueEvent m_abortEvent;
+    CCriticalSection m_lock;
     std::list<std::unique_ptr<CPendingRequest>> m_earlyResponses;
     bool m_enabled = true;
     bool m_pumpMessages = false;
     CPendingRequest* m_waiter = nullptr;
-    HANDLE m_responseEvent;
+    CUniqueEvent m_responseEvent;
 };

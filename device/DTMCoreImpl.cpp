@@ -1,5 +1,6 @@
 // The device class: construction and the hooks that describe the device type to the DTM base.
 #include "device/DTMCoreImpl.h"
+#include "foundation/Conversions.h"
 
 #include <cstdarg>
 #include <cwchar>
@@ -30,14 +31,12 @@ const int kBlockRequest = 198;
 
 CDTMCoreImpl::CDTMCoreImpl()
     : CDTMBase(CCommunicationFactory::Instance()), m_invalidInputCount(0), m_identified(false),
-      m_pstScheduleChanged(false), m_cancel(0), m_pollEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
-      m_pollStop(0), m_pollThread(nullptr), m_pollThreadId(0), m_shutdownPollThread(nullptr),
-      m_offlineDone(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_shutdownThread(nullptr), m_offlineQueued(false),
+      m_pstScheduleChanged(false), m_cancel(0), m_pollEvent(EventReset::Automatic),
+      m_pollStop(0), m_pollThreadId(0), m_offlineDone(EventReset::Manual), m_offlineQueued(false),
       m_communicationStarted(false),
       m_pressureResolution(0.005f), m_diagnostics(m_hart, [this] { SendJudged(kBlockRequest); }),
       m_dataSetRegistered(false), m_worker(true, true)
 {
-    InitializeCriticalSection(&m_valueLock);
     m_deviceTag.SetLock(&m_valueLock);
     for (CGuardedValue& value : m_values)
         value.SetLock(&m_valueLock);
@@ -48,13 +47,6 @@ CDTMCoreImpl::~CDTMCoreImpl()
     // The threads have ended with the release or the DTM base's Terminate; this only makes sure,
     // so that no thread and no callback of the provider outlives the object they use.
     CatchAndLog(GetTag(), CODE_SITE(L"CDTMCoreImpl::~CDTMCoreImpl"), [&] { StopCommunication(); });
-    if (m_pollThread)
-        CloseHandle(m_pollThread);
-    if (m_shutdownThread)
-        CloseHandle(m_shutdownThread);
-    CloseHandle(m_pollEvent);
-    CloseHandle(m_offlineDone);
-    DeleteCriticalSection(&m_valueLock);
 }
 
 HMODULE CDTMCoreImpl::GetDtmModule()
@@ -101,17 +93,9 @@ _bstr_t CDTMCoreImpl::GetTag()
     return ReadLogTag([this] { return m_deviceTag.GetValue(); }, nullptr);
 }
 
-long CDTMCoreImpl::ReadDecimal(const _bstr_t& text)
-{
-    // Like the C library's atoi: leading blanks, a sign, the digits up to the first other
-    // character; no digits give 0 (beyond the range of a long, its nearest end).
-    const wchar_t* chars = text;
-    return chars ? wcstol(chars, nullptr, 10) : 0;
-}
-
 long CDTMCoreImpl::TakePollingAddress()
 {
-    const long address = ReadDecimal(GetValue(kPollingAddress));
+    const long address = CConversions::leading_long(GetValue(kPollingAddress));
     m_busAddress.SetSlaveAddress(static_cast<int>(address));
     return address;
 }

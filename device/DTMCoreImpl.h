@@ -4,6 +4,10 @@
 // index), the device tag, the bus address and the flags the items and the device operations
 // share. The frame's thread, the persistence manager and the device's own threads all read and
 // write the values, so every single copy of one value or of the tag holds the value lock.
+#include "foundation/CriticalSection.h"
+#include "foundation/UniqueEvent.h"
+#include "foundation/UniqueHandle.h"
+
 #include <windows.h>
 #include <comutil.h>
 
@@ -17,7 +21,7 @@
 #include "device/HartDevice.h"
 #include "dtmbase/CommandRequest.h"
 #include "dtmbase/DTMBase.h"
-#include "dtmbase/WorkerQueue.h"
+#include "foundation/WorkerQueue.h"
 #include "device/DiagnosticCurves.h"
 #include "device/GuardedValue.h"
 #include "device/VersionRecord.h"
@@ -69,8 +73,6 @@ public:
     bool IsPstScheduleChanged() const { return m_pstScheduleChanged.load(); }
     bool IsIdentified() const { return m_identified.load(); }
 
-    // An item or a value text read as a decimal number, the way the C library's atoi reads it.
-    static long ReadDecimal(const _bstr_t& text);
     // A number in a C format, as the data set's texts hold numbers.
     static _bstr_t FormatText(const wchar_t* format, ...);
     // count characters of a HART text field, trailing blanks included.
@@ -241,7 +243,7 @@ private:
     CHartDevice m_hart;
     CCommunicationProvider m_provider;
     CSlaveAddressInfo m_busAddress;
-    CRITICAL_SECTION m_valueLock;
+    CCriticalSection m_valueLock;
     CGuardedValue m_deviceTag;
     std::array<CGuardedValue, kValueCount> m_values;
     std::atomic<long> m_invalidInputCount;
@@ -249,14 +251,14 @@ private:
     std::atomic<bool> m_pstScheduleChanged;
     std::atomic<long> m_cancel;
     // Auto-reset: the end of a request lets the polling thread queue the next poll.
-    HANDLE m_pollEvent;
+    CUniqueEvent m_pollEvent;
     std::atomic<long> m_pollStop;
-    HANDLE m_pollThread;
+    CUniqueHandle m_pollThread;
     DWORD m_pollThreadId;
     // The polling thread that the shutdown joins, and the end of the go-offline request it waits for.
-    HANDLE m_shutdownPollThread;
-    HANDLE m_offlineDone;
-    HANDLE m_shutdownThread;
+    CUniqueHandle m_shutdownPollThread;
+    CUniqueEvent m_offlineDone;
+    CUniqueHandle m_shutdownThread;
     bool m_offlineQueued;
     // Between the frame's channel and its release (frame's thread only).
     bool m_communicationStarted;

@@ -1,6 +1,7 @@
 // The device class's data set: parameter ids and their slots, the persisted objects, and the
 // items through which the DTM's controls read and write values and start device operations.
 #include "device/DTMCoreImpl.h"
+#include "foundation/Conversions.h"
 
 #include "device/DataSetItem.h"
 #include "device/DeviceOperation.h"
@@ -74,7 +75,7 @@ bool MayBeEmpty(long id)
 
 [[noreturn]] void ThrowInvalidIndex(long id)
 {
-    throw CBaseException(SOURCE_LOCATION(L"CDTMCoreImpl::GetParameterIndex"), ErrorCode::InvalidIndex,
+    throw CBaseException(CODE_SITE(L"CDTMCoreImpl::GetParameterIndex"), ErrorCode::InvalidIndex,
                          _bstr_t(std::to_wstring(id).c_str()));
 }
 
@@ -140,7 +141,7 @@ void CDTMCoreImpl::InitializeDataSet(CDeviceType&)
 
 void CDTMCoreImpl::GetItem(const _bstr_t& itemTag, _variant_t& value)
 {
-    const long item = ReadDecimal(itemTag);
+    const long item = CConversions::leading_long(itemTag);
     if (item == DataSetItem::kIdentified)
         value = _variant_t(m_identified.load() ? L"1" : L"0");
     else if (item == DataSetItem::kPrivateDialog)
@@ -151,7 +152,7 @@ void CDTMCoreImpl::GetItem(const _bstr_t& itemTag, _variant_t& value)
 
 bool CDTMCoreImpl::SetItem(const _bstr_t& itemTag, const _variant_t& value)
 {
-    const long item = ReadDecimal(itemTag);
+    const long item = CConversions::leading_long(itemTag);
     if (item >= kItemOperationsEnd) {
         // No slot outside the data set: nothing may be written beside the 200 values.
         if (!IsParameterId(item))
@@ -163,12 +164,12 @@ bool CDTMCoreImpl::SetItem(const _bstr_t& itemTag, const _variant_t& value)
             // A successful upload starts the count again while the controls still hold their
             // inputs; their later take-backs must not leave it below zero, or every download is
             // refused from then on.
-            if (ReadDecimal(text) == 1)
+            if (CConversions::leading_long(text) == 1)
                 ++m_invalidInputCount;
             else if (m_invalidInputCount.load() > 0)
                 --m_invalidInputCount;
         } else if (item == DataSetItem::kPstScheduleChanged) {
-            const long flag = ReadDecimal(text);
+            const long flag = CConversions::leading_long(text);
             if (flag == 1)
                 m_pstScheduleChanged = true;
             else if (flag == 0)

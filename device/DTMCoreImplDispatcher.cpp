@@ -1,6 +1,7 @@
 // The request dispatcher: every device request runs here on the worker thread, one at a time,
 // and its result goes to the user interfaces and, for some results, to the frame.
 #include "device/DTMCoreImpl.h"
+#include "foundation/Conversions.h"
 
 #include "device/DeviceOperation.h"
 #include "device/HartResponseCode.h"
@@ -97,7 +98,7 @@ long CDTMCoreImpl::OperationOf(const CommandRequest& request)
 {
     switch (request.m_code) {
     case RequestOperation:
-        return ReadDecimal(request.m_argument);
+        return CConversions::leading_long(request.m_argument);
     case RequestUpload:
         return kUpload;
     case RequestDownload:
@@ -124,7 +125,7 @@ long CDTMCoreImpl::CheckDeviceBusy()
     // Without an answer the busy flag is the one of an earlier check: the device's state is
     // unknown, as after a lost command.
     if (!answered || HartResponseCode::IsError(code))
-        throw CBaseException(SOURCE_LOCATION(L"CDTMCoreImpl::CheckDeviceBusy"), ErrorCode::Communication,
+        throw CBaseException(CODE_SITE(L"CDTMCoreImpl::CheckDeviceBusy"), ErrorCode::Communication,
                              FormatText(L"251 (response code %u)", static_cast<unsigned>(code)));
     return m_hart.busyFlag != 0 ? kBusy : kDone;
 }
@@ -187,7 +188,7 @@ void CDTMCoreImpl::ProcessRequest(CommandRequest* request)
                 return;
             }
         }
-        ResetEvent(m_pollEvent);
+        m_pollEvent.Reset();
         ReportResult(RunOperation(*request, operation), operation);
     });
     if (!done) {
@@ -203,7 +204,7 @@ void CDTMCoreImpl::ProcessRequest(CommandRequest* request)
         });
     }
     if (request->m_code == RequestGoOffline)
-        SetEvent(m_offlineDone);
+        m_offlineDone.Set();
     if (pollGate)
-        SetEvent(m_pollEvent);
+        m_pollEvent.Set();
 }

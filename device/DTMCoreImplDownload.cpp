@@ -1,5 +1,6 @@
 // The download: the data set's device settings written into the device.
 #include "device/DTMCoreImpl.h"
+#include "foundation/Conversions.h"
 
 #include <cstdio>
 #include <cstring>
@@ -59,10 +60,10 @@ void CDTMCoreImpl::TakeFields(int command)
         const _bstr_t text = GetValue(field.item);
         switch (field.format) {
         case TransferField::Format::Unsigned:
-            d.*field.unsignedField = static_cast<uint32_t>(ReadDecimal(text));
+            d.*field.unsignedField = static_cast<uint32_t>(CConversions::leading_long(text));
             break;
         case TransferField::Format::Signed:
-            d.*field.signedField = ReadDecimal(text);
+            d.*field.signedField = CConversions::leading_long(text);
             break;
         case TransferField::Format::Fixed2:
         case TransferField::Format::Pressure:
@@ -74,7 +75,7 @@ void CDTMCoreImpl::TakeFields(int command)
                 static_cast<uint32_t>(static_cast<float>(ReadNumber(text)) * static_cast<float>(field.divisor));
             break;
         case TransferField::Format::ConfigFlag:
-            SetBit(d.configFlags[field.flagByte], field.flagBit, ReadDecimal(text) == 1);
+            SetBit(d.configFlags[field.flagByte], field.flagBit, CConversions::leading_long(text) == 1);
             break;
         }
     }
@@ -100,7 +101,7 @@ long CDTMCoreImpl::DownloadAll()
         SignalError(_bstr_t(kScheduleIgnoredText));
     return RunDeviceOperation([&]() -> long {
         CUrxDevice& d = m_hart;
-        auto number = [&](long id) { return ReadDecimal(GetValue(id)); };
+        auto number = [&](long id) { return CConversions::leading_long(GetValue(id)); };
         auto write = [&](int command) {
             TakeFields(command);
             Send(command);

@@ -9,12 +9,13 @@
 #include "device/HartResponseCode.h"
 #include "device/DeviceIdentity.h"
 #include "dtmbase/DTMStateMachine.h"
-#include "dtmbase/MessagePump.h"
+#include "foundation/MessagePump.h"
 #include "dtmbase/PredicateAll.h"
 #include "dtmbase/ProgressTicker.h"
-#include "dtmbase/ThreadStart.h"
+#include "foundation/ThreadStart.h"
 #include "dtmbase/UIManager.h"
 #include "foundation/DefaultErrorTexts.h"
+#include "foundation/ScopedComApartment.h"
 
 using namespace DataSetItem;
 using namespace DeviceResult;
@@ -48,13 +49,12 @@ void CDTMCoreImpl::StartPolling()
 {
     // One polling thread at a time: one still running (after a failed identification) goes on.
     if (m_pollThread) {
-        if (WaitForSingleObject(m_pollThread, 0) == WAIT_TIMEOUT)
+        if (WaitForSingleObject(m_pollThread.Get(), 0) == WAIT_TIMEOUT)
             return;
-        CloseHandle(m_pollThread);
-        m_pollThread = nullptr;
+        m_pollThread.Reset();
         m_pollThreadId = 0;
     }
-    m_pollThread = StartMemberThread(this, &CDTMCoreImpl::PollThreadProc, &m_pollThreadId);
+    m_pollThread.Reset(StartMemberThread(this, &CDTMCoreImpl::PollThreadProc, &m_pollThreadId));
     if (!m_pollThread)
         SignalError(_bstr_t(kPollingFailed));
 }
@@ -65,7 +65,7 @@ void CDTMCoreImpl::PollThreadProc()
         if (m_hart.IsConnected() && m_worker.GetCount() == 0) {
             // The end of every request sets the event, so polls follow each other and any
             // request queued meanwhile runs first.
-            WaitForSingleObject(m_pollEvent, INFINITE);
+            m_pollEvent.Wait();
             if (!m_pollStop)
                 QueueRequest(RequestOperation, _bstr_t(DeviceOperation::ItemKey(DeviceOperation::kPoll).c_str()));
         } else {
@@ -77,17 +77,16 @@ void CDTMCoreImpl::PollThreadProc()
 
 bool CDTMCoreImpl::OnPrepareToReleaseCommunication(bool& signalsItself)
 {
-    ResetEvent(m_pollEvent);
+    m_pollEvent.Reset();
     signalsItself = true;
     m_pollStop = 1;
     m_communicationStarted = false;
-    m_shutdownPollThread = m_pollThread;
-    m_pollThread = nullptr;
+    m_shutdownPollThread = std::move(m_pollThread);
     m_pollThreadId = 0;
-    ResetEvent(m_offlineDone);
+    m_offlineDone.Reset();
     m_offlineQueued = QueueRequest(RequestGoOffline, _bstr_t(L""));
     JoinShutdown();
-    m_shutdownThread = StartMemberThread(this, &CDTMCoreImpl::ShutdownThreadProc);
+    m_shutdownThread.Reset(StartMemberThread(this, &CDTMCoreImpl::ShutdownThreadProc));
     // Without the thread the release is done here, on the frame's thread.
     if (!m_shutdownThread)
         Shutdown();
@@ -99,9 +98,9 @@ void CDTMCoreImpl::JoinShutdown()
     if (!m_shutdownThread)
         return;
     // The shutdown tells the frame through its apartment: keep it dispatching meanwhile.
-    WaitWithMessagePump(1, &m_shutdownThread, false, INFINITE);
-    CloseHandle(m_shutdownThread);
-    m_shutdownThread = nullptr;
+    const HANDLE shutdown = m_shutdownThread.Get();
+    WaitWithMessagePump(1, &shutdown, false, INFINITE);
+    m_shutdownThread.Reset();
 }
 
 void CDTMCoreImpl::Terminate()
@@ -135,13 +134,12 @@ void CDTMCoreImpl::StopCommunication()
     // The frame's channel is gone: its callbacks have nothing more to reach.
     m_provider.StopThread();
     // Wakes a polling thread that waits for a poll event no request will set any more.
-    SetEvent(m_pollEvent);
-    for (HANDLE* thread : {&m_pollThread, &m_shutdownPollThread}) {
+    m_pollEvent.Set();
+    for (CUniqueHandle* thread : {&m_pollThread, &m_shutdownPollThread}) {
         if (!*thread)
             continue;
-        WaitForSingleObject(*thread, INFINITE);
-        CloseHandle(*thread);
-        *thread = nullptr;
+        WaitForSingleObject(thread->Get(), INFINITE);
+        thread->Reset();
     }
     m_pollThreadId = 0;
 }
@@ -160,7 +158,7 @@ void CDTMCoreImpl::ShutdownThreadProc()
 
 void CDTMCoreImpl::Shutdown()
 {
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const CScopedComApartment apartment(COINIT_APARTMENTTHREADED);
     std::unique_ptr<CProgressTicker> ticker(CreateProgressTicker());
     if (ticker && ticker->Initialize(this, nullptr, true))
         ticker->RunProgress(500, static_cast<short>(10), _bstr_t(kShutdownTitle));
@@ -168,17 +166,16 @@ void CDTMCoreImpl::Shutdown()
     // The requests still queued (the go-offline request last) run while the frame answers; when it
     // does not, the provider's waits end first, so that the worker can be joined.
     bool terminated = false;
-    if (!m_offlineQueued || WaitForSingleObject(m_offlineDone, kShutdownGraceMs) != WAIT_OBJECT_0) {
+    if (!m_offlineQueued || !m_offlineDone.Wait(kShutdownGraceMs)) {
         m_provider.Terminate();
         terminated = true;
     }
     m_worker.Stop(false);
     // Wakes a polling thread that waits for a poll event no request will set any more.
-    SetEvent(m_pollEvent);
+    m_pollEvent.Set();
     if (m_shutdownPollThread) {
-        WaitForSingleObject(m_shutdownPollThread, INFINITE);
-        CloseHandle(m_shutdownPollThread);
-        m_shutdownPollThread = nullptr;
+        WaitForSingleObject(m_shutdownPollThread.Get(), INFINITE);
+        m_shutdownPollThread.Reset();
     }
     if (ticker) {
         ticker->StopProgress(true);
@@ -195,8 +192,6 @@ void CDTMCoreImpl::Shutdown()
     });
     SignalPreparedToReleaseCommunication();
     ticker.reset();
-    if (SUCCEEDED(com))
-        CoUninitialize();
 }
 
 void CDTMCoreImpl::RestartOnline()
@@ -244,7 +239,7 @@ long CDTMCoreImpl::GoOnline()
     CBaseException failure;
     long result = kFailed;
     const bool done = CatchAndStore(failure, CODE_SITE(L"CDTMCoreImpl::GoOnline"), [&] {
-        ResetEvent(m_pollEvent);
+        m_pollEvent.Reset();
         TakePollingAddress();
         m_provider.GetResponseSynchronizer().SetPumpMessages(true);
         if (!m_hart.IsConnected())
@@ -281,7 +276,7 @@ long CDTMCoreImpl::GoOnline()
         m_hart.SendCmd(16);
         SetValue(kFinalAssemblyNumber, FormatText(L"%u", m_hart.finalAssemblyNumber));
         SetValue(kEditedFinalAssemblyNumber, FormatText(L"%u", m_hart.finalAssemblyNumber));
-        SetEvent(m_pollEvent);
+        m_pollEvent.Set();
         result = 0;
     });
     if (done)
@@ -289,7 +284,7 @@ long CDTMCoreImpl::GoOnline()
     if (failure.GetErrorCode() != ErrorCode::NotInitialized)
         SignalError(FailureText(failure));
     SignalOnlineStateChanged(false);
-    SetEvent(m_pollEvent);
+    m_pollEvent.Set();
     return kFailed;
 }
 

@@ -94,7 +94,7 @@ long CDTMCoreImpl::ChangeDeviceMode()
     CBaseException failure;
     long result = kFailed;
     const bool done = CatchAndStore(failure, CODE_SITE(L"CDTMCoreImpl::ChangeMode"), [&] {
-        const unsigned long requested = static_cast<unsigned long>(ReadDecimal(GetValue(kModeToSet)));
+        const unsigned long requested = static_cast<unsigned long>(CConversions::leading_long(GetValue(kModeToSet)));
         m_hart.deviceMode = requested;
         m_hart.deviceModeAux = ~requested & 0xFF;
         // A warning is an answer: the command was carried out.

@@ -1,5 +1,6 @@
 // Autotune, find stops, the procedure cancel and the control parameters.
 #include "device/DTMCoreImpl.h"
+#include "foundation/Conversions.h"
 
 #include "device/DataSetItem.h"
 #include "device/DeviceOperation.h"
@@ -92,7 +93,7 @@ long CDTMCoreImpl::RunAutotune(long)
         SetValue(kReportedPressureUnit, FormatText(L"%u", d.pressureUnit));
         d.autotune1 = AutotuneSupply(d.pressureUnit);
         if (GetValue(kAutotuneAggressiveness).length() != 0)
-            d.autotune2 = ReadDecimal(GetValue(kAutotuneAggressiveness));
+            d.autotune2 = CConversions::leading_long(GetValue(kAutotuneAggressiveness));
         Send(189);
         const long waited = WaitWhileBusy(kAutotuneIntervalMs, kProcedurePassLimit, true);
         if (const long ended = EndProcedure(waited, 0x04, L"Autotune Failed!"))

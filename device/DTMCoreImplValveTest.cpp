@@ -1,5 +1,6 @@
 // The partial stroke test and the trip test, and the test's settings and schedule.
 #include "device/DTMCoreImpl.h"
+#include "foundation/Conversions.h"
 
 #include "device/DataSetItem.h"
 #include "device/DeviceOperation.h"
@@ -132,13 +133,13 @@ long CDTMCoreImpl::WritePstSchedule(long)
 {
     return RunDeviceOperation([&]() -> long {
         CUrxDevice& d = m_hart;
-        d.pstInterval = static_cast<uint32_t>(ReadDecimal(GetValue(kPstInterval)));
-        d.schedule2 = static_cast<uint32_t>(ReadDecimal(GetValue(kPstDayOffset)));
-        d.schedule3 = static_cast<uint32_t>(ReadDecimal(GetValue(kPstMinuteOfDay)));
+        d.pstInterval = static_cast<uint32_t>(CConversions::leading_long(GetValue(kPstInterval)));
+        d.schedule2 = static_cast<uint32_t>(CConversions::leading_long(GetValue(kPstDayOffset)));
+        d.schedule3 = static_cast<uint32_t>(CConversions::leading_long(GetValue(kPstMinuteOfDay)));
         if (d.schedule2 != 0 || d.schedule3 != 0)
             Send(194);
-        d.schedule7 = static_cast<uint32_t>(ReadDecimal(GetValue(kPstCycleDays)));
-        d.schedule8 = static_cast<uint32_t>(ReadDecimal(GetValue(kPstCycleMinutes)));
+        d.schedule7 = static_cast<uint32_t>(CConversions::leading_long(GetValue(kPstCycleDays)));
+        d.schedule8 = static_cast<uint32_t>(CConversions::leading_long(GetValue(kPstCycleMinutes)));
         Send(196);
         Send(218);
         SetValue(kPstNextDays, FormatText(L"%d", d.schedule4));

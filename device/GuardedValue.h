@@ -4,6 +4,7 @@
 // its operations holds the lock for that one copy and takes no other lock meanwhile.
 #include <windows.h>
 
+#include "foundation/CriticalSection.h"
 #include "foundation/IPersistence.h"
 #include "foundation/StringObject.h"
 
@@ -12,7 +13,7 @@ public:
     CGuardedValue() : m_lock(nullptr) {}
 
     // The owner's lock; set once, before the value is used.
-    void SetLock(CRITICAL_SECTION* lock) { m_lock = lock; }
+    void SetLock(CCriticalSection* lock) { m_lock = lock; }
 
     _bstr_t GetValue() const;
     // Only a different text marks the value modified.
@@ -24,6 +25,6 @@ public:
     void ClearModified() override;
 
 private:
-    CRITICAL_SECTION* m_lock;
+    CCriticalSection* m_lock;
     CStringObject m_value;
 };

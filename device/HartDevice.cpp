@@ -74,6 +74,6 @@ void CHartDevice::FlushTrace()
     const std::string text = m_trace.str();
     m_trace.str(std::string());
     m_trace.clear();
-    GetLogger()->Log(m_traceLogLevel, _bstr_t(L""), SOURCE_LOCATION(L"CHartDevice::SendCmd"), _bstr_t(text.c_str()),
+    GetLogger()->Log(m_traceLogLevel, _bstr_t(L""), CODE_SITE(L"CHartDevice::SendCmd"), _bstr_t(text.c_str()),
                      _bstr_t(L""));
 }

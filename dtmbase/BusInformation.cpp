@@ -8,7 +8,7 @@ CBusInformation::~CBusInformation() = default;
 
 void CBusInformation::LoadFromXML(const _bstr_t& xml)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CBusInformation::ReadFromXML"), [&]() {
+    CatchAndRethrow(CODE_SITE(L"CBusInformation::ReadFromXML"), [&]() {
         Parse(xml);
         m_modified = false;
     });

@@ -1,37 +1,32 @@
 #include "dtmbase/CloseRequestGate.h"
 
 #include "dtmbase/IContainerServices.h"
-#include "dtmbase/MessagePump.h"
 #include "foundation/AutoLock.h"
+#include "foundation/MessagePump.h"
 
 #include <new>
 
 CCloseRequestGate::CCloseRequestGate(IContainerServices* services)
-    : m_services(services), m_requests(0), m_idle(CreateEventW(nullptr, TRUE, TRUE, nullptr))
+    : m_services(services), m_requests(0), m_idle(EventReset::Manual, true)
 {
     if (!m_idle)
         throw std::bad_alloc();
-    InitializeCriticalSection(&m_lock);
 }
 
-CCloseRequestGate::~CCloseRequestGate()
-{
-    CloseHandle(m_idle);
-    DeleteCriticalSection(&m_lock);
-}
+CCloseRequestGate::~CCloseRequestGate() = default;
 
 void CCloseRequestGate::Enter()
 {
     CAutoLock lock(&m_lock);
     if (m_requests++ == 0)
-        ResetEvent(m_idle);
+        m_idle.Reset();
 }
 
 void CCloseRequestGate::Leave()
 {
     CAutoLock lock(&m_lock);
     if (--m_requests == 0)
-        SetEvent(m_idle);
+        m_idle.Set();
 }
 
 void CCloseRequestGate::Close(const _bstr_t& invokeId)
@@ -52,5 +47,6 @@ void CCloseRequestGate::CutOff()
         CAutoLock lock(&m_lock);
         m_services = nullptr;
     }
-    WaitForHandleWithMessageLoop(&m_idle, INFINITE);
+    const HANDLE idle = m_idle.Get();
+    WaitForHandleWithMessageLoop(&idle, INFINITE);
 }

@@ -3,6 +3,8 @@
 // request share it, so it outlives whichever goes first. At shutdown the manager cuts it off and
 // waits until no request is left: a request under way still calls the container services, which
 // the DTM deletes after the shutdown.
+#include "foundation/CriticalSection.h"
+#include "foundation/UniqueEvent.h"
 #include <windows.h>
 #include <comutil.h>
 
@@ -27,9 +29,9 @@ public:
     void CutOff();
 
 private:
-    CRITICAL_SECTION m_lock;
+    CCriticalSection m_lock;
     IContainerServices* m_services;
     long m_requests;
     // Set while no request exists.
-    HANDLE m_idle;
+    CUniqueEvent m_idle;
 };

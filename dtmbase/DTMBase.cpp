@@ -29,7 +29,7 @@ CDTMBase::~CDTMBase()
 CDTMBaseImpl& CDTMBase::Impl(const wchar_t* function)
 {
     if (!m_impl)
-        throw CBaseException(SOURCE_LOCATION(function), ErrorCode::NotInitialized, _bstr_t(L""));
+        throw CBaseException(CODE_SITE(function), ErrorCode::NotInitialized, _bstr_t(L""));
     return *m_impl;
 }
 
@@ -52,7 +52,7 @@ bool CDTMBase::Initialize(HINSTANCE module, CComPtr<IDtm> self)
         }
     } else {
         GuardBody(L"CDTMBase::Initialize", __FILE__, __LINE__, [&] {
-            GetLogger()->Log(LOG_LEVEL_ERROR, TagForLog(), SOURCE_LOCATION(L"CDTMBase::Initialize"),
+            GetLogger()->Log(LOG_LEVEL_ERROR, TagForLog(), CODE_SITE(L"CDTMBase::Initialize"),
                              _bstr_t(L"The message window could not be created"), _bstr_t(L""));
         });
     }

@@ -261,7 +261,7 @@ private:
     unsigned long ReadFrameFdtVersion(const _bstr_t& versionDocument);
     // Validates an outgoing document; one that fails goes through the tag filter of the frame's
     // FDT version and is validated once more, now naming location.
-    void ValidateForFrame(_bstr_t& text, void (CXMLTagFilterBase::*filter)(_bstr_t&), const _bstr_t& location);
+    void ValidateForFrame(_bstr_t& text, void (CXMLTagFilterBase::*filter)(_bstr_t&), const CodeSite& site);
     // The steps of SetParameters under the data-set lock; the hook's answer.
     bool TakeParameters(CDTMBaseImpl& impl, CDTMParameterDocumentImpl& incoming, const _bstr_t& text);
     // Raises 560 when the parsed document exports a variable that the DTM's own document lacks.

@@ -110,7 +110,6 @@ CDTMBaseImpl::CDTMBaseImpl(ICommunicationFactory& communication)
       m_systemGuiLabel(L""), m_modifiedInDevice(false), m_onlineStateObserver(new COnlineStateObserver()),
       m_language(static_cast<BSTR>(nullptr)), m_decoupler(nullptr), m_frameThreadId(GetCurrentThreadId())
 {
-    InitializeCriticalSection(&m_statusLock);
     // Once per process: the libraries of every interface this DTM's threads marshal.
     static const bool pinned = (CTypeLibraryPins::HoldFor({&IID_IFdtContainer, &IID_IFdtCommunication,
                                                           &IID_IFdtCommunicationEvents, &IID_IFdtCommunicationEvents2,
@@ -127,7 +126,6 @@ CDTMBaseImpl::~CDTMBaseImpl()
     // The collaborators go with the members, in reverse order of declaration. Cookies are given
     // back by Terminate and SetFdtCommunication, not here.
     m_channelDictionary.Release();
-    DeleteCriticalSection(&m_statusLock);
 }
 
 // --- life cycle ---
@@ -205,7 +203,7 @@ void CDTMBaseImpl::SelfRegistration(HINSTANCE module)
             }
         });
         if (FAILED(result))
-            throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::SelfRegistration"), ErrorCode::ComObjectCreation,
+            throw CBaseException(CODE_SITE(L"CDTMBaseImpl::SelfRegistration"), ErrorCode::ComObjectCreation,
                                  _bstr_t(L""));
     }
 }
@@ -218,7 +216,7 @@ void CDTMBaseImpl::CreateChannelDictionary()
         SUCCEEDED(OleRun(object)))
         m_channelDictionary.QueryFrom(object);
     if (!m_channelDictionary)
-        throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::Initialize"), ErrorCode::ComObjectCreation,
+        throw CBaseException(CODE_SITE(L"CDTMBaseImpl::Initialize"), ErrorCode::ComObjectCreation,
                              _bstr_t(L"CChannelDictionary"));
 }
 
@@ -297,7 +295,7 @@ void CDTMBaseImpl::SetContainer(CComPtr<IFdtContainer> container)
         m_schemaPath = schemaPath.length() ? schemaPath : _bstr_t(L"");
     }
     if (FAILED(hr) || schemaPath.length() == 0)
-        throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::SetContainer"), ErrorCode::SchemaPathMissing, _bstr_t(L""));
+        throw CBaseException(CODE_SITE(L"CDTMBaseImpl::SetContainer"), ErrorCode::SchemaPathMissing, _bstr_t(L""));
     GetXMLLoader()->LoadSchemas(schemaPath);
 }
 
@@ -309,13 +307,13 @@ void CDTMBaseImpl::SetSystemTag(const _bstr_t& systemTag)
 
 void CDTMBaseImpl::SetUserInfo(const _bstr_t& userInformation)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CDTMBaseImpl::SetUserInfo"),
+    CatchAndRethrow(CODE_SITE(L"CDTMBaseImpl::SetUserInfo"),
                     [&] { m_userInfo->LoadFromXML(userInformation); });
 }
 
 void CDTMBaseImpl::SetDeviceType(CDeviceType& source)
 {
-    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SetDeviceType"), L"", L"");
+    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), CODE_SITE(L"CDTMBaseImpl::SetDeviceType"), L"", L"");
     source.CopyTo(*m_deviceType);
 }
 
@@ -333,13 +331,13 @@ void CDTMBaseImpl::SetFdtVersion(unsigned long version)
         next = m_extender_1_2_1.get();
         break;
     default:
-        GetLogger()->Log(LOG_LEVEL_WARNING, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SetFdtVersion"),
+        GetLogger()->Log(LOG_LEVEL_WARNING, GetTag(), CODE_SITE(L"CDTMBaseImpl::SetFdtVersion"),
                          L"Unknown Fdt Version, fall back to 1.2", L"");
         next = m_extender_1_2.get();
         break;
     }
     m_versionExtender = next;
-    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SetFdtVersion"),
+    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), CODE_SITE(L"CDTMBaseImpl::SetFdtVersion"),
                      _bstr_t(L"Running in ") + FdtVersionToString(static_cast<long>(next->GetFdtVersion())), L"");
 }
 
@@ -476,7 +474,7 @@ CComPtr<IFdtChannel> CDTMBaseImpl::FindChannelByName(const _bstr_t& name)
     CComPtr<IFdtChannel> channel;
     const HRESULT hr = dictionary->Item(key, channel.put());
     if (FAILED(hr) || !channel)
-        throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::FindChannelByName"), ErrorCode::ChannelNotFound, _bstr_t(L""));
+        throw CBaseException(CODE_SITE(L"CDTMBaseImpl::FindChannelByName"), ErrorCode::ChannelNotFound, _bstr_t(L""));
     return channel;
 }
 

@@ -7,6 +7,8 @@
 // CDTMBase creates one in its Initialize and terminates and deletes it in its Terminate. The
 // collaborators are held through pointers so that this header stands on its own; each is built
 // by the constructor and lives exactly as long as this object.
+#include "foundation/CriticalSection.h"
+
 #include <windows.h>
 #include <comutil.h>
 
@@ -294,7 +296,7 @@ private:
     CMessageDecoupler* m_decoupler;
     // Guards the texts and flags that the frame's thread, the device worker and the
     // communication thread set and read; never held while another object is called.
-    CRITICAL_SECTION m_statusLock;
+    CCriticalSection m_statusLock;
     // The thread the DTM was made on, the frame's: its notices need no queue.
     DWORD m_frameThreadId;
     CFrameNoticeQueue m_notices;

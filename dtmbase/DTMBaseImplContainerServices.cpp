@@ -40,14 +40,14 @@ void AppendSelectedValues(IXMLDOMDocument2* document, const wchar_t* xpath, std:
     }
 }
 
-void Warn(IDTMStatus& status, const _bstr_t& location, const _bstr_t& text, const _bstr_t& details)
+void Warn(IDTMStatus& status, const CodeSite& site, const _bstr_t& text, const _bstr_t& details)
 {
-    GetLogger()->Log(LOG_LEVEL_WARNING, status.GetTag(), location, text, details);
+    GetLogger()->Log(LOG_LEVEL_WARNING, status.GetTag(), site, text, details);
 }
 
-CBaseException FrameRefused(const _bstr_t& location, const wchar_t* call, HRESULT hr)
+CBaseException FrameRefused(const CodeSite& site, const wchar_t* call, HRESULT hr)
 {
-    return CBaseException(location, ErrorCode::FrameRefused, _bstr_t(call) + CConversions::long_to_string(hr));
+    return CBaseException(site, ErrorCode::FrameRefused, _bstr_t(call) + CConversions::long_to_string(hr));
 }
 
 } // namespace
@@ -87,7 +87,7 @@ bool CDTMBaseImpl::CloseActiveXRequest(const _bstr_t& invokeId, bool decoupled)
             result = true;
             return;
         }
-        Warn(*this, SOURCE_LOCATION(L"CDTMBaseImpl::CloseActiveXRequest"),
+        Warn(*this, CODE_SITE(L"CDTMBaseImpl::CloseActiveXRequest"),
              L"IFdtActiveX::CloseActiveXControlRequest failed!", CConversions::long_to_string(hr));
     });
     return result;
@@ -112,17 +112,17 @@ bool CDTMBaseImpl::AskFrameForDataSet(bool lock)
         done = SUCCEEDED(hr) && answer == VARIANT_TRUE;
     });
     if (done)
-        GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(function),
+        GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), CODE_SITE(function),
                          lock ? L"DataSet was successfully locked" : L"DataSet was successfully unlocked",
                          GetSystemTag());
     else
-        Warn(*this, SOURCE_LOCATION(function), lock ? L"Cannot lock DTM dataset" : L"UnlockDataSet failed!", L"");
+        Warn(*this, CODE_SITE(function), lock ? L"Cannot lock DTM dataset" : L"UnlockDataSet failed!", L"");
     return done;
 }
 
 CComPtr<IDtm> CDTMBaseImpl::GetDTMForSystemTag(const _bstr_t& systemTag)
 {
-    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::GetDTMForSystemTag"), L"",
+    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), CODE_SITE(L"CDTMBaseImpl::GetDTMForSystemTag"), L"",
                      systemTag);
     CComPtr<IDtm> dtm;
     try {
@@ -131,7 +131,7 @@ CComPtr<IDtm> CDTMBaseImpl::GetDTMForSystemTag(const _bstr_t& systemTag)
         if (topology) {
             if (FAILED(topology->GetDtmForSystemTag(systemTag, dtm.put()))) {
                 dtm.Release();
-                Warn(*this, SOURCE_LOCATION(L"CDTMBaseImpl::GetDTMForSystemTag"), L"SystemTag not found!", L"");
+                Warn(*this, CODE_SITE(L"CDTMBaseImpl::GetDTMForSystemTag"), L"SystemTag not found!", L"");
             }
         }
     } catch (...) {
@@ -145,7 +145,7 @@ CComPtr<IDtm> CDTMBaseImpl::GetDTMForSystemTag(const _bstr_t& systemTag)
 
 void CDTMBaseImpl::ReleaseDTMForSystemTag(const _bstr_t& systemTag)
 {
-    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::ReleaseDTMForSystemTag"),
+    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), CODE_SITE(L"CDTMBaseImpl::ReleaseDTMForSystemTag"),
                      L"", systemTag);
     --s_outstandingLookups;
     bool released = false;
@@ -160,7 +160,7 @@ void CDTMBaseImpl::ReleaseDTMForSystemTag(const _bstr_t& systemTag)
         released = false;
     }
     if (!released)
-        Warn(*this, SOURCE_LOCATION(L"CDTMBaseImpl::ReleaseDTMForSystemTag"), L"ReleaseDTMForSystemTag failed!", L"");
+        Warn(*this, CODE_SITE(L"CDTMBaseImpl::ReleaseDTMForSystemTag"), L"ReleaseDTMForSystemTag failed!", L"");
 }
 
 bool CDTMBaseImpl::IsProtocolRequired(const _bstr_t& systemTag, const _bstr_t& protocolId)
@@ -189,7 +189,7 @@ bool CDTMBaseImpl::IsProtocolRequired(const _bstr_t& systemTag, const _bstr_t& p
             return;
         BSTR xml = nullptr;
         if (SUCCEEDED(document->get_xml(&xml)))
-            GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::IsProtocolRequired"),
+            GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), CODE_SITE(L"CDTMBaseImpl::IsProtocolRequired"),
                              L"Required protocols of the child DTM", _bstr_t(xml, false));
         std::vector<_bstr_t> categories;
         AppendSelectedValues(document, L"//fdt:BusCategory/@busCategory", categories);
@@ -211,7 +211,7 @@ void CDTMBaseImpl::GetLinkedDTMs(const _bstr_t& text1, const _bstr_t& text2, std
         CComPtr<IFdtTopology> topology = QueryContainer<IFdtTopology>();
         VerifyOutgoingCondition(FrameCondition::Topology);
         if (!topology) {
-            Warn(*this, SOURCE_LOCATION(L"CDTMBaseImpl::GetLinkedDTMs"),
+            Warn(*this, CODE_SITE(L"CDTMBaseImpl::GetLinkedDTMs"),
                  L"Container application does not suppoert IFdtTopology", L"");
             return;
         }
@@ -219,7 +219,7 @@ void CDTMBaseImpl::GetLinkedDTMs(const _bstr_t& text1, const _bstr_t& text2, std
         const HRESULT hr = topology->GetChildNodes(text1, text2, &answer);
         const _bstr_t children(answer, false);
         if (FAILED(hr)) {
-            Warn(*this, SOURCE_LOCATION(L"CDTMBaseImpl::GetLinkedDTMs"), L"IFdtContainer::GetChildNodes failed!",
+            Warn(*this, CODE_SITE(L"CDTMBaseImpl::GetLinkedDTMs"), L"IFdtContainer::GetChildNodes failed!",
                  CConversions::long_to_string(hr));
             return;
         }
@@ -247,7 +247,7 @@ _bstr_t CDTMBaseImpl::UserDialog(const _bstr_t& userMessage)
         answered = true;
     });
     if (!answered)
-        Warn(*this, SOURCE_LOCATION(L"CDTMBaseImpl::UserDialog"), L"UserDialog failed!", L"");
+        Warn(*this, CODE_SITE(L"CDTMBaseImpl::UserDialog"), L"UserDialog failed!", L"");
     return answer;
 }
 
@@ -259,7 +259,7 @@ CComPtr<IFdtTopology> CDTMBaseImpl::TopologyForChannel(const wchar_t* function, 
     VerifyOutgoingCondition(FrameCondition::Topology);
     CComPtr<IFdtTopology> topology = QueryContainer<IFdtTopology>();
     if (!topology)
-        throw CBaseException(SOURCE_LOCATION(function), ErrorCode::InterfaceNotSupported, _bstr_t(L"IFdtTopology"));
+        throw CBaseException(CODE_SITE(function), ErrorCode::InterfaceNotSupported, _bstr_t(L"IFdtTopology"));
     CComPtr<IFdtChannel> channel = FindChannelByName(channelName);
     BSTR pathText = nullptr;
     ThrowIfFailed(channel->GetChannelPath(&pathText));
@@ -269,7 +269,7 @@ CComPtr<IFdtTopology> CDTMBaseImpl::TopologyForChannel(const wchar_t* function, 
 
 void CDTMBaseImpl::GetChildren(const _bstr_t& channelName, std::vector<_bstr_t>& children)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CDTMBaseImpl::GetChildren"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CDTMBaseImpl::GetChildren"), [&] {
         _bstr_t path;
         CComPtr<IFdtTopology> topology = TopologyForChannel(L"CDTMBaseImpl::GetChildren", channelName, path);
 
@@ -277,7 +277,7 @@ void CDTMBaseImpl::GetChildren(const _bstr_t& channelName, std::vector<_bstr_t>&
         const HRESULT hr = topology->GetChildNodes(GetSystemTag(), path, &answer);
         const _bstr_t nodes(answer, false);
         if (FAILED(hr))
-            throw FrameRefused(SOURCE_LOCATION(L"CDTMBaseImpl::GetChildren"), L"IFdtTopology::GetChildren hr=", hr);
+            throw FrameRefused(CODE_SITE(L"CDTMBaseImpl::GetChildren"), L"IFdtTopology::GetChildren hr=", hr);
 
         CXMLNodeIterator iterator;
         iterator.Load(nodes, _bstr_t(SystemTagsXPath), false, GetNullNamespaceManager());
@@ -288,20 +288,20 @@ void CDTMBaseImpl::GetChildren(const _bstr_t& channelName, std::vector<_bstr_t>&
 
 void CDTMBaseImpl::DeleteChild(const _bstr_t& channelName, const _bstr_t& child)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CDTMBaseImpl::DeleteChild"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CDTMBaseImpl::DeleteChild"), [&] {
         _bstr_t path;
         CComPtr<IFdtTopology> topology = TopologyForChannel(L"CDTMBaseImpl::DeleteChild", channelName, path);
 
         VARIANT_BOOL done = VARIANT_FALSE;
         const HRESULT hr = topology->DeleteChild(child, path, &done);
         if (FAILED(hr) || done == VARIANT_FALSE)
-            throw FrameRefused(SOURCE_LOCATION(L"CDTMBaseImpl::DeleteChild"), L"IFdtTopology::DeleteChild hr=", hr);
+            throw FrameRefused(CODE_SITE(L"CDTMBaseImpl::DeleteChild"), L"IFdtTopology::DeleteChild hr=", hr);
     });
 }
 
 _bstr_t CDTMBaseImpl::CreateChild(const _bstr_t& channelName, const _bstr_t& child)
 {
-    return CatchAndRethrow(SOURCE_LOCATION(L"CDTMBaseImpl::CreateChild"), [&] {
+    return CatchAndRethrow(CODE_SITE(L"CDTMBaseImpl::CreateChild"), [&] {
         _bstr_t path;
         CComPtr<IFdtTopology> topology = TopologyForChannel(L"CDTMBaseImpl::CreateChild", channelName, path);
 
@@ -309,7 +309,7 @@ _bstr_t CDTMBaseImpl::CreateChild(const _bstr_t& channelName, const _bstr_t& chi
         const HRESULT hr = topology->CreateChild(child, path, &answer);
         const _bstr_t created(answer, false);
         if (FAILED(hr))
-            throw FrameRefused(SOURCE_LOCATION(L"CDTMBaseImpl::CreateChild"), L"IFdtTopology::CreateChild hr=", hr);
+            throw FrameRefused(CODE_SITE(L"CDTMBaseImpl::CreateChild"), L"IFdtTopology::CreateChild hr=", hr);
         return created;
     });
 }

@@ -35,9 +35,9 @@ VARIANT_BOOL ToVariantBool(bool value)
 }
 
 // The error entry of a frame call that failed.
-void LogFrameFailure(IDTMStatus& status, const _bstr_t& location, const wchar_t* text, HRESULT hr)
+void LogFrameFailure(IDTMStatus& status, const CodeSite& site, const wchar_t* text, HRESULT hr)
 {
-    GetLogger()->Log(LOG_LEVEL_ERROR, status.GetTag(), location, _bstr_t(text), CConversions::long_to_string(hr));
+    GetLogger()->Log(LOG_LEVEL_ERROR, status.GetTag(), site, _bstr_t(text), CConversions::long_to_string(hr));
 }
 
 // A copy that shares no reference count with the caller's, for a notice another thread sends.
@@ -120,14 +120,14 @@ bool CDTMBaseImpl::SignalSaveRequest()
         VARIANT_BOOL answer = VARIANT_FALSE;
         const HRESULT hr = container->SaveRequest(GetSystemTag(), &answer);
         if (FAILED(hr)) {
-            LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SignalSaveRequest"), L"SaveRequest failed!", hr);
+            LogFrameFailure(*this, CODE_SITE(L"CDTMBaseImpl::SignalSaveRequest"), L"SaveRequest failed!", hr);
             return;
         }
         if (answer == VARIANT_TRUE) {
             accepted = true;
             return;
         }
-        GetLogger()->Log(LOG_LEVEL_ERROR, GetTag(), SOURCE_LOCATION(L"CDTMBaseImpl::SignalSaveRequest"),
+        GetLogger()->Log(LOG_LEVEL_ERROR, GetTag(), CODE_SITE(L"CDTMBaseImpl::SignalSaveRequest"),
                          L"SaveRequest was not accepted!", L"");
     });
     return accepted;
@@ -168,7 +168,7 @@ void CDTMBaseImpl::SignalScanResponse(const _bstr_t& invokeId, const _bstr_t& re
                 return;
             const HRESULT hr = events->OnScanResponse(invokeId, response);
             if (FAILED(hr))
-                LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SignalScanResponse"),
+                LogFrameFailure(*this, CODE_SITE(L"CDTMBaseImpl::SignalScanResponse"),
                                 L"OnScanResponse failed!", hr);
             return;
         }
@@ -176,7 +176,7 @@ void CDTMBaseImpl::SignalScanResponse(const _bstr_t& invokeId, const _bstr_t& re
         if (scanEvents) {
             const HRESULT hr = scanEvents->OnScanResponse(invokeId, response);
             if (FAILED(hr))
-                LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SignalScanResponse"),
+                LogFrameFailure(*this, CODE_SITE(L"CDTMBaseImpl::SignalScanResponse"),
                                 L"OnScanResponse failed!", hr);
             return;
         }
@@ -271,7 +271,7 @@ bool CDTMBaseImpl::SignalAuditTrailTransaction(bool start)
             accepted = true;
             return;
         }
-        LogFrameFailure(*this, SOURCE_LOCATION(L"CDTMBaseImpl::SignalAuditTrailTransaction"),
+        LogFrameFailure(*this, CODE_SITE(L"CDTMBaseImpl::SignalAuditTrailTransaction"),
                         start ? L"OnStartTransaction failed!" : L"OnEndTransaction failed!", hr);
     });
     return accepted;

@@ -31,7 +31,7 @@ _bstr_t FlagText(bool value)
 
 // Stores the value and answers whether it changed.
 template <class T>
-bool Exchange(CRITICAL_SECTION* lock, T& member, T value)
+bool Exchange(CCriticalSection* lock, T& member, T value)
 {
     CAutoLock guard(lock);
     const bool changed = member != value;
@@ -43,7 +43,7 @@ bool Exchange(CRITICAL_SECTION* lock, T& member, T value)
 
 void CDTMBaseImpl::SetState(unsigned long newState, bool force, const _bstr_t& reason)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CDTMBaseImpl::SetState"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CDTMBaseImpl::SetState"), [&] {
         if (newState == m_stateMachine->GetState())
             return;
         m_stateMachine->SetState(newState, force, reason);
@@ -53,7 +53,7 @@ void CDTMBaseImpl::SetState(unsigned long newState, bool force, const _bstr_t& r
 
 void CDTMBaseImpl::SetDataSetState(unsigned long dataSetState)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CDTMBaseImpl::SetDataSetState"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CDTMBaseImpl::SetDataSetState"), [&] {
         if (!Exchange(&m_statusLock, m_dataSetState, dataSetState))
             return;
         m_persistenceManager->SetModified();
@@ -64,7 +64,7 @@ void CDTMBaseImpl::SetDataSetState(unsigned long dataSetState)
 
 void CDTMBaseImpl::SetIsCommunicating(bool communicating)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CDTMBaseImpl::SetIsCommunicating"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CDTMBaseImpl::SetIsCommunicating"), [&] {
         if (Exchange(&m_statusLock, m_communicating, communicating))
             m_uiManager->NotifyAll(StateDocumentCode, StatusText(L"isCommunicating", FlagText(communicating)));
     });
@@ -87,7 +87,7 @@ void CDTMBaseImpl::VerifyOutgoingCondition(unsigned long frameCondition)
     CFdtVersionExtenderBase* extender = m_versionExtender;
     if (!extender || extender->VerifyCondition(frameCondition))
         return;
-    throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::VerifyOutgoingCondition"), ErrorCode::StateMachine,
+    throw CBaseException(CODE_SITE(L"CDTMBaseImpl::VerifyOutgoingCondition"), ErrorCode::StateMachine,
                          extender->GetConditionName(frameCondition) + L" [State:" +
                              CDTMStateMachine::GetStateName(GetState()) + L"]");
 }
@@ -96,7 +96,7 @@ void CDTMBaseImpl::VerifyCondition(unsigned long dtmCondition)
 {
     if (m_stateMachine->VerifyCondition(dtmCondition))
         return;
-    throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::VerifyCondition"), ErrorCode::StateMachine,
+    throw CBaseException(CODE_SITE(L"CDTMBaseImpl::VerifyCondition"), ErrorCode::StateMachine,
                          CDTMStateMachine::GetConditionName(dtmCondition) + L" [State:" +
                              CDTMStateMachine::GetStateName(GetState()) + L"]");
 }
@@ -131,7 +131,7 @@ _bstr_t CDTMBaseImpl::GetSystemTag()
 _bstr_t CDTMBaseImpl::GetVersionInfo()
 {
     if (!m_hooks)
-        throw CBaseException(SOURCE_LOCATION(L"CDTMBaseImpl::GetVersionInfo"), ErrorCode::NotInitialized, _bstr_t(L""));
+        throw CBaseException(CODE_SITE(L"CDTMBaseImpl::GetVersionInfo"), ErrorCode::NotInitialized, _bstr_t(L""));
     return m_hooks->GetVersionInfo();
 }
 
@@ -143,7 +143,7 @@ bool CDTMBaseImpl::IsPrivateDialogEnabled()
 
 void CDTMBaseImpl::CanOpenPrivateDialog(bool enabled)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CDTMBaseImpl::CanOpenPrivateDialog"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CDTMBaseImpl::CanOpenPrivateDialog"), [&] {
         if (!Exchange(&m_statusLock, m_privateDialogEnabled, enabled))
             return;
         m_uiManager->NotifyAll(StateDocumentCode, StatusText(L"isPrivateDialogEnabled", FlagText(enabled)));
@@ -174,7 +174,7 @@ void CDTMBaseImpl::SetSystemGuiLabel(const _bstr_t& label)
 
 void CDTMBaseImpl::SetIsModifiedInDevice(bool modified)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CDTMBaseImpl::SetIsModifiedInDevice"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CDTMBaseImpl::SetIsModifiedInDevice"), [&] {
         if (!Exchange(&m_statusLock, m_modifiedInDevice, modified))
             return;
         m_persistenceManager->SetModified();

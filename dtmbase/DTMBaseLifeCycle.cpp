@@ -43,7 +43,7 @@ unsigned char VersionNumber(IXMLDOMNode* document, const wchar_t* xpath)
 void RequireNotBusy(CDTMBaseImpl& impl, const wchar_t* location)
 {
     if (impl.GetFlag())
-        throw CBaseException(SOURCE_LOCATION(location), ErrorCode::DtmIsBusy, _bstr_t(L""));
+        throw CBaseException(CODE_SITE(location), ErrorCode::DtmIsBusy, _bstr_t(L""));
 }
 
 } // namespace
@@ -71,7 +71,7 @@ HRESULT CDTMBase::_InitNew(BSTR deviceType, VARIANT_BOOL* result)
         const _bstr_t document(deviceType);
         CDeviceType type(document, this);
         if (!IsDeviceTypeSupported(type)) {
-            SignalError(CBaseException(SOURCE_LOCATION(L"CDTMBase::_InitNew"), ErrorCode::DeviceTypeNotSupported, _bstr_t(L""))
+            SignalError(CBaseException(CODE_SITE(L"CDTMBase::_InitNew"), ErrorCode::DeviceTypeNotSupported, _bstr_t(L""))
                             .GetDescription());
             GetLogger()->Log(LOG_LEVEL_ERROR, GetTag(), _bstr_t(L"CDTMBase::_InitNew"),
                              _bstr_t(L"Device type was not accepted!"), document);
@@ -147,7 +147,7 @@ HRESULT CDTMBase::_PrepareToDelete(VARIANT_BOOL* result)
         if (!OnPrepareToDelete())
             return false;
         if (impl.GetUIManager().HasOpenControls())
-            throw CBaseException(SOURCE_LOCATION(L"CDTMBase::PrepareToDelete"), ErrorCode::DtmHasOpenViews, _bstr_t(L""));
+            throw CBaseException(CODE_SITE(L"CDTMBase::PrepareToDelete"), ErrorCode::DtmHasOpenViews, _bstr_t(L""));
         impl.SetState(DtmState::Destroyed, false, _bstr_t(L""));
         return true;
     });
@@ -191,7 +191,7 @@ HRESULT CDTMBase::_GetFunctions(BSTR operationState, BSTR* functions)
 {
     return RunTextBody(L"CDTMBase::_GetFunctions", functions, DtmCondition::GetFunctions, [&](_bstr_t& text) {
         text = Impl(L"CDTMBase::_GetFunctions").GetFunctionManager().GetXML(_bstr_t(operationState));
-        ValidateForFrame(text, &CXMLTagFilterBase::FilterFunctionsDocument, SOURCE_LOCATION(L"CDTMBase::_GetFunctions"));
+        ValidateForFrame(text, &CXMLTagFilterBase::FilterFunctionsDocument, CODE_SITE(L"CDTMBase::_GetFunctions"));
     });
 }
 
@@ -232,7 +232,7 @@ unsigned long CDTMBase::ReadFrameFdtVersion(const _bstr_t& versionDocument)
         if (known.major == read.major && known.minor == read.minor && known.release == read.release)
             return known.fdtVersion;
     }
-    throw CBaseException(SOURCE_LOCATION(L"CDTMBase::_Environment2"), ErrorCode::UnsupportedFdtVersion,
+    throw CBaseException(CODE_SITE(L"CDTMBase::_Environment2"), ErrorCode::UnsupportedFdtVersion,
                          CConversions::long_to_string(read.major) + L"." + CConversions::long_to_string(read.minor) +
                              L"." + CConversions::long_to_string(read.release));
 }
@@ -256,7 +256,7 @@ HRESULT CDTMBase::_SetSystemGuiLabel(BSTR label, VARIANT_BOOL* result)
     });
 }
 
-void CDTMBase::ValidateForFrame(_bstr_t& text, void (CXMLTagFilterBase::*filter)(_bstr_t&), const _bstr_t& location)
+void CDTMBase::ValidateForFrame(_bstr_t& text, void (CXMLTagFilterBase::*filter)(_bstr_t&), const CodeSite& site)
 {
     CDTMBaseImpl& impl = Impl(L"CDTMBase::ValidateForFrame");
     try {
@@ -268,5 +268,5 @@ void CDTMBase::ValidateForFrame(_bstr_t& text, void (CXMLTagFilterBase::*filter)
     CFdtVersionExtenderBase* extender = impl.GetFdtVersionExtender();
     if (extender && extender->GetTagFilter())
         (extender->GetTagFilter()->*filter)(text);
-    GetXMLLoader()->Validate(location, text, true);
+    GetXMLLoader()->Validate(site, text, true);
 }

@@ -111,7 +111,7 @@ HRESULT CDTMBase::_GetParameters(BSTR, BSTR* document)
         [&](_bstr_t& text) {
             text = Impl(L"CDTMBase::_GetParameters").GetParameterDocument().GetParameters();
             ValidateForFrame(text, &CXMLTagFilterBase::FilterParameterDocument,
-                             SOURCE_LOCATION(L"CDTMBase::_GetParameters"));
+                             CODE_SITE(L"CDTMBase::_GetParameters"));
         },
         L"Returned parameter document");
 }
@@ -181,7 +181,7 @@ void CDTMBase::RequireKnownExportedVariables(CDTMBaseImpl& impl, IXMLDOMDocument
             found = found || candidate == name;
         if (!found) {
             SignalError(_bstr_t(L"Error: Unknown exported variable detected in parameters document. Reject!"));
-            throw CBaseException(SOURCE_LOCATION(L"CDTMBase::_SetParameters"), ErrorCode::UnknownParameter,
+            throw CBaseException(CODE_SITE(L"CDTMBase::_SetParameters"), ErrorCode::UnknownParameter,
                                  _bstr_t(L"Unknown exported parameter detected in Parameter Document."));
         }
     }
@@ -196,7 +196,7 @@ HRESULT CDTMBase::_GetInformation(BSTR* document)
         [&](_bstr_t& text) {
             text = GetInformationDocument();
             ValidateForFrame(text, &CXMLTagFilterBase::FilterInformationDocument,
-                             SOURCE_LOCATION(L"CDTMBase::_GetInformation"));
+                             CODE_SITE(L"CDTMBase::_GetInformation"));
         },
         L"Returned information XML");
 }
@@ -208,7 +208,7 @@ HRESULT CDTMBase::_GetDeviceIdentificationInformation(BSTR deviceType, BSTR prot
         CDTMBaseImpl& impl = Impl(L"CDTMBase::_GetDeviceIdentificationInformation");
         const _bstr_t protocol(protocolId);
         CDeviceType type(_bstr_t(deviceType), this);
-        const _bstr_t location = SOURCE_LOCATION(L"CDTMBase::_GetDeviceIdentificationInformation");
+        const _bstr_t location = FormatCodeSite(CODE_SITE(L"CDTMBase::_GetDeviceIdentificationInformation"));
         // Refusals reach the frame as error messages; the answer is then empty.
         if (!type.HasProtocol(protocol)) {
             SignalError(CBaseException(location, ErrorCode::ProtocolNotSupported, protocol).GetDescription());

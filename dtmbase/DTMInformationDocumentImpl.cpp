@@ -58,7 +58,7 @@ bool CDTMInformationDocumentImpl::IsFdt_1_2_1()
 void CDTMInformationDocumentImpl::SetFdtVersion(unsigned long major, unsigned long minor, unsigned long release,
                                                 unsigned long build)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CDTMInformationDocumentImpl::SetFdtVersion"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CDTMInformationDocumentImpl::SetFdtVersion"), [&] {
         const _bstr_t version(L"//FDTVersion");
         CXMLUtilities::SetAttributeValue(m_document, version, _bstr_t(L"major"), CConversions::ulong_to_string(major));
         CXMLUtilities::SetAttributeValue(m_document, version, _bstr_t(L"minor"), CConversions::ulong_to_string(minor));
@@ -75,7 +75,7 @@ void CDTMInformationDocumentImpl::SetFdtVersion(unsigned long major, unsigned lo
 void CDTMInformationDocumentImpl::GetFdtVersion(unsigned long& major, unsigned long& minor, unsigned long& release,
                                                 unsigned long& build)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CDTMInformationDocumentImpl::GetFdtVersion"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CDTMInformationDocumentImpl::GetFdtVersion"), [&] {
         major = ReadNumber(m_document, L"//FDTVersion/@major");
         minor = ReadNumber(m_document, L"//FDTVersion/@minor");
         if (IsFdt_1_2_1()) {
@@ -91,7 +91,7 @@ void CDTMInformationDocumentImpl::GetFdtVersion(unsigned long& major, unsigned l
 void CDTMInformationDocumentImpl::SetVersionInformation(const _bstr_t& name, const _bstr_t& vendor,
                                                         const _bstr_t& version, const _bstr_t& date)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CDTMInformationDocumentImpl::SetVersionInformation"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CDTMInformationDocumentImpl::SetVersionInformation"), [&] {
         // The DTM's own element only; the device types carry elements of the same name.
         const _bstr_t own(L"//DtmInfo/fdt:VersionInformation");
         CXMLUtilities::SetAttributeValue(m_document, own, _bstr_t(L"name"), name);
@@ -103,7 +103,7 @@ void CDTMInformationDocumentImpl::SetVersionInformation(const _bstr_t& name, con
 
 void CDTMInformationDocumentImpl::AddSchemaPath(const _bstr_t& busCategory, const _bstr_t& path)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CDTMInformationDocumentImpl::AddSchemaPath"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CDTMInformationDocumentImpl::AddSchemaPath"), [&] {
         if (!m_document)
             _com_issue_error(E_POINTER);
         const _bstr_t pathsQuery(L"//DtmSchemaPaths");
@@ -116,7 +116,7 @@ void CDTMInformationDocumentImpl::AddSchemaPath(const _bstr_t& busCategory, cons
                                               predecessors);
             paths = SelectSingle(m_document, pathsQuery);
             if (!paths)
-                throw CBaseException(SOURCE_LOCATION(L"CDTMInformationDocumentImpl::AddSchemaPath"), ErrorCode::InvalidXml,
+                throw CBaseException(CODE_SITE(L"CDTMInformationDocumentImpl::AddSchemaPath"), ErrorCode::InvalidXml,
                                      _bstr_t(L""));
         }
         CComPtr<IXMLDOMNode> entry = CreateDefaultNamespaceElement(m_document, L"DtmSchemaPath");
@@ -128,7 +128,7 @@ void CDTMInformationDocumentImpl::AddSchemaPath(const _bstr_t& busCategory, cons
 
 void CDTMInformationDocumentImpl::AddDeviceType(CDeviceType* deviceType)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CDTMInformationDocumentImpl::AddDeviceType"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CDTMInformationDocumentImpl::AddDeviceType"), [&] {
         if (!deviceType)
             return;
         InsertChildNodeAt(m_document, _bstr_t(L"//DtmDeviceTypes"), deviceType->GetNode(), false,
@@ -139,14 +139,14 @@ void CDTMInformationDocumentImpl::AddDeviceType(CDeviceType* deviceType)
 _bstr_t CDTMInformationDocumentImpl::GetXML()
 {
     if (!m_document)
-        throw CBaseException(SOURCE_LOCATION(L"CDTMInformationDocumentImpl::GetXML"), ErrorCode::NotInitialized,
+        throw CBaseException(CODE_SITE(L"CDTMInformationDocumentImpl::GetXML"), ErrorCode::NotInitialized,
                              _bstr_t(L""));
     return XmlOf(m_document);
 }
 
 void CDTMInformationDocumentImpl::LoadTemplate(const _bstr_t& xml)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CDTMInformationDocumentImpl::LoadTemplate"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CDTMInformationDocumentImpl::LoadTemplate"), [&] {
         m_document.Release();
         GetXMLLoader()->LoadFromString(m_document, xml, false, GetFdtCommonNamespaceManager());
         Translate();
@@ -155,7 +155,7 @@ void CDTMInformationDocumentImpl::LoadTemplate(const _bstr_t& xml)
 
 void CDTMInformationDocumentImpl::LoadTemplateFromFile(const _bstr_t& path)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CDTMInformationDocumentImpl::LoadTemplateFromFile"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CDTMInformationDocumentImpl::LoadTemplateFromFile"), [&] {
         m_document.Release();
         GetXMLLoader()->LoadFromFile(m_document, path, false, GetFdtCommonNamespaceManager());
         Translate();
@@ -169,7 +169,7 @@ CComPtr<IXMLDOMDocument2> CDTMInformationDocumentImpl::GetDocument()
 
 int CDTMInformationDocumentImpl::GetDeviceTypeCount()
 {
-    return CatchAndRethrow(SOURCE_LOCATION(L"CDTMInformationDocumentImpl::GetDeviceTypeCount"), [&] {
+    return CatchAndRethrow(CODE_SITE(L"CDTMInformationDocumentImpl::GetDeviceTypeCount"), [&] {
         if (!m_document)
             _com_issue_error(E_POINTER);
         CComPtr<IXMLDOMNodeList> list;
@@ -183,7 +183,7 @@ int CDTMInformationDocumentImpl::GetDeviceTypeCount()
 
 bool CDTMInformationDocumentImpl::GetDeviceType(int index, CDeviceType& deviceType)
 {
-    return CatchAndRethrow(SOURCE_LOCATION(L"CDTMInformationDocumentImpl::GetDeviceType"), [&] {
+    return CatchAndRethrow(CODE_SITE(L"CDTMInformationDocumentImpl::GetDeviceType"), [&] {
         if (index >= GetDeviceTypeCount())
             return false;
         // Positions in the DOM's query language count from 0.
@@ -211,7 +211,7 @@ bool CDTMInformationDocumentImpl::ContainsDeviceType(CDeviceType& deviceType)
 
 void CDTMInformationDocumentImpl::Translate()
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CDTMInformationDocumentImpl::Translate"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CDTMInformationDocumentImpl::Translate"), [&] {
         CTranslator().TranslateAttributeValues(m_document);
     });
 }

@@ -83,7 +83,7 @@ void CDTMParameterDocumentImpl::Initialize(IParameterDocumentOwner* owner, const
 
 _bstr_t CDTMParameterDocumentImpl::GetParameters()
 {
-    return CatchAndRethrow(SOURCE_LOCATION(L"CDTMParameterDocumentImpl::GetParameters"), [&] {
+    return CatchAndRethrow(CODE_SITE(L"CDTMParameterDocumentImpl::GetParameters"), [&] {
         FillTemplate();
         return GetXML();
     });
@@ -93,12 +93,12 @@ void CDTMParameterDocumentImpl::FillTemplate()
 {
     if (!m_owner)
         return;
-    CatchAndRethrow(SOURCE_LOCATION(L"CDTMParameterDocumentImpl::FillTemplate"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CDTMParameterDocumentImpl::FillTemplate"), [&] {
         IDTMStatus* status = m_owner->GetStatus();
         GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, status ? status->GetTag() : _bstr_t(L""),
-                         SOURCE_LOCATION(L"CDTMParameterDocumentImpl::FillTemplate"), _bstr_t(L""), _bstr_t(L""));
+                         CODE_SITE(L"CDTMParameterDocumentImpl::FillTemplate"), _bstr_t(L""), _bstr_t(L""));
         if (!m_document)
-            throw CBaseException(SOURCE_LOCATION(L"CDTMParameterDocumentImpl::FillTemplate"), ErrorCode::NotInitialized,
+            throw CBaseException(CODE_SITE(L"CDTMParameterDocumentImpl::FillTemplate"), ErrorCode::NotInitialized,
                                  _bstr_t(L""));
         FillTag();
         FillStorageState();
@@ -113,13 +113,13 @@ void CDTMParameterDocumentImpl::FillTemplate()
 
 void CDTMParameterDocumentImpl::FillTag()
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CDTMParameterDocumentImpl::FillTag"),
+    CatchAndRethrow(CODE_SITE(L"CDTMParameterDocumentImpl::FillTag"),
                     [&] { SetTag(m_owner->GetCallback()->GetTag()); });
 }
 
 void CDTMParameterDocumentImpl::FillStorageState()
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CDTMParameterDocumentImpl::FillStorageState"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CDTMParameterDocumentImpl::FillStorageState"), [&] {
         const bool dirty = m_owner->GetPersistenceManager()->IsDirty();
         SetNodeValue(m_document, _bstr_t(L"//FDT/@fdt:storageState"),
                                     _bstr_t(dirty ? L"transient" : L"persistent"));
@@ -133,7 +133,7 @@ void CDTMParameterDocumentImpl::FillDataSetState()
 
 void CDTMParameterDocumentImpl::FillDeviceType()
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CDTMParameterDocumentImpl::FillDeviceType"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CDTMParameterDocumentImpl::FillDeviceType"), [&] {
         RemoveIfPresent(m_document, L"//fdt:DtmDeviceType");
         InsertChildNodeAt(m_document, _bstr_t(L"//FDT"), m_owner->GetDeviceType()->GetNode(), false,
                                          true);
@@ -142,7 +142,7 @@ void CDTMParameterDocumentImpl::FillDeviceType()
 
 void CDTMParameterDocumentImpl::FillChannels()
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CDTMParameterDocumentImpl::FillChannels"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CDTMParameterDocumentImpl::FillChannels"), [&] {
         RemoveIfPresent(m_document, L"//DtmDevice/fdt:ChannelReferences");
         CComPtr<IChannelDictionary> dictionary = m_owner->GetChannelAdministration()->GetChannelDictionary();
         if (!dictionary)
@@ -299,7 +299,7 @@ void CDTMParameterDocumentImpl::GetBusInformation(CBusInformation* busInformatio
 
 void CDTMParameterDocumentImpl::LoadTemplate(const _bstr_t& xml)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CDTMParameterDocumentImpl::LoadTemplate"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CDTMParameterDocumentImpl::LoadTemplate"), [&] {
         m_document.Release();
         GetXMLLoader()->LoadFromString(m_document, xml, false, QueryPrefixes());
         Translate();
@@ -308,7 +308,7 @@ void CDTMParameterDocumentImpl::LoadTemplate(const _bstr_t& xml)
 
 void CDTMParameterDocumentImpl::LoadTemplateFromFile(const _bstr_t& path)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CDTMParameterDocumentImpl::LoadTemplateFromFile"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CDTMParameterDocumentImpl::LoadTemplateFromFile"), [&] {
         m_document.Release();
         GetXMLLoader()->LoadFromFile(m_document, path, false, QueryPrefixes());
         Translate();
@@ -328,7 +328,7 @@ bool CDTMParameterDocumentImpl::HasExportedVariables()
 void CDTMParameterDocumentImpl::SetModifiedInDevice(bool modified)
 {
     if (!m_document)
-        throw CBaseException(SOURCE_LOCATION(L"CDTMParameterDocumentImpl::SetModifiedInDevice"), ErrorCode::InvalidArgument,
+        throw CBaseException(CODE_SITE(L"CDTMParameterDocumentImpl::SetModifiedInDevice"), ErrorCode::InvalidArgument,
                              _bstr_t(L""));
     const _bstr_t value = CConversions::bool_to_string(modified);
     CComPtr<IXMLDOMNode> root = SelectSingle(m_document, L"//FDT");
@@ -360,6 +360,6 @@ bool CDTMParameterDocumentImpl::IsModifiedInDevice()
 
 void CDTMParameterDocumentImpl::Translate()
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CDTMParameterDocumentImpl::Translate"),
+    CatchAndRethrow(CODE_SITE(L"CDTMParameterDocumentImpl::Translate"),
                     [&] { CTranslator().TranslateAttributeValues(m_document); });
 }

@@ -108,30 +108,27 @@ bool IsTransitionSet(unsigned long from, unsigned long to)
 } // namespace
 
 CDTMStateMachine::CDTMStateMachine()
-    : m_state(DtmState::Up), m_lock(new CRITICAL_SECTION), m_tracker(new CStateTracker(DtmState::Up))
+    : m_state(DtmState::Up), m_tracker(new CStateTracker(DtmState::Up))
 {
-    InitializeCriticalSection(m_lock);
 }
 
 CDTMStateMachine::~CDTMStateMachine()
 {
-    DeleteCriticalSection(m_lock);
-    delete m_lock;
     delete m_tracker;
 }
 
 unsigned long CDTMStateMachine::GetState()
 {
-    CAutoLock lock(m_lock);
+    CAutoLock lock(&m_lock);
     return m_state.load();
 }
 
 void CDTMStateMachine::SetState(unsigned long newState, bool force, const _bstr_t& reason)
 {
-    CAutoLock lock(m_lock);
+    CAutoLock lock(&m_lock);
     const unsigned long current = m_state.load();
     if (!force && !IsTransitionSet(current, newState))
-        throw CBaseException(SOURCE_LOCATION(L"CDTMBase::SetState"),
+        throw CBaseException(CODE_SITE(L"CDTMBase::SetState"),
                              ErrorCode::InvalidStateTransition, GetStateName(current) + L" -> " + GetStateName(newState));
     if (newState == current)
         return;

@@ -2,6 +2,7 @@
 // The one life-cycle state of a DTM instance: which moves are allowed and which FDT operations
 // may run in the current state, both answered from constant tables.
 #include "dtmbase/StateTracker.h"
+#include "foundation/CriticalSection.h"
 
 #include <windows.h>
 #include <comutil.h>
@@ -117,6 +118,6 @@ public:
 private:
     // Read without the lock by the table lookups: one atomic word.
     std::atomic<unsigned long> m_state;
-    CRITICAL_SECTION* m_lock;
+    CCriticalSection m_lock;
     CStateTracker* m_tracker;
 };

@@ -11,6 +11,7 @@
 #include "foundation/SourceLocation.h"
 #include "foundation/StringUtilities.h"
 #include "foundation/TextHead.h"
+#include "foundation/UniqueHandle.h"
 #include "platform/com/ThrowIfFailed.h"
 #include "foundation/XMLComparer.h"
 #include "foundation/FdtCommonNamespaceManager.h"
@@ -151,7 +152,7 @@ CComPtr<IXMLDOMNode> CDeviceType::CreateElement(const wchar_t* name, bool outOfM
     CComPtr<IXMLDOMNode> node;
     const HRESULT hr = m_document->createNode(type, _bstr_t(name), _bstr_t(FdtNamespace), node.put());
     if (outOfMemoryOnFailure && (FAILED(hr) || !node))
-        throw CBaseException(SOURCE_LOCATION(L"CDeviceType::AddCurrentDataSetFormat"), ErrorCode::OutOfMemory, NoText);
+        throw CBaseException(CODE_SITE(L"CDeviceType::AddCurrentDataSetFormat"), ErrorCode::OutOfMemory, NoText);
     ThrowIfFailed(hr);
     if (!node)
         _com_issue_error(E_POINTER);
@@ -177,13 +178,13 @@ CComPtr<IXMLDOMNode> CDeviceType::FindOrCreateContainer(const wchar_t* function,
 
 void CDeviceType::LoadFromXML(const _bstr_t& xml)
 {
-    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, NoText, SOURCE_LOCATION(L"CDeviceType::LoadFromXML"), NoText, NoText);
-    CatchAndRethrow(SOURCE_LOCATION(L"CDeviceType::LoadFromXML"), [&]() {
+    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, NoText, CODE_SITE(L"CDeviceType::LoadFromXML"), NoText, NoText);
+    CatchAndRethrow(CODE_SITE(L"CDeviceType::LoadFromXML"), [&]() {
         CComPtr<IXMLDOMDocument2> document;
         GetXMLLoader()->LoadFromString(document, xml, false, GetFdtCommonNamespaceManager());
         CComPtr<IXMLDOMNode> element = SelectSingle(document, L"//fdt:DtmDeviceType");
         if (!element)
-            throw CBaseException(SOURCE_LOCATION(L"CDeviceType::LoadFromXML"), ErrorCode::InvalidXml, TextHead(xml));
+            throw CBaseException(CODE_SITE(L"CDeviceType::LoadFromXML"), ErrorCode::InvalidXml, TextHead(xml));
         // The DOM writes the values of namespace declarations as they stand (xmlns:y='&amp;'
         // comes out as xmlns:y="&"): a device type whose saved text would not load again is
         // refused now, not found out when the project is reopened.
@@ -417,7 +418,7 @@ _bstr_t CDeviceType::ExtractSupportedProtocols()
     const std::vector<CComPtr<IXMLDOMNode>> categories =
         SelectAll(element, L".//fdt:BusCategory[fdt:CommunicationTypeEntry/@communicationType = 'supported']");
     if (categories.empty())
-        throw CBaseException(SOURCE_LOCATION(L"CDeviceType::ExtractSupportedProtocols"), ErrorCode::NoProtocols, NoText);
+        throw CBaseException(CODE_SITE(L"CDeviceType::ExtractSupportedProtocols"), ErrorCode::NoProtocols, NoText);
     _bstr_t texts(L"");
     for (const CComPtr<IXMLDOMNode>& category : categories)
         texts += XmlOf(category);
@@ -445,8 +446,8 @@ _bstr_t CDeviceType::ExtractRequiredProtocols()
     }
     const _bstr_t result = ProtocolsDocument(texts);
     if (count == 0)
-        throw CBaseException(SOURCE_LOCATION(L"CDeviceType::ExtractRequiredProtocols"), ErrorCode::NoProtocols, NoText);
-    GetXMLLoader()->Validate(SOURCE_LOCATION(L"CDeviceType::ExtractRequiredProtocols"), result, true);
+        throw CBaseException(CODE_SITE(L"CDeviceType::ExtractRequiredProtocols"), ErrorCode::NoProtocols, NoText);
+    GetXMLLoader()->Validate(CODE_SITE(L"CDeviceType::ExtractRequiredProtocols"), result, true);
     return result;
 }
 
@@ -506,25 +507,18 @@ void CDeviceType::SetDeviceTypeInformationFromFile(const _bstr_t& path)
 {
     IXMLDOMNode* element = RequireElement(L"CDeviceType::SetDeviceTypeInformationFromFile", __LINE__);
     CatchAndLog(NoText, CODE_SITE(L""), [&]() {
-        struct CFileHandle {
-            HANDLE handle;
-            ~CFileHandle()
-            {
-                if (handle != INVALID_HANDLE_VALUE)
-                    CloseHandle(handle);
-            }
-        } file{CreateFileW(static_cast<const wchar_t*>(path) ? static_cast<const wchar_t*>(path) : L"",
-                           GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr)};
-        if (file.handle == INVALID_HANDLE_VALUE)
-            throw CBaseException(SOURCE_LOCATION(L"CDeviceType::SetDeviceTypeInformationFromFile"), ErrorCode::MissingFile,
+        const CUniqueHandle file(CreateFileW(static_cast<const wchar_t*>(path) ? static_cast<const wchar_t*>(path) : L"",
+                                             GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file)
+            throw CBaseException(CODE_SITE(L"CDeviceType::SetDeviceTypeInformationFromFile"), ErrorCode::MissingFile,
                                  path);
 
         LARGE_INTEGER size = {};
-        if (GetFileSizeEx(file.handle, &size) && size.QuadPart > 0 && size.QuadPart < MAXDWORD) {
+        if (GetFileSizeEx(file.Get(), &size) && size.QuadPart > 0 && size.QuadPart < MAXDWORD) {
             std::vector<char> bytes(static_cast<size_t>(size.QuadPart) + 1, '\0');
             DWORD read = 0;
-            if (ReadFile(file.handle, bytes.data(), static_cast<DWORD>(size.QuadPart), &read, nullptr) &&
+            if (ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(size.QuadPart), &read, nullptr) &&
                 read == static_cast<DWORD>(size.QuadPart)) {
                 // The text ends at the first zero byte, as a C string would.
                 SetAttribute(element, L"deviceTypeInformation", _bstr_t(bytes.data()));
@@ -545,14 +539,14 @@ void CDeviceType::SetVersionInfo(const _bstr_t& name, const _bstr_t& vendor, con
                                  const _bstr_t& date)
 {
     IXMLDOMNode* element = RequireElement(L"CDeviceType::SetVersionInfo", __LINE__);
-    CatchAndRethrow(SOURCE_LOCATION(L"CDeviceType::SetVersionInfo"), [&]() {
+    CatchAndRethrow(CODE_SITE(L"CDeviceType::SetVersionInfo"), [&]() {
         CComPtr<IXMLDOMNode> information = SelectSingle(element, L"fdt:VersionInformation");
         if (!information) {
             CComPtr<IXMLDOMNode> created = CreateElement(L"fdt:VersionInformation", false);
             InsertInOrder(element, created, 0);
             information = SelectSingle(element, L"fdt:VersionInformation");
             if (!information)
-                throw CBaseException(SOURCE_LOCATION(L"CDeviceType::SetVersionInfo"), ErrorCode::OutOfMemory, NoText);
+                throw CBaseException(CODE_SITE(L"CDeviceType::SetVersionInfo"), ErrorCode::OutOfMemory, NoText);
         }
         SetAttribute(information, L"name", name);
         SetAttribute(information, L"vendor", vendor);
@@ -685,7 +679,7 @@ void CDeviceType::AddSupportedDataSetFormat(const _bstr_t& dataSetId, LevelOfSup
     IXMLDOMNode* element = RequireElement(L"CDeviceType::AddSupportedDataSetFormat", __LINE__);
     CComPtr<IXMLDOMNode> formats = SelectSingle(element, L".//fdt:DataSetFormats");
     if (!formats) {
-        GetLogger()->Log(LOG_LEVEL_ERROR, NoText, SOURCE_LOCATION(L"CDeviceType::AddSupportedDataSetFormat"),
+        GetLogger()->Log(LOG_LEVEL_ERROR, NoText, CODE_SITE(L"CDeviceType::AddSupportedDataSetFormat"),
                          L"You should call CDeviceType::AddCurrentDataSetFormat first.", NoText);
         return;
     }

@@ -2,24 +2,20 @@
 
 #include <process.h>
 
-#include "dtmbase/MessagePump.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/GITApartmentCache.h"
+#include "foundation/MessagePump.h"
+#include "foundation/ScopedComApartment.h"
+#include "foundation/UniqueEvent.h"
 
 struct CFrameNoticeQueue::Shared {
     std::mutex lock;
     std::deque<Notice> notices;
-    HANDLE wake = nullptr;
+    CUniqueEvent wake;
     bool stop = false;
     // Set when the owner let the thread go: nothing more is sent.
     bool abandoned = false;
     bool delivering = false;
-
-    ~Shared()
-    {
-        if (wake)
-            CloseHandle(wake);
-    }
 };
 
 namespace {
@@ -29,7 +25,7 @@ void NoticeLibraryAnchor() {}
 
 } // namespace
 
-CFrameNoticeQueue::CFrameNoticeQueue() : m_shared(std::make_shared<Shared>()), m_thread(nullptr), m_stopped(false)
+CFrameNoticeQueue::CFrameNoticeQueue() : m_shared(std::make_shared<Shared>()), m_stopped(false)
 {
 }
 
@@ -45,7 +41,7 @@ bool CFrameNoticeQueue::Post(Notice notice)
         return false;
     if (!m_thread) {
         if (!m_shared->wake)
-            m_shared->wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+            m_shared->wake = CUniqueEvent(EventReset::Automatic);
         if (!m_shared->wake)
             return false;
         auto* reference = new (std::nothrow) std::shared_ptr<Shared>(m_shared);
@@ -56,39 +52,38 @@ bool CFrameNoticeQueue::Post(Notice notice)
             delete reference;
             return false;
         }
-        m_thread = reinterpret_cast<HANDLE>(thread);
+        m_thread.Reset(reinterpret_cast<HANDLE>(thread));
     }
     m_shared->notices.push_back(std::move(notice));
-    SetEvent(m_shared->wake);
+    m_shared->wake.Set();
     return true;
 }
 
 void CFrameNoticeQueue::Stop()
 {
-    HANDLE thread = nullptr;
+    CUniqueHandle thread;
     bool inside = false;
     {
         std::lock_guard<std::mutex> guard(m_shared->lock);
         if (m_stopped)
             return;
         m_stopped = true;
-        thread = m_thread;
-        m_thread = nullptr;
+        thread = std::move(m_thread);
         m_shared->stop = true;
         inside = m_shared->delivering;
         if (inside) {
             m_shared->abandoned = true;
             m_shared->notices.clear();
         }
-        if (m_shared->wake)
-            SetEvent(m_shared->wake);
+        m_shared->wake.Set();
     }
     if (!thread)
         return;
     // The notices still queued call into the frame's apartment: keep it dispatching meanwhile.
-    if (!inside)
-        WaitWithMessagePump(1, &thread, false, INFINITE);
-    CloseHandle(thread);
+    if (!inside) {
+        const HANDLE running = thread.Get();
+        WaitWithMessagePump(1, &running, false, INFINITE);
+    }
 }
 
 unsigned __stdcall CFrameNoticeQueue::ThreadProc(void* argument)
@@ -100,7 +95,7 @@ unsigned __stdcall CFrameNoticeQueue::ThreadProc(void* argument)
     {
         std::shared_ptr<Shared> shared(std::move(*static_cast<std::shared_ptr<Shared>*>(argument)));
         delete static_cast<std::shared_ptr<Shared>*>(argument);
-        const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        CScopedComApartment apartment(COINIT_APARTMENTTHREADED);
         CGITApartmentCache cache;
         for (;;) {
             Notice notice;
@@ -116,7 +111,7 @@ unsigned __stdcall CFrameNoticeQueue::ThreadProc(void* argument)
                 }
             }
             if (!notice) {
-                WaitForSingleObject(shared->wake, INFINITE);
+                shared->wake.Wait();
                 continue;
             }
             // A thread's first frame: nothing may unwind out of it.
@@ -124,9 +119,8 @@ unsigned __stdcall CFrameNoticeQueue::ThreadProc(void* argument)
             // What the notice held (the frame's interface among it) goes in this apartment.
             notice = nullptr;
         }
+        // The cache releases its pointers inside the apartment, which ends with this scope.
         cache.Close();
-        if (SUCCEEDED(com))
-            CoUninitialize();
     }
     if (library)
         FreeLibraryAndExitThread(library, 0);

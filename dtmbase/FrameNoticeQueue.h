@@ -3,6 +3,8 @@
 // communication thread), sent in their order by one thread of the queue's own. The frame may
 // answer a notice by calling the DTM back, releasing its communication or the DTM itself; a
 // thread of the DTM that the frame's thread joins then never waits inside a call to the frame.
+#include "foundation/UniqueHandle.h"
+
 #include <windows.h>
 
 #include <deque>
@@ -36,6 +38,6 @@ private:
     static unsigned __stdcall ThreadProc(void* argument);
 
     std::shared_ptr<Shared> m_shared;
-    HANDLE m_thread;
+    CUniqueHandle m_thread;
     bool m_stopped;
 };

@@ -114,11 +114,11 @@ void CFunctionManagerImpl::Initialize(IDTMStatus* status, IDTMNotification* noti
 void CFunctionManagerImpl::RegisterFunction(IFunction* function)
 {
     if (!function)
-        throw CBaseException(SOURCE_LOCATION(L"CFunctionManagerImpl::RegisterFunction"), ErrorCode::InvalidArgument,
+        throw CBaseException(CODE_SITE(L"CFunctionManagerImpl::RegisterFunction"), ErrorCode::InvalidArgument,
                              _bstr_t(L""));
     const long id = function->GetId();
     if (m_functions.count(id))
-        throw CBaseException(SOURCE_LOCATION(L"CFunctionManagerImpl::RegisterFunction"), ErrorCode::InvalidKey, Decimal(id));
+        throw CBaseException(CODE_SITE(L"CFunctionManagerImpl::RegisterFunction"), ErrorCode::InvalidKey, Decimal(id));
     if (CFunctionBase* base = dynamic_cast<CFunctionBase*>(function))
         base->SetStatusProvider(m_status);
     m_functions[id] = function;
@@ -140,7 +140,7 @@ void CFunctionManagerImpl::Clear()
 
 void CFunctionManagerImpl::LoadTemplate(const _bstr_t& xml)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CFunctionManagerImpl::LoadTemplate"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CFunctionManagerImpl::LoadTemplate"), [&] {
         // Into a document of its own first: a text that does not load leaves the current one.
         CComPtr<IXMLDOMDocument2> document;
         GetXMLLoader()->LoadFromString(document, xml, false, GetFdtCommonNamespaceManager());
@@ -151,7 +151,7 @@ void CFunctionManagerImpl::LoadTemplate(const _bstr_t& xml)
 
 void CFunctionManagerImpl::LoadTemplateFromFile(const _bstr_t& path)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CFunctionManagerImpl::LoadTemplateFromFile"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CFunctionManagerImpl::LoadTemplateFromFile"), [&] {
         CComPtr<IXMLDOMDocument2> document;
         GetXMLLoader()->LoadFromFile(document, path, false, GetFdtCommonNamespaceManager());
         m_document = document;
@@ -161,7 +161,7 @@ void CFunctionManagerImpl::LoadTemplateFromFile(const _bstr_t& path)
 
 void CFunctionManagerImpl::Translate()
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CFunctionManagerImpl::Translate"),
+    CatchAndRethrow(CODE_SITE(L"CFunctionManagerImpl::Translate"),
                     [&] { CTranslator().TranslateAttributeValues(m_document); });
 }
 
@@ -172,7 +172,7 @@ CComPtr<IXMLDOMDocument2> CFunctionManagerImpl::GetDocument()
 
 long CFunctionManagerImpl::GetOperationPhase(const _bstr_t& operationPhaseDocument)
 {
-    return CatchAndRethrow(SOURCE_LOCATION(L"CFunctionManagerImpl::GetOperationPhase"), [&] {
+    return CatchAndRethrow(CODE_SITE(L"CFunctionManagerImpl::GetOperationPhase"), [&] {
         CComPtr<IXMLDOMDocument2> document;
         GetXMLLoader()->LoadFromString(document, operationPhaseDocument, false, GetFdtCommonNamespaceManager());
         GetXMLLoader()->CheckNamespace(document, _bstr_t(OperationPhaseNamespace));
@@ -197,9 +197,9 @@ void CFunctionManagerImpl::UpdateStatus(long operationPhase)
 
 _bstr_t CFunctionManagerImpl::GetXML(const _bstr_t& operationPhaseDocument)
 {
-    return CatchAndRethrow(SOURCE_LOCATION(L"CFunctionManagerImpl::GetXML"), [&] {
+    return CatchAndRethrow(CODE_SITE(L"CFunctionManagerImpl::GetXML"), [&] {
         if (!m_document)
-            throw CBaseException(SOURCE_LOCATION(L"CFunctionManagerImpl::GetXML"), ErrorCode::NotInitialized, _bstr_t(L""));
+            throw CBaseException(CODE_SITE(L"CFunctionManagerImpl::GetXML"), ErrorCode::NotInitialized, _bstr_t(L""));
         const long phase = GetOperationPhase(operationPhaseDocument);
         UpdateStatus(phase);
         if (m_callback)
@@ -286,7 +286,7 @@ IFunction* CFunctionManagerImpl::AddStandardFunction(long functionId, long appli
 
 long CFunctionManagerImpl::GetFunctionId(const _bstr_t& functionCall)
 {
-    return CatchAndRethrow(SOURCE_LOCATION(L"CFunctionManagerImpl::GetFunctionId"), [&] {
+    return CatchAndRethrow(CODE_SITE(L"CFunctionManagerImpl::GetFunctionId"), [&] {
         CComPtr<IXMLDOMDocument2> document;
         GetXMLLoader()->LoadFromString(document, functionCall, true, GetFdtCommonNamespaceManager());
         GetXMLLoader()->CheckNamespace(document, _bstr_t(FunctionCallNamespace));
@@ -325,7 +325,7 @@ bool CFunctionManagerImpl::IsOffered(long functionId, bool printable)
 void CFunctionManagerImpl::CheckFunctionAvailable(long functionId, bool printable)
 {
     if (!IsOffered(functionId, printable))
-        throw CBaseException(SOURCE_LOCATION(L"CFunctionManagerImpl::CheckFunctionAvailable"), ErrorCode::FunctionNotFound,
+        throw CBaseException(CODE_SITE(L"CFunctionManagerImpl::CheckFunctionAvailable"), ErrorCode::FunctionNotFound,
                              Decimal(functionId));
 }
 
@@ -336,7 +336,7 @@ void CFunctionManagerImpl::ExecuteFunction(const _bstr_t& invokeId, const _bstr_
     IFunction* function = FindFunction(id);
     // User-interface functions are opened by the frame from their ProgID, never run here.
     if (dynamic_cast<IFunctionActiveXInfo*>(function))
-        throw CBaseException(SOURCE_LOCATION(L"CFunctionManagerImpl::ExecuteFunction"), ErrorCode::FunctionNotFound,
+        throw CBaseException(CODE_SITE(L"CFunctionManagerImpl::ExecuteFunction"), ErrorCode::FunctionNotFound,
                              Decimal(id) + L" (is user interface!)");
     if (IFunctionCommand* command = dynamic_cast<IFunctionCommand*>(function)) {
         command->Execute(invokeId, m_notification);
@@ -363,7 +363,7 @@ _bstr_t CFunctionManagerImpl::FindActiveXProgId(const _bstr_t& functionCall)
 {
     IFunctionActiveXInfo* info = dynamic_cast<IFunctionActiveXInfo*>(FindFunctionForCall(functionCall));
     if (!info)
-        throw CBaseException(SOURCE_LOCATION(L"CFunctionManagerImpl::FindActiveXProgId"), ErrorCode::FunctionNotFound,
+        throw CBaseException(CODE_SITE(L"CFunctionManagerImpl::FindActiveXProgId"), ErrorCode::FunctionNotFound,
                              functionCall);
     return info->GetProgId();
 }
@@ -373,7 +373,7 @@ _bstr_t CFunctionManagerImpl::FindActiveXClassId(const _bstr_t& functionCall)
     const _bstr_t progId = FindActiveXProgId(functionCall);
     CLSID classId = CLSID_NULL;
     if (!progId.length() || FAILED(CLSIDFromProgID(progId, &classId)))
-        throw CBaseException(SOURCE_LOCATION(L"CFunctionManagerImpl::FindActiveXClassId"), ErrorCode::InvalidProgId, progId);
+        throw CBaseException(CODE_SITE(L"CFunctionManagerImpl::FindActiveXClassId"), ErrorCode::InvalidProgId, progId);
     LPOLESTR text = nullptr;
     ThrowIfFailed(StringFromCLSID(classId, &text));
     // The registry form less its braces.

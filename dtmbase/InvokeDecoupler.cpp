@@ -1,6 +1,8 @@
 #include "dtmbase/InvokeDecoupler.h"
 
 #include "foundation/CatchConvention.h"
+#include "foundation/ScopedComApartment.h"
+#include "foundation/UniqueHandle.h"
 
 #include <objbase.h>
 #include <process.h>
@@ -15,8 +17,8 @@ bool CInvokeDecoupler::Invoke(IDecoupledFunctionObject* command)
         delete command;
         return false;
     }
-    // Nobody joins a decoupled call.
-    CloseHandle(reinterpret_cast<HANDLE>(thread));
+    // Nobody joins a decoupled call: its handle goes at once.
+    CUniqueHandle unjoined(reinterpret_cast<HANDLE>(thread));
     return true;
 }
 
@@ -31,10 +33,10 @@ unsigned __stdcall CInvokeDecoupler::ThreadProc(void* argument)
     IDecoupledFunctionObject* command = static_cast<IDecoupledFunctionObject*>(argument);
     if (!command)
         return 0;
-    const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-    CatchAndLog(CODE_SITE(L""), [&] { command->Execute(); });
-    if (com)
-        CoUninitialize();
+    {
+        CScopedComApartment apartment(COINIT_APARTMENTTHREADED);
+        CatchAndLog(CODE_SITE(L""), [&] { command->Execute(); });
+    }
     delete command;
     return 0;
 }

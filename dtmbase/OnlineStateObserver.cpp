@@ -166,7 +166,7 @@ _bstr_t COnlineStateObserver::MakeTransitionDocument(unsigned long previousState
 {
     CComPtr<IXMLDOMNode> communicationError;
     if (reason.length() > 0) {
-        const _bstr_t location = SOURCE_LOCATION(L"COnlineStateObserver::MakeTransitionDocument");
+        const CodeSite location = CODE_SITE(L"COnlineStateObserver::MakeTransitionDocument");
         // Logged with this location in front, so that the entry names who could not read the reason.
         CatchAndLog(GetTag(), location, [&] {
             CatchAndRethrow(location, [&] {
@@ -189,7 +189,7 @@ _bstr_t COnlineStateObserver::MakeTransitionDocument(unsigned long previousState
     CXMLUtilities::SetAttributeValue(document, L"//CurrentState", L"fdt:dtmStateMachine", GetOnlineStateText(newState));
 
     const _bstr_t text = XmlOf(document);
-    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), SOURCE_LOCATION(L"COnlineStateObserver::MakeTransitionDocument"),
+    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), CODE_SITE(L"COnlineStateObserver::MakeTransitionDocument"),
                      text, _bstr_t(L""));
     return text;
 }

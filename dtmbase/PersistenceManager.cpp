@@ -26,20 +26,16 @@ const long NotifyAfterWrite = 5;
 
 CPersistenceManager::CPersistenceManager()
     : m_lockedByFrame(false), m_lockCount(0), m_modified(true), m_status(nullptr), m_notification(nullptr),
-      m_container(nullptr), m_hooks(nullptr), m_deviceType(nullptr), m_frameCallThread(0), m_frameCallDepth(0)
+      m_container(nullptr), m_hooks(nullptr), m_deviceType(nullptr),
+      m_frameAnswered(EventReset::Manual, true), m_frameCallThread(0), m_frameCallDepth(0)
 {
-    InitializeCriticalSection(&m_stateLock);
-    m_frameAnswered = CreateEventW(nullptr, TRUE, TRUE, nullptr);
 }
 
 CPersistenceManager::~CPersistenceManager()
 {
     if (m_lockCount != 0)
-        GetLogger()->Log(LOG_LEVEL_ERROR, L"", SOURCE_LOCATION(L"CPersistenceManager::~CPersistenceManager"),
+        GetLogger()->Log(LOG_LEVEL_ERROR, L"", CODE_SITE(L"CPersistenceManager::~CPersistenceManager"),
                          L"Missing UnlockDataSet!", L"");
-    if (m_frameAnswered)
-        CloseHandle(m_frameAnswered);
-    DeleteCriticalSection(&m_stateLock);
 }
 
 void CPersistenceManager::Initialize(IDTMStatus* status, IDTMNotification* notification,
@@ -80,16 +76,17 @@ void CPersistenceManager::WaitForFrameAnswer()
     // The waiting thread may be the frame's own: dispatch COM calls meanwhile, or the other
     // thread's call into the frame could never be delivered.
     DWORD index = 0;
-    const HRESULT hr = CoWaitForMultipleHandles(0, INFINITE, 1, &m_frameAnswered, &index);
+    HANDLE answered = m_frameAnswered.Get();
+    const HRESULT hr = CoWaitForMultipleHandles(0, INFINITE, 1, &answered, &index);
     if (FAILED(hr))
-        WaitForSingleObject(m_frameAnswered, INFINITE);
+        m_frameAnswered.Wait();
 }
 
 void CPersistenceManager::BeginFrameCall()
 {
     if (m_frameCallDepth++ == 0) {
         m_frameCallThread = GetCurrentThreadId();
-        ResetEvent(m_frameAnswered);
+        m_frameAnswered.Reset();
     }
 }
 
@@ -98,7 +95,7 @@ void CPersistenceManager::EndFrameCall()
     CAutoLock lock(&m_stateLock);
     if (m_frameCallDepth > 0 && --m_frameCallDepth == 0) {
         m_frameCallThread = 0;
-        SetEvent(m_frameAnswered);
+        m_frameAnswered.Set();
     }
 }
 
@@ -220,7 +217,7 @@ void CPersistenceManager::RequireCollaborators(const wchar_t* function, int line
                              _bstr_t(L""));
 }
 
-void CPersistenceManager::NotifyLibrary(long kind, const _bstr_t& location)
+void CPersistenceManager::NotifyLibrary(long kind, const CodeSite& site)
 {
     if (!m_hooks)
         return;
@@ -228,7 +225,7 @@ void CPersistenceManager::NotifyLibrary(long kind, const _bstr_t& location)
         m_hooks->OnLibraryNotification(kind);
     } catch (...) {
         // A hook never makes a read or write fail.
-        LogCaughtException(L"", location);
+        LogCaughtException(L"", site);
     }
 }
 
@@ -244,7 +241,7 @@ void CPersistenceManager::Load(IStream* stream)
 
 unsigned long CPersistenceManager::CalculatePersistSize()
 {
-    return CatchAndRethrow(SOURCE_LOCATION(L"CPersistenceManager::CalculatePersistSize"), [&]() {
+    return CatchAndRethrow(CODE_SITE(L"CPersistenceManager::CalculatePersistSize"), [&]() {
         CComPtr<IStream> memory = CStreamWrapper::CreateMemoryStream();
         WriteToStream(memory, false, true);
         return static_cast<unsigned long>(GetStreamSize(memory));
@@ -254,7 +251,7 @@ unsigned long CPersistenceManager::CalculatePersistSize()
 void CPersistenceManager::WriteToStream(IStream* stream, bool clearDirty, bool quiet)
 {
     if (!quiet)
-        NotifyLibrary(NotifyBeforeWrite, SOURCE_LOCATION(L"CPersistenceManager::WriteToStream"));
+        NotifyLibrary(NotifyBeforeWrite, CODE_SITE(L"CPersistenceManager::WriteToStream"));
 
     CBaseException kept;
     CatchAndStore(kept, CODE_SITE(L"CPersistenceManager::WriteToStream"), [&]() {
@@ -289,7 +286,7 @@ void CPersistenceManager::WriteToStream(IStream* stream, bool clearDirty, bool q
     });
 
     if (!quiet)
-        NotifyLibrary(NotifyAfterWrite, SOURCE_LOCATION(L"CPersistenceManager::WriteToStream"));
+        NotifyLibrary(NotifyAfterWrite, CODE_SITE(L"CPersistenceManager::WriteToStream"));
     if (kept.HasError())
         throw kept;
 }
@@ -306,13 +303,13 @@ void CPersistenceManager::ReadFromStream(IStream* stream)
         CDeviceType loaded;
         loaded.LoadFromXML(wrapper.ReadString());
         if (!m_hooks->IsDeviceTypeSupported(loaded))
-            throw CBaseException(SOURCE_LOCATION(L"CPersistenceManager::ReadFromStream"),
+            throw CBaseException(CODE_SITE(L"CPersistenceManager::ReadFromStream"),
                                  ErrorCode::DeviceTypeNotSupported, _bstr_t(L""));
 
         bool finalModified = true;
         if (!m_deviceType->GetElement()) {
             if (m_status->GetState() == DtmState::Zombie)
-                throw CBaseException(SOURCE_LOCATION(L"CPersistenceManager::ReadFromStream"), ErrorCode::StateMachine,
+                throw CBaseException(CODE_SITE(L"CPersistenceManager::ReadFromStream"), ErrorCode::StateMachine,
                                      _bstr_t(L"Reload in state Zombie not allowed!"));
             // The device class builds and registers its data-set objects for this type here.
             m_hooks->InitializeDataSet(loaded);
@@ -320,7 +317,7 @@ void CPersistenceManager::ReadFromStream(IStream* stream)
             finalModified = loaded.IsModified();
         }
 
-        NotifyLibrary(NotifyBeforeRead, SOURCE_LOCATION(L"CPersistenceManager::ReadFromStream"));
+        NotifyLibrary(NotifyBeforeRead, CODE_SITE(L"CPersistenceManager::ReadFromStream"));
 
         const unsigned long version = m_header.GetVersion();
         if (version >= 2)
@@ -342,7 +339,7 @@ void CPersistenceManager::ReadFromStream(IStream* stream)
         SetModifiedTo(finalModified);
     });
 
-    NotifyLibrary(NotifyAfterRead, SOURCE_LOCATION(L"CPersistenceManager::ReadFromStream"));
+    NotifyLibrary(NotifyAfterRead, CODE_SITE(L"CPersistenceManager::ReadFromStream"));
     if (kept.HasError())
         throw kept;
 }

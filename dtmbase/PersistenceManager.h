@@ -8,10 +8,14 @@
 // lock or unlock: the worker's request reaches the frame through its thread, which must stay free
 // to dispatch it. A thread that finds another thread asking the frame waits for the answer
 // (dispatching COM calls meanwhile) and then decides on the count as it stands.
+#include "foundation/CriticalSection.h"
+#include "foundation/UniqueEvent.h"
 #include <windows.h>
 #include <objidl.h>
 #include <comutil.h>
 #include <vector>
+
+#include "platform/com/CodeSite.h"
 
 #include "dtmbase/StorageHeader.h"
 #include "foundation/IPersistence.h"
@@ -59,7 +63,7 @@ public:
 private:
     std::vector<IPersistence*> RegisteredObjects();
     void SetModifiedTo(bool modified);
-    void NotifyLibrary(long kind, const _bstr_t& location);
+    void NotifyLibrary(long kind, const CodeSite& site);
     void RequireCollaborators(const wchar_t* function, int line) const;
 
     // Frame calls in flight: which thread asks, and how deeply it re-entered.
@@ -82,8 +86,8 @@ private:
     CDeviceType* m_deviceType;
     CRepository m_repository;
 
-    CRITICAL_SECTION m_stateLock;
-    HANDLE m_frameAnswered;
+    CCriticalSection m_stateLock;
+    CUniqueEvent m_frameAnswered;
     DWORD m_frameCallThread;
     unsigned long m_frameCallDepth;
 };

@@ -1,6 +1,6 @@
 #pragma once
 // Selects every queued item: for emptying a worker queue whose requests are no one's any more.
-#include "dtmbase/PredicateBase.h"
+#include "foundation/PredicateBase.h"
 
 namespace Threading {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Selects the queued notifications of one control, or of every control for cookie 0.
 #include "dtmbase/Notification.h"
-#include "dtmbase/PredicateBase.h"
+#include "foundation/PredicateBase.h"
 
 class PredicateRemoveNotification : public Threading::CPredicateBase<_Notification> {
 public:

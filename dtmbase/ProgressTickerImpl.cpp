@@ -1,12 +1,13 @@
 #include "dtmbase/ProgressTickerImpl.h"
 
-#include "dtmbase/MessagePump.h"
-#include "dtmbase/ThreadStart.h"
 #include "foundation/AutoLock.h"
 #include "foundation/BaseException.h"
 #include "foundation/CatchConvention.h"
 #include "foundation/DefaultErrorTexts.h"
 #include "foundation/GITApartmentCache.h"
+#include "foundation/MessagePump.h"
+#include "foundation/ScopedComApartment.h"
+#include "foundation/ThreadStart.h"
 
 #include <objbase.h>
 
@@ -34,18 +35,13 @@ CProgressTicker* CreateProgressTicker()
 
 CProgressTickerImpl::CProgressTickerImpl()
     : m_sink(nullptr), m_callback(nullptr), m_totalMs(NoTotalTime), m_intervalMs(0), m_percentStep(0),
-      m_title(L""), m_startEvent(nullptr), m_stopEvent(nullptr), m_terminateEvent(nullptr), m_state(NotInitialized),
-      m_idleEvent(CreateEventW(nullptr, TRUE, TRUE, nullptr)), m_thread(INVALID_HANDLE_VALUE), m_threadId(0), m_show(true)
+      m_title(L""), m_state(NotInitialized), m_idleEvent(EventReset::Manual, true), m_threadId(0), m_show(true)
 {
-    InitializeCriticalSection(&m_lock);
 }
 
 CProgressTickerImpl::~CProgressTickerImpl()
 {
     Terminate();
-    if (m_idleEvent)
-        CloseHandle(m_idleEvent);
-    DeleteCriticalSection(&m_lock);
 }
 
 bool CProgressTickerImpl::Initialize(IDTMNotification* sink, IProgressTickerCallback* callback, bool show)
@@ -58,20 +54,20 @@ bool CProgressTickerImpl::Initialize(IDTMNotification* sink, IProgressTickerCall
     if (GetState() != NotInitialized)
         return true;
 
-    m_startEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    m_stopEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    m_terminateEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_startEvent = CUniqueEvent(EventReset::Automatic);
+    m_stopEvent = CUniqueEvent(EventReset::Automatic);
+    m_terminateEvent = CUniqueEvent(EventReset::Manual);
     if (!m_startEvent || !m_stopEvent || !m_terminateEvent) {
         CloseEvents();
         return false;
     }
-    if (m_thread == INVALID_HANDLE_VALUE || !m_thread) {
+    if (!m_thread) {
         HANDLE thread = StartThreadOnObject(this, &CProgressTickerImpl::ThreadProc, &m_threadId);
         if (!thread) {
             CloseEvents();
             return false;
         }
-        m_thread = thread;
+        m_thread.Reset(thread);
     }
     SetState(Ready);
     return true;
@@ -81,11 +77,11 @@ void CProgressTickerImpl::Terminate()
 {
     if (GetState() == NotInitialized)
         return;
-    if (m_thread != INVALID_HANDLE_VALUE && m_thread) {
-        SetEvent(m_terminateEvent);
-        WaitForHandleWithMessageLoop(&m_thread, INFINITE);
-        CloseHandle(m_thread);
-        m_thread = INVALID_HANDLE_VALUE;
+    if (m_thread) {
+        m_terminateEvent.Set();
+        const HANDLE thread = m_thread.Get();
+        WaitForHandleWithMessageLoop(&thread, INFINITE);
+        m_thread.Reset();
         m_threadId = 0;
     }
     CloseEvents();
@@ -99,7 +95,7 @@ bool CProgressTickerImpl::RunProgress(unsigned long intervalMs, short percentSte
     if (percentStep > FullPercent || percentStep < 0) {
         wchar_t details[40];
         swprintf(details, 40, L"dwPercentStep=%d", static_cast<int>(percentStep));
-        throw CBaseException(SOURCE_LOCATION(L"CProgressTickerImpl::RunProgress"), ErrorCode::InvalidArgument,
+        throw CBaseException(CODE_SITE(L"CProgressTickerImpl::RunProgress"), ErrorCode::InvalidArgument,
                              _bstr_t(details));
     }
     CAutoLock lock(&m_lock);
@@ -126,17 +122,17 @@ bool CProgressTickerImpl::RunProgress(unsigned long intervalMs, unsigned long to
 
 long CProgressTickerImpl::StopProgress(bool pumpMessages)
 {
-    if (m_stopEvent)
-        SetEvent(m_stopEvent);
+    m_stopEvent.Set();
     // A sink or callback that stops the run from the ticker's own thread cannot wait for it.
     if (GetCurrentThreadId() == m_threadId || !m_idleEvent)
         return m_state.load();
     // A tick may be on its way into the caller's apartment: there the wait keeps the messages
     // flowing, or the run could never end.
+    const HANDLE idle = m_idleEvent.Get();
     if (pumpMessages || CallerIsSingleThreadedApartment())
-        WaitForHandleWithMessageLoop(&m_idleEvent, INFINITE);
+        WaitForHandleWithMessageLoop(&idle, INFINITE);
     else
-        WaitForSingleObject(m_idleEvent, INFINITE);
+        m_idleEvent.Wait();
     return m_state.load();
 }
 
@@ -153,22 +149,22 @@ void CProgressTickerImpl::SetState(long state)
     if (!m_idleEvent)
         return;
     if (state == Ready || state == NotInitialized)
-        SetEvent(m_idleEvent);
+        m_idleEvent.Set();
     else
-        ResetEvent(m_idleEvent);
+        m_idleEvent.Reset();
 }
 
 void CProgressTickerImpl::ThrowIfNotInitialized()
 {
     if (GetState() == NotInitialized)
-        throw CBaseException(SOURCE_LOCATION(L"CProgressTickerImpl::RunProgress"), ErrorCode::NotInitialized, _bstr_t(L""));
+        throw CBaseException(CODE_SITE(L"CProgressTickerImpl::RunProgress"), ErrorCode::NotInitialized, _bstr_t(L""));
 }
 
 // Under the lock, with no run on.
 bool CProgressTickerImpl::StartRun(long state)
 {
     SetState(state);
-    if (!SetEvent(m_startEvent)) {
+    if (!SetEvent(m_startEvent.Get())) {
         SetState(Ready);
         return false;
     }
@@ -195,7 +191,7 @@ void CProgressTickerImpl::Signal(short percent, bool show)
 
 void CProgressTickerImpl::RunSteps()
 {
-    HANDLE ends[2] = {m_terminateEvent, m_stopEvent};
+    HANDLE ends[2] = {m_terminateEvent.Get(), m_stopEvent.Get()};
     short percent = 0;
     for (;;) {
         if (WaitForMultipleObjects(2, ends, FALSE, m_intervalMs.load()) != WAIT_TIMEOUT)
@@ -211,7 +207,7 @@ void CProgressTickerImpl::RunSteps()
 
 void CProgressTickerImpl::RunTimed()
 {
-    HANDLE ends[2] = {m_terminateEvent, m_stopEvent};
+    HANDLE ends[2] = {m_terminateEvent.Get(), m_stopEvent.Get()};
     const DWORD start = GetTickCount();
     unsigned long elapsed = 0;
     for (;;) {
@@ -232,17 +228,15 @@ void CProgressTickerImpl::RunTimed()
 
 void CProgressTickerImpl::CloseEvents()
 {
-    for (HANDLE* event : {&m_startEvent, &m_stopEvent, &m_terminateEvent}) {
-        if (*event)
-            CloseHandle(*event);
-        *event = nullptr;
-    }
+    m_startEvent.Close();
+    m_stopEvent.Close();
+    m_terminateEvent.Close();
 }
 
 unsigned CProgressTickerImpl::ThreadProc()
 {
-    const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-    HANDLE wakes[2] = {m_terminateEvent, m_startEvent};
+    CScopedComApartment apartment(COINIT_APARTMENTTHREADED);
+    HANDLE wakes[2] = {m_terminateEvent.Get(), m_startEvent.Get()};
     CGITApartmentCache cache;
     for (bool running = true; running;) {
         if (WaitForMultipleObjects(2, wakes, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
@@ -261,8 +255,7 @@ unsigned CProgressTickerImpl::ThreadProc()
         }
         SetState(Ready);
     }
+    // The cache releases its pointers inside the apartment, which ends with this scope.
     cache.Close();
-    if (com)
-        CoUninitialize();
     return 0;
 }

@@ -1,4 +1,7 @@
 #pragma once
+#include "foundation/CriticalSection.h"
+#include "foundation/UniqueEvent.h"
+#include "foundation/UniqueHandle.h"
 #include "dtmbase/ProgressTicker.h"
 
 #include <atomic>
@@ -36,15 +39,15 @@ private:
     std::atomic<short> m_percentStep;
     // Guarded by the lock: a time-based request replaces it also while a run reads it.
     _bstr_t m_title;
-    HANDLE m_startEvent;
-    HANDLE m_stopEvent;
-    HANDLE m_terminateEvent;
+    CUniqueEvent m_startEvent;
+    CUniqueEvent m_stopEvent;
+    CUniqueEvent m_terminateEvent;
     // Written under the lock; atomic because StopProgress polls it without the lock.
     std::atomic<long> m_state;
     // Set while no run is on (Ready or NotInitialized): what StopProgress waits for.
-    HANDLE m_idleEvent;
-    CRITICAL_SECTION m_lock;
-    HANDLE m_thread;
+    CUniqueEvent m_idleEvent;
+    CCriticalSection m_lock;
+    CUniqueHandle m_thread;
     DWORD m_threadId;
     std::atomic<bool> m_show;
 };

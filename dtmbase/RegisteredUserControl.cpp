@@ -16,7 +16,7 @@ _RegisteredUserControl::~_RegisteredUserControl() = default;
 
 void _RegisteredUserControl::Initialize(const _bstr_t& progId, const _bstr_t& invokeId, IDtmActiveXControl* control)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"_RegisteredUserControl::Initialize"), [&] {
+    CatchAndRethrow(CODE_SITE(L"_RegisteredUserControl::Initialize"), [&] {
         m_progId = progId;
         m_invokeId = invokeId;
         // The notification thread reaches the control through IUpdateUI: registered as that, each

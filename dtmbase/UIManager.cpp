@@ -6,7 +6,6 @@
 #include "dtmbase/IDTMNotification.h"
 #include "dtmbase/IFunction.h"
 #include "dtmbase/InvokeDecoupler.h"
-#include "dtmbase/MessagePump.h"
 #include "dtmbase/PredicateRemoveNotification.h"
 #include "dtmbase/RegisteredUserControl.h"
 #include "foundation/AutoLock.h"
@@ -15,6 +14,7 @@
 #include "foundation/Conversions.h"
 #include "foundation/DefaultErrorTexts.h"
 #include "foundation/Logger.h"
+#include "foundation/MessagePump.h"
 #include "foundation/NullNamespaceManager.h"
 #include "foundation/StringUtilities.h"
 #include "foundation/XMLLoader.h"
@@ -41,7 +41,6 @@ const _bstr_t NoText(L"");
 CUIManager::CUIManager()
     : m_services(nullptr), m_notification(nullptr), m_worker(true, true), m_shuttingDown(false), m_openControls(0)
 {
-    InitializeCriticalSection(&m_lock);
 }
 
 CUIManager::~CUIManager()
@@ -54,7 +53,6 @@ CUIManager::~CUIManager()
     for (_RegisteredUserControl* record : m_controls)
         delete record;
     m_controls.clear();
-    DeleteCriticalSection(&m_lock);
 }
 
 void CUIManager::Initialize(IContainerServices* services, IDTMNotification* notification)
@@ -147,7 +145,7 @@ bool CUIManager::OpenActiveXRequest(IFunction* function)
     bool opened = false;
     CatchAndLog(NoText, CODE_SITE(L"CUIManager::OpenActiveXRequest"), [&] {
         if (!function)
-            throw CBaseException(SOURCE_LOCATION(L"CUIManager::OpenActiveXRequest"), ErrorCode::InvalidArgument,
+            throw CBaseException(CODE_SITE(L"CUIManager::OpenActiveXRequest"), ErrorCode::InvalidArgument,
                                  L"function");
         CComPtr<IXMLDOMDocument2> document;
         GetXMLLoader()->LoadFromString(document, _bstr_t(FunctionCallTemplate), false, GetNullNamespaceManager());
@@ -176,7 +174,7 @@ bool CUIManager::CloseRequest(const _bstr_t& invokeId)
 void CUIManager::CloseAll()
 {
     if (!HasOpenControls()) {
-        GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, NoText, SOURCE_LOCATION(L"CUIManager::CloseAll"),
+        GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, NoText, CODE_SITE(L"CUIManager::CloseAll"),
                          L"No ActiveX control is left open!", NoText);
         return;
     }
@@ -244,7 +242,7 @@ void CUIManager::DestroyControl(_RegisteredUserControl* record)
         if (m_openControls > 0)
             --m_openControls;
     }
-    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, NoText, SOURCE_LOCATION(L"CUIManager::DestroyControl"),
+    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, NoText, CODE_SITE(L"CUIManager::DestroyControl"),
                      L"pActiveX is released", NoText);
 }
 

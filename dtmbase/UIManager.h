@@ -6,8 +6,9 @@
 //
 // Lock order: the manager lock before the notification queue's own locks. The notification
 // thread never takes the manager lock.
+#include "foundation/CriticalSection.h"
 #include "dtmbase/Notification.h"
-#include "dtmbase/WorkerQueue.h"
+#include "foundation/WorkerQueue.h"
 
 #include <windows.h>
 #include <comutil.h>
@@ -83,7 +84,7 @@ private:
     std::shared_ptr<CCloseRequestGate> m_closeGate;
     IDTMNotification* m_notification;
     std::list<_RegisteredUserControl*> m_controls;
-    CRITICAL_SECTION m_lock;
+    CCriticalSection m_lock;
     Threading::CWorkerQueue<CUIManager, _Notification> m_worker;
     bool m_shuttingDown;
     unsigned long m_openControls;

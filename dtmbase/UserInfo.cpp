@@ -19,7 +19,7 @@ CUserInfo::~CUserInfo() {}
 
 void CUserInfo::LoadFromXML(const _bstr_t& xml)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CUserInfo::LoadFromXML"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CUserInfo::LoadFromXML"), [&] {
         CComPtr<IXMLDOMDocument2> loaded;
         GetXMLLoader()->LoadFromString(loaded, xml, true, GetFdtCommonNamespaceManager());
         GetXMLLoader()->CheckNamespace(loaded, UserInformationNamespace);

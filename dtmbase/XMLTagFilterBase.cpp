@@ -27,9 +27,9 @@ _bstr_t CXMLTagFilterBase::GetTag()
     return ReadLogTag([this] { return m_status ? m_status->GetTag() : _bstr_t(L""); }, L"");
 }
 
-void CXMLTagFilterBase::Log(int level, const _bstr_t& location, const _bstr_t& text)
+void CXMLTagFilterBase::Log(int level, const CodeSite& site, const _bstr_t& text)
 {
-    GetLogger()->Log(level, GetTag(), location, text, _bstr_t(L""));
+    GetLogger()->Log(level, GetTag(), site, text, _bstr_t(L""));
 }
 
 void CXMLTagFilterBase::RemoveXMLAttribute(IXMLDOMNode* node, const _bstr_t& attributeName,
@@ -37,7 +37,7 @@ void CXMLTagFilterBase::RemoveXMLAttribute(IXMLDOMNode* node, const _bstr_t& att
 {
     CatchAndLog(GetTag(), CODE_SITE(L""), [&] {
         CXMLUtilities::RemoveXMLAttribute(node, attributeName);
-        Log(level, SOURCE_LOCATION(L"CXMLTagFilterBase::RemoveXMLAttribute"),
+        Log(level, CODE_SITE(L"CXMLTagFilterBase::RemoveXMLAttribute"),
             _bstr_t(L"Removed attribute ") + Quote + attributeName + Quote + L" from node " + Quote +
                 NodeName(node) + Quote + L" in " + documentName);
     });
@@ -48,7 +48,7 @@ void CXMLTagFilterBase::RemoveXMLElement(IXMLDOMNode* node, const _bstr_t& docum
     CatchAndLog(GetTag(), CODE_SITE(L""), [&] {
         const _bstr_t name = NodeName(node);
         CXMLUtilities::RemoveXMLElement(node);
-        Log(level, SOURCE_LOCATION(L"CXMLTagFilterBase::RemoveXMLElement"),
+        Log(level, CODE_SITE(L"CXMLTagFilterBase::RemoveXMLElement"),
             _bstr_t(L"Removed element ") + Quote + name + Quote + L" from " + documentName);
     });
 }
@@ -58,7 +58,7 @@ void CXMLTagFilterBase::ReplaceXMLElement(IXMLDOMNode* oldNode, IXMLDOMNode* new
 {
     CatchAndLog(GetTag(), CODE_SITE(L""), [&] {
         CXMLUtilities::ReplaceXMLElement(oldNode, newNode);
-        Log(level, SOURCE_LOCATION(L"CXMLTagFilterBase::ReplaceXMLElement"),
+        Log(level, CODE_SITE(L"CXMLTagFilterBase::ReplaceXMLElement"),
             _bstr_t(L"Replaced element ") + Quote + NodeName(oldNode) + Quote + L" with " + Quote +
                 NodeName(newNode) + Quote + L" from " + documentName);
     });

@@ -6,6 +6,8 @@
 #include <comutil.h>
 #include <msxml2.h>
 
+#include "platform/com/CodeSite.h"
+
 class IDTMStatus;
 
 class CXMLTagFilterBase {
@@ -29,7 +31,7 @@ protected:
 
     // The context of the log entries.
     _bstr_t GetTag();
-    void Log(int level, const _bstr_t& location, const _bstr_t& text);
+    void Log(int level, const CodeSite& site, const _bstr_t& text);
 
     IDTMStatus* m_status;
 };

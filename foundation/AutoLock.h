@@ -1,10 +1,10 @@
 #pragma once
-// Scoped lock of a caller-owned critical section: the library's only way of entering one.
-#include <windows.h>
+// Scoped lock of a critical section: the library's only way of entering one.
+#include "foundation/CriticalSection.h"
 
 class CAutoLock {
 public:
-    explicit CAutoLock(CRITICAL_SECTION* section) : m_section(section) { Lock(); }
+    explicit CAutoLock(CCriticalSection* section) : m_section(section) { Lock(); }
     virtual ~CAutoLock() { Unlock(); }
 
     CAutoLock(const CAutoLock&) = delete;
@@ -14,7 +14,7 @@ public:
     void Unlock()
     {
         if (m_section) {
-            LeaveCriticalSection(m_section);
+            m_section->Leave();
             m_section = nullptr;
         }
     }
@@ -23,8 +23,8 @@ private:
     void Lock()
     {
         if (m_section)
-            EnterCriticalSection(m_section);
+            m_section->Enter();
     }
 
-    CRITICAL_SECTION* m_section;
+    CCriticalSection* m_section;
 };

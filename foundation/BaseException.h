@@ -5,6 +5,9 @@
 #include <windows.h>
 #include <comdef.h>
 #include <exception>
+#include <utility>
+
+#include "foundation/SourceLocation.h"
 
 class IBaseExceptionAdapter;
 
@@ -23,6 +26,11 @@ public:
     CBaseException(const _bstr_t& location, const IBaseExceptionAdapter& adapter);
     // inner with location prepended to its chain.
     CBaseException(const _bstr_t& location, const CBaseException& inner);
+    // Each of the above with the location of a code site.
+    template <class... Rest>
+    CBaseException(const CodeSite& site, Rest&&... rest) : CBaseException(FormatCodeSite(site), std::forward<Rest>(rest)...)
+    {
+    }
     CBaseException(const CBaseException& other);
     CBaseException& operator=(const CBaseException& other);
     virtual ~CBaseException();

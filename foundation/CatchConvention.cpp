@@ -71,7 +71,7 @@ public:
 _bstr_t FormatSite(const CodeSite& site) noexcept
 {
     try {
-        return FormatSourceLocation(_bstr_t(site.function ? site.function : L""), _bstr_t(site.file), site.line);
+        return FormatCodeSite(site);
     } catch (...) {
         return _bstr_t();
     }
@@ -135,6 +135,11 @@ void RethrowCaughtException(const _bstr_t& loc)
     CRethrowHandler handler(loc);
     DispatchCaughtException(handler);
     throw CBaseException(handler.Result());
+}
+
+void RethrowCaughtException(const CodeSite& site)
+{
+    RethrowCaughtException(FormatSite(site));
 }
 
 void StoreCaughtException(CBaseException& holder, const _bstr_t& loc) noexcept

@@ -5,9 +5,9 @@
 //   CatchAndLog      logs at level 1 and continues (COM and FDT method bodies);
 //   CatchAndRethrow  throws a CBaseException with loc in front of its location chain;
 //   CatchAndStore    keeps that CBaseException in a holder for the caller to act on.
-// loc is the catching method's own location text, normally SOURCE_LOCATION(...). An entry point
-// names itself with CODE_SITE(...) instead: a site is made of literals, and its text is built only
-// after a failure, inside the guard, so that nothing can fail before the guard is up.
+// loc is the catching method's own site, CODE_SITE(...), or a location text it already holds. A
+// site is made of literals and its text is built only after a failure, inside the guard, so that
+// nothing can fail before the guard is up.
 #include "foundation/BaseException.h"
 #include "foundation/DefaultErrorTexts.h"
 #include "foundation/SourceLocation.h"
@@ -44,6 +44,8 @@ CBaseException TranslateCaughtException(const _bstr_t& loc);
 // Only inside a catch handler. Throws the translated exception; a CBaseException leaves through
 // its own Rethrow.
 [[noreturn]] void RethrowCaughtException(const _bstr_t& loc);
+// The same with the location formatted from site.
+[[noreturn]] void RethrowCaughtException(const CodeSite& site);
 
 // Only inside a catch handler. Keeps the translated exception in holder; never throws (out of
 // memory leaves a failure without texts).
@@ -74,9 +76,10 @@ bool CatchAndLog(const CodeSite& site, Body&& body) noexcept
     return CatchAndLog(_bstr_t(), site, std::forward<Body>(body));
 }
 
-// Rethrow: the body's result, or a CBaseException carrying loc.
-template <class Body>
-decltype(auto) CatchAndRethrow(const _bstr_t& loc, Body&& body)
+// Rethrow: the body's result, or a CBaseException carrying loc. loc is a location text or a
+// CodeSite, whose text is built only when the body throws.
+template <class Loc, class Body>
+decltype(auto) CatchAndRethrow(const Loc& loc, Body&& body)
 {
     try {
         return body();

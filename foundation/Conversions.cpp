@@ -279,3 +279,9 @@ double CConversions::string_to_double(const wchar_t* text)
     }
     return value;
 }
+
+long CConversions::leading_long(const _bstr_t& text)
+{
+    const wchar_t* chars = text;
+    return chars ? std::wcstol(chars, nullptr, 10) : 0;
+}

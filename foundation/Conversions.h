@@ -43,4 +43,8 @@ public:
     static unsigned int check_range(const wchar_t* text, int radix);
     // A decimal number with a point; empty, left-over characters and out of range throw.
     static double string_to_double(const wchar_t* text);
+    // The leading decimal number, as the C library's atoi reads it: leading blanks, a sign, the
+    // digits up to the first other character; 0 for no digits or no text (beyond the range of a
+    // long, its nearest end). Never throws: for the data set's items and the layouts' attributes.
+    static long leading_long(const _bstr_t& text);
 };

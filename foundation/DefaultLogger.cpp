@@ -69,16 +69,15 @@ CDefaultLogger g_defaultLogger;
 
 } // namespace
 
-CDefaultLogger::CDefaultLogger() : m_output(nullptr), m_enabled(false), m_level(LOG_LEVEL_WARNING)
+CDefaultLogger::CDefaultLogger() : m_output(nullptr), m_enabled(false), m_level(LOG_LEVEL_WARNING), m_lock(new CCriticalSection)
 {
-    InitializeCriticalSection(&m_lock);
 }
 
 CDefaultLogger::~CDefaultLogger()
 {
     // Late callers during unloading find logging off. The lock is never deleted: a caller that
     // passed the first check may still be waiting to enter it; the process gives it back.
-    CAutoLock lock(&m_lock);
+    CAutoLock lock(m_lock);
     m_enabled = false;
     if (m_output)
         fclose(m_output);
@@ -87,7 +86,7 @@ CDefaultLogger::~CDefaultLogger()
 
 bool CDefaultLogger::Configure(const _bstr_t& configuration)
 {
-    CAutoLock lock(&m_lock);
+    CAutoLock lock(m_lock);
     if (m_enabled)
         return true;
     bool ok = false;
@@ -153,7 +152,7 @@ bool CDefaultLogger::Log(int level, const _bstr_t& context, const _bstr_t& locat
     if (!m_enabled || level > m_level)
         return false;
     try {
-        CAutoLock lock(&m_lock);
+        CAutoLock lock(m_lock);
         if (!m_enabled)
             return false;
         wchar_t number[32];
@@ -182,7 +181,7 @@ bool CDefaultLogger::Write(const _bstr_t& text)
     if (!m_enabled)
         return false;
     try {
-        CAutoLock lock(&m_lock);
+        CAutoLock lock(m_lock);
         if (!m_enabled)
             return false;
         std::wstring entry(TextOf(text));

@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/CriticalSection.h"
 #include "foundation/Logger.h"
 
 #include <cstdio>
@@ -12,6 +13,7 @@ public:
     CDefaultLogger& operator=(const CDefaultLogger&) = delete;
 
     bool Write(const _bstr_t& text) override;
+    using CLogger::Log;
     bool Log(int level, const _bstr_t& context, const _bstr_t& location, const _bstr_t& text1,
              const _bstr_t& text2) noexcept override;
     bool Configure(const _bstr_t& configuration) override;
@@ -28,7 +30,8 @@ private:
     FILE* m_output;
     volatile bool m_enabled;
     volatile int m_level;
-    CRITICAL_SECTION m_lock;
+    // Never deleted, see the destructor.
+    CCriticalSection* const m_lock;
 };
 
 CDefaultLogger* GetDefaultLogger();

@@ -61,7 +61,7 @@ DWORD CGIT::RegisterInterface(IUnknown* pointer, REFIID iid)
         _com_issue_error(E_POINTER);
     DWORD cookie = 0;
     if (FAILED(table->RegisterInterfaceInGlobal(pointer, iid, &cookie)))
-        throw CBaseException(SOURCE_LOCATION(L"CGIT::RegisterInterface"), ErrorCode::GitRegistration,
+        throw CBaseException(CODE_SITE(L"CGIT::RegisterInterface"), ErrorCode::GitRegistration,
                              _bstr_t(L""));
     return cookie;
 }

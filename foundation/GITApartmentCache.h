@@ -3,8 +3,8 @@
 // it. Fetching a registered interface anew on every call builds a new proxy for the apartment and
 // costs the exporting apartment an add-reference and a release round trip each time; under many
 // busy threads that proxy building is also where Wine's type-library marshaller is least sturdy.
-// A thread that opts in holds one of these from just after CoInitializeEx to just before
-// CoUninitialize, so that every pointer it kept is released in its own apartment.
+// A thread that opts in holds one of these inside its scoped apartment (declared after it), so
+// that every pointer it kept is released in its own apartment.
 #include <windows.h>
 
 #include <vector>
@@ -31,7 +31,7 @@ public:
     CComPtr<IUnknown> Find(DWORD cookie, REFIID iid, long& token);
     void Keep(DWORD cookie, REFIID iid, const CComPtr<IUnknown>& pointer, long token);
     // Releases what was kept and leaves the thread without a cache; the destructor does it when
-    // it was not done, but a thread proc does it before its CoUninitialize.
+    // it was not done, but a thread proc does it before its apartment ends.
     void Close();
 
 private:

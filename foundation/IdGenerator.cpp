@@ -19,7 +19,7 @@ unsigned long CIdGenerator::GetId()
         const LONG next = wraps ? 1 : static_cast<LONG>(static_cast<unsigned long>(current) + 1);
         if (InterlockedCompareExchange(&g_idCounter, next, current) == current) {
             if (wraps)
-                GetLogger()->Log(LOG_LEVEL_WARNING, _bstr_t(L""), SOURCE_LOCATION(L"CIdGenerator::GetId"),
+                GetLogger()->Log(LOG_LEVEL_WARNING, _bstr_t(L""), CODE_SITE(L"CIdGenerator::GetId"),
                                  _bstr_t(L"Id overflow -> 0"), _bstr_t(L""));
             return static_cast<unsigned long>(next);
         }

@@ -40,13 +40,9 @@ CLanguageSupportImpl g_languageSupport;
 
 CLanguageSupportImpl::CLanguageSupportImpl() : m_missingPrefix(L"##")
 {
-    InitializeCriticalSection(&m_lock);
 }
 
-CLanguageSupportImpl::~CLanguageSupportImpl()
-{
-    DeleteCriticalSection(&m_lock);
-}
+CLanguageSupportImpl::~CLanguageSupportImpl() = default;
 
 bool CLanguageSupportImpl::HasText(const _bstr_t& key)
 {
@@ -98,7 +94,7 @@ void CLanguageSupportImpl::SetText(const _bstr_t& key, const _bstr_t& text)
 void CLanguageSupportImpl::SetLanguage(const _bstr_t& file, const _bstr_t& language, bool append)
 {
     CAutoLock lock(&m_lock);
-    CatchAndRethrow(SOURCE_LOCATION(L"CLanguageSupportImpl::SetLanguageFromFile"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CLanguageSupportImpl::SetLanguageFromFile"), [&] {
         if (ToWString(file) == m_file && ToWString(language) == m_language)
             return;
         // A loader of its own: language files are not checked against the frame's schemas.
@@ -111,7 +107,7 @@ void CLanguageSupportImpl::SetLanguage(const _bstr_t& file, const _bstr_t& langu
             document.Release();
         }
         if (!document)
-            throw CBaseException(SOURCE_LOCATION(L"CLanguageSupportImpl::SetLanguage"), ErrorCode::MissingResource,
+            throw CBaseException(CODE_SITE(L"CLanguageSupportImpl::SetLanguage"), ErrorCode::MissingResource,
                                  loader.GetLastError());
         ReadTexts(document, language, append);
         m_file = ToWString(file);
@@ -122,7 +118,7 @@ void CLanguageSupportImpl::SetLanguage(const _bstr_t& file, const _bstr_t& langu
 void CLanguageSupportImpl::SetLanguageFromString(const _bstr_t& text, const _bstr_t& language, bool append)
 {
     CAutoLock lock(&m_lock);
-    CatchAndRethrow(SOURCE_LOCATION(L"CLanguageSupportImpl::SetLanguageFromString"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CLanguageSupportImpl::SetLanguageFromString"), [&] {
         // A text that does not load leaves no document, and the first query on it fails.
         CXMLLoaderImpl loader;
         CComPtr<IXMLDOMDocument2> document;
@@ -143,7 +139,7 @@ void CLanguageSupportImpl::ReadTexts(IXMLDOMDocument2* document, const _bstr_t& 
     const CComPtr<IXMLDOMNode> code =
         SelectSingle(document, _bstr_t(L"//languages/language[@lcid='") + language + L"']/@code");
     if (!code)
-        throw CBaseException(SOURCE_LOCATION(L"CLanguageSupportImpl::ReadTexts"), ErrorCode::LanguageNotSupported, language);
+        throw CBaseException(CODE_SITE(L"CLanguageSupportImpl::ReadTexts"), ErrorCode::LanguageNotSupported, language);
     if (!append)
         Clear();
 

@@ -1,6 +1,7 @@
 #pragma once
 // The language texts of one language at a time, loaded from a language document. A key that is
 // not held comes back as the missing prefix ("##") followed by the key.
+#include "foundation/CriticalSection.h"
 #include "foundation/LanguageSupport.h"
 
 #include <windows.h>
@@ -31,7 +32,7 @@ private:
     std::wstring m_file;
     std::wstring m_language;
     std::map<std::wstring, std::wstring> m_texts;
-    CRITICAL_SECTION m_lock;
+    CCriticalSection m_lock;
     std::wstring m_missingPrefix;
 };
 

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <comutil.h>
 
+#include "platform/com/CodeSite.h"
+
 enum LogLevel : int {
     LOG_LEVEL_ERROR = 1,
     LOG_LEVEL_WARNING = 2,
@@ -19,6 +21,9 @@ public:
     // failed; never throws.
     virtual bool Log(int level, const _bstr_t& context, const _bstr_t& location, const _bstr_t& text1,
                      const _bstr_t& text2) noexcept = 0;
+    // The same with the location of a code site; an entry whose site cannot be named has none.
+    bool Log(int level, const _bstr_t& context, const CodeSite& site, const _bstr_t& text1,
+             const _bstr_t& text2) noexcept;
     // "<Configuration outFile='...' logLevel='...' truncate='1'/>"; only the first successful
     // configuration counts. Returns whether logging is on.
     virtual bool Configure(const _bstr_t& configuration) = 0;

@@ -56,7 +56,7 @@ void SchemaVersion::Parse(const _bstr_t& text)
 {
     CatchAndLog(CODE_SITE(L""), [&] {
         if (!CStringUtilities::Contains(text, L"."))
-            throw CBaseException(SOURCE_LOCATION(L"SchemaVersion::Parse"), ErrorCode::SchemaVersion,
+            throw CBaseException(CODE_SITE(L"SchemaVersion::Parse"), ErrorCode::SchemaVersion,
                                  _bstr_t(L""));
         const _bstr_t majorText = CStringUtilities::GetBeforeFirst(text, L".");
         major = static_cast<unsigned long>(CConversions::string_to_long(majorText, 10));

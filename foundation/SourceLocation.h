@@ -3,8 +3,9 @@
 #include <windows.h>
 #include <comutil.h>
 
+#include "platform/com/CodeSite.h"
+
 // function + " (" + file + ":" + line + ")"; an empty function name is allowed.
 _bstr_t FormatSourceLocation(const _bstr_t& function, const _bstr_t& file, int line);
-
-// The location of the statement that uses it, for throw sites and catch helpers.
-#define SOURCE_LOCATION(function) FormatSourceLocation(_bstr_t(function), _bstr_t(__FILE__), __LINE__)
+// The same text for a code site; a site without a function name formats as an empty one.
+_bstr_t FormatCodeSite(const CodeSite& site);

@@ -1,5 +1,7 @@
 #include "foundation/StreamReading.h"
 
+#include "platform/com/UniqueBstr.h"
+
 #include "platform/com/HResultFromException.h"
 
 #include <oleauto.h>
@@ -41,15 +43,13 @@ HRESULT ReadStreamBSTR(IStream* stream, ULONG byteLength, BSTR* result)
         return E_POINTER;
 
     if (byteLength <= DirectReadLimit) {
-        BSTR text = SysAllocStringByteLen(nullptr, byteLength);
+        CUniqueBstr text(SysAllocStringByteLen(nullptr, byteLength));
         if (!text)
             return E_OUTOFMEMORY;
-        const HRESULT hr = ReadStreamBytes(stream, text, byteLength);
-        if (hr != S_OK) {
-            SysFreeString(text);
+        const HRESULT hr = ReadStreamBytes(stream, text.Get(), byteLength);
+        if (hr != S_OK)
             return hr;
-        }
-        *result = text;
+        *result = text.Release();
         return S_OK;
     }
 

@@ -21,9 +21,9 @@ _bstr_t HResultText(HRESULT hr)
     return text;
 }
 
-[[noreturn]] void ThrowStreamError(const _bstr_t& location, HRESULT hr)
+[[noreturn]] void ThrowStreamError(const CodeSite& site, HRESULT hr)
 {
-    throw CBaseException(location, ErrorCode::StreamError, HResultText(hr));
+    throw CBaseException(site, ErrorCode::StreamError, HResultText(hr));
 }
 
 LARGE_INTEGER Offset(LONGLONG value)
@@ -33,9 +33,9 @@ LARGE_INTEGER Offset(LONGLONG value)
     return offset;
 }
 
-void LogWarning(const _bstr_t& location, const wchar_t* text)
+void LogWarning(const CodeSite& site, const wchar_t* text)
 {
-    GetLogger()->Log(LOG_LEVEL_WARNING, L"", location, text, L"");
+    GetLogger()->Log(LOG_LEVEL_WARNING, L"", site, text, L"");
 }
 
 } // namespace
@@ -57,7 +57,7 @@ DWORD CStreamWrapper::ReadDWORD()
     DWORD value = 0;
     const HRESULT hr = ReadStreamBytes(stream, &value, sizeof(value));
     if (hr != S_OK)
-        ThrowStreamError(SOURCE_LOCATION(L"CStreamWrapper::ReadDWORD"), hr);
+        ThrowStreamError(CODE_SITE(L"CStreamWrapper::ReadDWORD"), hr);
     return value;
 }
 
@@ -66,7 +66,7 @@ void CStreamWrapper::WriteDWORD(DWORD value)
     IStream* stream = RequireStream(L"CStreamWrapper::WriteDWORD", __LINE__);
     const HRESULT hr = stream->Write(&value, sizeof(value), nullptr);
     if (hr != S_OK)
-        ThrowStreamError(SOURCE_LOCATION(L"CStreamWrapper::WriteDWORD"), hr);
+        ThrowStreamError(CODE_SITE(L"CStreamWrapper::WriteDWORD"), hr);
 }
 
 _bstr_t CStreamWrapper::ReadString()
@@ -84,7 +84,7 @@ _variant_t CStreamWrapper::ReadVariant()
     VARIANT value;
     const HRESULT hr = ReadVariantFromStream(m_stream, &value);
     if (FAILED(hr))
-        ThrowStreamError(SOURCE_LOCATION(L"CStreamWrapper::ReadVariant"), hr);
+        ThrowStreamError(CODE_SITE(L"CStreamWrapper::ReadVariant"), hr);
     return _variant_t(value, false);
 }
 
@@ -92,7 +92,7 @@ void CStreamWrapper::WriteVariant(const VARIANT& value)
 {
     const HRESULT hr = WriteVariantToStream(m_stream, value);
     if (FAILED(hr))
-        ThrowStreamError(SOURCE_LOCATION(L"CStreamWrapper::WriteVariant"), hr);
+        ThrowStreamError(CODE_SITE(L"CStreamWrapper::WriteVariant"), hr);
 }
 
 void CStreamWrapper::StoreSeekPointer()
@@ -101,7 +101,7 @@ void CStreamWrapper::StoreSeekPointer()
     ULARGE_INTEGER position{};
     const HRESULT hr = stream->Seek(Offset(0), STREAM_SEEK_CUR, &position);
     if (hr != S_OK)
-        ThrowStreamError(SOURCE_LOCATION(L"CStreamWrapper::StoreSeekPointer"), hr);
+        ThrowStreamError(CODE_SITE(L"CStreamWrapper::StoreSeekPointer"), hr);
     m_seekPosition = position.QuadPart;
 }
 
@@ -110,7 +110,7 @@ void CStreamWrapper::RestoreSeekPointer()
     IStream* stream = RequireStream(L"CStreamWrapper::RestoreSeekPointer", __LINE__);
     const HRESULT hr = stream->Seek(Offset(static_cast<LONGLONG>(m_seekPosition)), STREAM_SEEK_SET, nullptr);
     if (hr != S_OK)
-        ThrowStreamError(SOURCE_LOCATION(L"CStreamWrapper::RestoreSeekPointer"), hr);
+        ThrowStreamError(CODE_SITE(L"CStreamWrapper::RestoreSeekPointer"), hr);
 }
 
 void CStreamWrapper::FindInitialReadPosition()
@@ -119,29 +119,29 @@ void CStreamWrapper::FindInitialReadPosition()
     ULARGE_INTEGER current{};
     HRESULT hr = stream->Seek(Offset(0), STREAM_SEEK_CUR, &current);
     if (hr != S_OK)
-        ThrowStreamError(SOURCE_LOCATION(L"CStreamWrapper::FindInitialReadPosition"), hr);
+        ThrowStreamError(CODE_SITE(L"CStreamWrapper::FindInitialReadPosition"), hr);
     if (current.QuadPart == 0)
         return;
 
-    LogWarning(SOURCE_LOCATION(L"CStreamWrapper::FindInitialReadPosition"), L"Stream pointer is not 0!");
+    LogWarning(CODE_SITE(L"CStreamWrapper::FindInitialReadPosition"), L"Stream pointer is not 0!");
     ULARGE_INTEGER end{};
     hr = stream->Seek(Offset(0), STREAM_SEEK_END, &end);
     if (hr != S_OK)
-        ThrowStreamError(SOURCE_LOCATION(L"CStreamWrapper::FindInitialReadPosition"), hr);
+        ThrowStreamError(CODE_SITE(L"CStreamWrapper::FindInitialReadPosition"), hr);
 
     if (current.QuadPart == end.QuadPart) {
         // A stream just written is handed over at its end; its data set starts at 0.
-        LogWarning(SOURCE_LOCATION(L"CStreamWrapper::FindInitialReadPosition"),
+        LogWarning(CODE_SITE(L"CStreamWrapper::FindInitialReadPosition"),
                    L"Stream pointer was at the end of the stream. Set pointer to 0!");
         hr = stream->Seek(Offset(0), STREAM_SEEK_SET, nullptr);
         if (hr != S_OK)
-            ThrowStreamError(SOURCE_LOCATION(L"CStreamWrapper::FindInitialReadPosition"), hr);
+            ThrowStreamError(CODE_SITE(L"CStreamWrapper::FindInitialReadPosition"), hr);
         return;
     }
 
     hr = stream->Seek(Offset(static_cast<LONGLONG>(current.QuadPart)), STREAM_SEEK_SET, nullptr);
     if (hr != S_OK)
-        ThrowStreamError(SOURCE_LOCATION(L"CStreamWrapper::FindInitialReadPosition"), hr);
+        ThrowStreamError(CODE_SITE(L"CStreamWrapper::FindInitialReadPosition"), hr);
     m_seekPosition = current.QuadPart;
 }
 
@@ -150,7 +150,7 @@ CComPtr<IStream> CStreamWrapper::CreateMemoryStream()
     CComPtr<IStream> stream;
     const HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.put());
     if (FAILED(hr) || !stream)
-        throw CBaseException(SOURCE_LOCATION(L"CStreamWrapper::CreateMemoryStream"), ErrorCode::ComObjectCreation, L"IStream");
+        throw CBaseException(CODE_SITE(L"CStreamWrapper::CreateMemoryStream"), ErrorCode::ComObjectCreation, L"IStream");
     return stream;
 }
 

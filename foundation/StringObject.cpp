@@ -21,13 +21,9 @@ bool SameText(const _bstr_t& a, const _bstr_t& b)
 
 CStringObject::CStringObject() : m_value(L""), m_modified(true)
 {
-    InitializeCriticalSection(&m_lock);
 }
 
-CStringObject::~CStringObject()
-{
-    DeleteCriticalSection(&m_lock);
-}
+CStringObject::~CStringObject() = default;
 
 _bstr_t CStringObject::GetValue() const
 {

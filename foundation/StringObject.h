@@ -1,5 +1,6 @@
 #pragma once
 // One persisted, change-tracked text of the data set (a parameter value, the device-type name).
+#include "foundation/CriticalSection.h"
 #include "foundation/IPersistence.h"
 
 #include <windows.h>
@@ -25,7 +26,7 @@ public:
 
 private:
     // The value may be read on another thread than the one that sets it.
-    mutable CRITICAL_SECTION m_lock;
+    mutable CCriticalSection m_lock;
     _bstr_t m_value;
     bool m_modified;
 };

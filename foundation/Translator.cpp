@@ -27,7 +27,7 @@ bool IsKeyReference(const _bstr_t& value)
 void CTranslator::TranslateAttributeValues(IXMLDOMNode* node)
 {
     if (!node)
-        throw CBaseException(SOURCE_LOCATION(L"CTranslator::TranslateAttributeValues"), ErrorCode::InvalidArgument, L"");
+        throw CBaseException(CODE_SITE(L"CTranslator::TranslateAttributeValues"), ErrorCode::InvalidArgument, L"");
 
     CComPtr<IXMLDOMNodeList> attributes;
     ThrowIfFailed(node->selectNodes(_bstr_t(L"//@*"), attributes.put()));

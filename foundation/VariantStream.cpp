@@ -2,6 +2,7 @@
 
 #include "foundation/StreamReading.h"
 #include "platform/com/ComPtr.h"
+#include "platform/com/UniqueBstr.h"
 
 #include <ocidl.h>
 
@@ -77,16 +78,15 @@ HRESULT ReadCountedBSTR(IStream* stream, BSTR* text)
         return hr;
     if (count < sizeof(OLECHAR))
         return E_FAIL;
-    hr = ReadStreamBSTR(stream, count - sizeof(OLECHAR), text);
+    CUniqueBstr read;
+    hr = ReadStreamBSTR(stream, count - sizeof(OLECHAR), read.Put());
     if (hr != S_OK)
         return hr;
     // The stored terminator is skipped; the BSTR keeps its own.
     OLECHAR terminator = 0;
     hr = ReadStreamBytes(stream, &terminator, sizeof(terminator));
-    if (hr != S_OK) {
-        SysFreeString(*text);
-        *text = nullptr;
-    }
+    if (hr == S_OK)
+        *text = read.Release();
     return hr;
 }
 

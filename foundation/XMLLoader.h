@@ -5,12 +5,16 @@
 
 #include <comutil.h>
 
+#include "platform/com/CodeSite.h"
+
 class CXMLLoader {
 public:
     // Loads the text with the null manager; false (logged at level 2) when it does not load.
     virtual bool IsValid(const _bstr_t& context, const _bstr_t& xml, bool validate) = 0;
     // As IsValid, but raises 526 naming the context.
     virtual void Validate(const _bstr_t& context, const _bstr_t& xml, bool validate) = 0;
+    // The same naming a code site.
+    void Validate(const CodeSite& site, const _bstr_t& xml, bool validate);
     // A new document in document and as the result; raises 526 with the parse-error text.
     virtual CComPtr<IXMLDOMDocument2> LoadFromFile(CComPtr<IXMLDOMDocument2>& document, const _bstr_t& path,
                                                    bool validate, INamespaceManager* manager) = 0;

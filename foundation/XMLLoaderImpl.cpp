@@ -10,6 +10,7 @@
 #include "foundation/StringUtilities.h"
 #include "foundation/TextHead.h"
 #include "platform/com/ThrowIfFailed.h"
+#include "platform/com/UniqueBstr.h"
 #include "platform/xmlschema/XdrSchemaCollection.h"
 #include "platform/xmlschema/ValidationParseError.h"
 #include "platform/xmlschema/XdrValidator.h"
@@ -69,13 +70,11 @@ CXMLLoader* GetXMLLoader()
 
 CXMLLoaderImpl::CXMLLoaderImpl() : m_lastError(L"")
 {
-    InitializeCriticalSection(&m_lock);
 }
 
 CXMLLoaderImpl::~CXMLLoaderImpl()
 {
     Reset();
-    DeleteCriticalSection(&m_lock);
 }
 
 bool CXMLLoaderImpl::IsValid(const _bstr_t& context, const _bstr_t& xml, bool validate)
@@ -88,7 +87,7 @@ bool CXMLLoaderImpl::IsValid(const _bstr_t& context, const _bstr_t& xml, bool va
     });
     if (loaded)
         return true;
-    GetLogger()->Log(LOG_LEVEL_WARNING, L"", SOURCE_LOCATION("CXMLLoaderImpl::IsValid"), failure.GetDescription(),
+    GetLogger()->Log(LOG_LEVEL_WARNING, L"", CODE_SITE(L"CXMLLoaderImpl::IsValid"), failure.GetDescription(),
                      _bstr_t(L"XML validation at -->") + context + L"<-- failed!\n" + failure.GetDetails());
     return false;
 }
@@ -102,7 +101,7 @@ void CXMLLoaderImpl::Validate(const _bstr_t& context, const _bstr_t& xml, bool v
         LoadFromString(document, xml, validate, GetNullNamespaceManager());
     });
     if (!loaded)
-        throw CBaseException(SOURCE_LOCATION("CXMLLoaderImpl::Validate"), ErrorCode::InvalidXml,
+        throw CBaseException(CODE_SITE(L"CXMLLoaderImpl::Validate"), ErrorCode::InvalidXml,
                              _bstr_t(L"XML validation at -->") + context + L"<-- failed!\n" + failure.GetDetails());
 }
 
@@ -111,7 +110,7 @@ CComPtr<IXMLDOMDocument2> CXMLLoaderImpl::LoadFromFile(CComPtr<IXMLDOMDocument2>
 {
     CAutoLock lock(&m_lock);
     if (!manager)
-        throw CBaseException(SOURCE_LOCATION("CXMLLoaderImpl::LoadFromFile"), ErrorCode::InvalidArgument, L"");
+        throw CBaseException(CODE_SITE(L"CXMLLoaderImpl::LoadFromFile"), ErrorCode::InvalidArgument, L"");
     CComPtr<IXMLDOMDocument2> loaded;
     CreateDOMDocument(loaded, validate);
     VARIANT source;
@@ -122,7 +121,7 @@ CComPtr<IXMLDOMDocument2> CXMLLoaderImpl::LoadFromFile(CComPtr<IXMLDOMDocument2>
     const HRESULT hr = loaded->load(source, &parsed);
     CXmlSourceLocator locator = CXmlSourceLocator::FromFile(ToWide(path));
     FinishLoad(loaded, SUCCEEDED(hr) && parsed == VARIANT_TRUE, validate, locator, manager,
-               SOURCE_LOCATION("CXMLLoaderImpl::LoadFromFile"));
+               CODE_SITE(L"CXMLLoaderImpl::LoadFromFile"));
     document = loaded;
     return loaded;
 }
@@ -135,7 +134,7 @@ CComPtr<IXMLDOMDocument2> CXMLLoaderImpl::LoadFromString(CComPtr<IXMLDOMDocument
     // Wine spin (a hundred times the CPU of a transaction with 20 DTMs online).
     CAutoLock lock(&m_lock);
     if (!manager)
-        throw CBaseException(SOURCE_LOCATION("CXMLLoaderImpl::LoadFromString"), ErrorCode::InvalidArgument, L"");
+        throw CBaseException(CODE_SITE(L"CXMLLoaderImpl::LoadFromString"), ErrorCode::InvalidArgument, L"");
     CComPtr<IXMLDOMDocument2> loaded;
     CreateDOMDocument(loaded, validate);
     _bstr_t text = xml.length() ? xml : _bstr_t(L"");
@@ -143,13 +142,13 @@ CComPtr<IXMLDOMDocument2> CXMLLoaderImpl::LoadFromString(CComPtr<IXMLDOMDocument
     const HRESULT hr = loaded->loadXML(text, &parsed);
     CXmlSourceLocator locator = CXmlSourceLocator::FromText(ToWide(text));
     FinishLoad(loaded, SUCCEEDED(hr) && parsed == VARIANT_TRUE, validate, locator, manager,
-               SOURCE_LOCATION("CXMLLoaderImpl::LoadFromString"));
+               CODE_SITE(L"CXMLLoaderImpl::LoadFromString"));
     document = loaded;
     return loaded;
 }
 
 void CXMLLoaderImpl::FinishLoad(CComPtr<IXMLDOMDocument2>& loaded, bool parsed, bool validate,
-                                CXmlSourceLocator& source, INamespaceManager* manager, const _bstr_t& location)
+                                CXmlSourceLocator& source, INamespaceManager* manager, const CodeSite& location)
 {
     if (!parsed)
         RefuseUnparsed(loaded, source, location);
@@ -177,7 +176,7 @@ void CXMLLoaderImpl::FinishLoad(CComPtr<IXMLDOMDocument2>& loaded, bool parsed, 
 // as well: what is not checked is not let through. The load is refused with the parse error MSXML
 // raises for the prefix.
 void CXMLLoaderImpl::RefuseUndeclaredPrefixes(IXMLDOMDocument2* document, CXmlSourceLocator& source,
-                                              const _bstr_t& location)
+                                              const CodeSite& location)
 {
     std::wstring prefix;
     XmlSourcePosition position;
@@ -202,7 +201,7 @@ void CXMLLoaderImpl::RefuseUndeclaredPrefixes(IXMLDOMDocument2* document, CXmlSo
 
 // Wine's parser refuses a text that is not well-formed with the reason "error" and no line. The
 // text then names the first fault it shows, so that the refusal says why and where.
-void CXMLLoaderImpl::RefuseUnparsed(IXMLDOMDocument2* document, CXmlSourceLocator& source, const _bstr_t& location)
+void CXMLLoaderImpl::RefuseUnparsed(IXMLDOMDocument2* document, CXmlSourceLocator& source, const CodeSite& location)
 {
     CComPtr<IXMLDOMParseError> error;
     ThrowIfFailed(document->get_parseError(error.put()));
@@ -221,7 +220,7 @@ void CXMLLoaderImpl::RefuseUnparsed(IXMLDOMDocument2* document, CXmlSourceLocato
 }
 
 void CXMLLoaderImpl::RaiseParseError(HRESULT code, const std::wstring& reason, const XmlSourcePosition& position,
-                                     CXmlSourceLocator& source, const _bstr_t& location)
+                                     CXmlSourceLocator& source, const CodeSite& location)
 {
     ValidationErrorInfo info;
     info.code = code;
@@ -268,7 +267,7 @@ void CXMLLoaderImpl::CreateDOMDocument(CComPtr<IXMLDOMDocument2>& document, bool
 {
     document.Release();
     if (FAILED(document.CoCreateInstance(CLSID_DOMDocument30, nullptr, CLSCTX_ALL)) || !document)
-        throw CBaseException(SOURCE_LOCATION("CXMLLoaderImpl::CreateDOMDocument"), ErrorCode::ComObjectCreation,
+        throw CBaseException(CODE_SITE(L"CXMLLoaderImpl::CreateDOMDocument"), ErrorCode::ComObjectCreation,
                              L"CLSID_DOMDocument30");
     ThrowIfFailed(document->put_async(VARIANT_FALSE));
     if (!validate) {
@@ -277,7 +276,7 @@ void CXMLLoaderImpl::CreateDOMDocument(CComPtr<IXMLDOMDocument2>& document, bool
         return;
     }
     if (!m_schemaCache)
-        GetLogger()->Log(LOG_LEVEL_WARNING, L"", SOURCE_LOCATION("CXMLLoaderImpl::CreateDOMDocument"),
+        GetLogger()->Log(LOG_LEVEL_WARNING, L"", CODE_SITE(L"CXMLLoaderImpl::CreateDOMDocument"),
                          L"XML validation not possible. Schema cache is not available yet!", L"");
     ThrowIfFailed(document->put_resolveExternals(VARIANT_TRUE));
     CComPtr<IXdrSchemaSet> ours;
@@ -388,10 +387,9 @@ bool CXMLLoaderImpl::AddSchema(const _bstr_t& path)
     LONG count = 0;
     ThrowIfFailed(m_schemaCache->get_length(&count));
     for (LONG i = 0; i < count; ++i) {
-        BSTR held = nullptr;
-        ThrowIfFailed(m_schemaCache->get_namespaceURI(i, &held));
-        const bool same = SameUri(held, ns);
-        SysFreeString(held);
+        CUniqueBstr held;
+        ThrowIfFailed(m_schemaCache->get_namespaceURI(i, held.Put()));
+        const bool same = SameUri(held.Get(), ns);
         // The first file of a name wins; later ones are passed over without a word.
         if (same)
             return false;
@@ -423,13 +421,12 @@ void CXMLLoaderImpl::CheckNamespace(IXMLDOMDocument2* document, const _bstr_t& u
         LONG count = 0;
         ThrowIfFailed(namespaces->get_length(&count));
         for (LONG i = 0; i < count; ++i) {
-            BSTR held = nullptr;
-            ThrowIfFailed(namespaces->get_namespaceURI(i, &held));
-            const bool same = SameUri(held, const_cast<BSTR>(static_cast<const wchar_t*>(uri)));
-            SysFreeString(held);
+            CUniqueBstr held;
+            ThrowIfFailed(namespaces->get_namespaceURI(i, held.Put()));
+            const bool same = SameUri(held.Get(), const_cast<BSTR>(static_cast<const wchar_t*>(uri)));
             if (same)
                 return;
         }
     }
-    throw CBaseException(SOURCE_LOCATION("CXMLLoaderImpl::CheckNamespace"), ErrorCode::InvalidXml, uri);
+    throw CBaseException(CODE_SITE(L"CXMLLoaderImpl::CheckNamespace"), ErrorCode::InvalidXml, uri);
 }

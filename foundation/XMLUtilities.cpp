@@ -76,22 +76,22 @@ CComPtr<IXMLDOMNode> ElementTarget(IXMLDOMNode* node, const _bstr_t& xpath)
 _bstr_t CXMLUtilities::GetNodeValue(IXMLDOMNode* node, const _bstr_t& xpath, bool mustExist)
 {
     if (!node)
-        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::GetNodeValue"), ErrorCode::InvalidArgument, L"");
+        throw CBaseException(CODE_SITE(L"CXMLUtilities::GetNodeValue"), ErrorCode::InvalidArgument, L"");
     if (std::optional<_bstr_t> text = FindNodeText(node, xpath, ElementRead::Refused))
         return *text;
     if (mustExist)
-        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::GetNodeValue"), ErrorCode::InvalidXPath, xpath);
+        throw CBaseException(CODE_SITE(L"CXMLUtilities::GetNodeValue"), ErrorCode::InvalidXPath, xpath);
     return _bstr_t(L"");
 }
 
 _variant_t CXMLUtilities::GetNodeValueVariant(IXMLDOMNode* node, const _bstr_t& xpath, bool mustExist)
 {
     if (!node)
-        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::GetNodeValueVariant"), ErrorCode::InvalidArgument, L"");
+        throw CBaseException(CODE_SITE(L"CXMLUtilities::GetNodeValueVariant"), ErrorCode::InvalidArgument, L"");
     CComPtr<IXMLDOMNode> found = SelectSingle(node, xpath);
     if (!found) {
         if (mustExist)
-            throw CBaseException(SOURCE_LOCATION("CXMLUtilities::GetNodeValueVariant"), ErrorCode::InvalidXPath, xpath);
+            throw CBaseException(CODE_SITE(L"CXMLUtilities::GetNodeValueVariant"), ErrorCode::InvalidXPath, xpath);
         return _variant_t(L"");
     }
     _variant_t nodeValue;
@@ -103,11 +103,11 @@ _bstr_t CXMLUtilities::GetAttributeValue(IXMLDOMNode* node, const _bstr_t& xpath
                                          bool mustExist)
 {
     if (!node)
-        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::GetAttributeValue"), ErrorCode::InvalidArgument, L"");
+        throw CBaseException(CODE_SITE(L"CXMLUtilities::GetAttributeValue"), ErrorCode::InvalidArgument, L"");
     CComPtr<IXMLDOMNode> target = ElementTarget(node, xpath);
     if (!target) {
         if (mustExist)
-            throw CBaseException(SOURCE_LOCATION("CXMLUtilities::GetAttributeValue"), ErrorCode::InvalidXPath, xpath);
+            throw CBaseException(CODE_SITE(L"CXMLUtilities::GetAttributeValue"), ErrorCode::InvalidXPath, xpath);
         return _bstr_t(L"");
     }
     CComPtr<IXMLDOMNamedNodeMap> attributes;
@@ -136,7 +136,7 @@ void CXMLUtilities::SetAttributeValue(IXMLDOMNode* node, const _bstr_t& xpath, c
                                       const _bstr_t& value)
 {
     if (!node)
-        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::SetAttributeValue"), ErrorCode::InvalidArgument, L"");
+        throw CBaseException(CODE_SITE(L"CXMLUtilities::SetAttributeValue"), ErrorCode::InvalidArgument, L"");
     CComPtr<IXMLDOMNode> target = xpath.length() == 0 ? CComPtr<IXMLDOMNode>(node) : SelectSingle(node, xpath);
     if (!target)
         return;
@@ -173,7 +173,7 @@ void CXMLUtilities::RemoveXMLAttribute(IXMLDOMNode* node, const _bstr_t& name)
 {
     CComPtr<IXMLDOMElement> element;
     if (!node || FAILED(element.QueryFrom(node)) || !element || FAILED(element->removeAttribute(Text(name))))
-        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::RemoveXMLAttribute"), ErrorCode::InvalidArgument, L"");
+        throw CBaseException(CODE_SITE(L"CXMLUtilities::RemoveXMLAttribute"), ErrorCode::InvalidArgument, L"");
 }
 
 void CXMLUtilities::RemoveXMLElement(IXMLDOMNode* node)
@@ -182,7 +182,7 @@ void CXMLUtilities::RemoveXMLElement(IXMLDOMNode* node)
     CComPtr<IXMLDOMNode> removed;
     if (!node || FAILED(node->get_parentNode(parent.put())) || !parent ||
         FAILED(parent->removeChild(node, removed.put())) || !removed)
-        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::RemoveXMLElement"), ErrorCode::InvalidArgument, L"");
+        throw CBaseException(CODE_SITE(L"CXMLUtilities::RemoveXMLElement"), ErrorCode::InvalidArgument, L"");
 }
 
 void CXMLUtilities::ReplaceXMLElement(IXMLDOMNode* oldNode, IXMLDOMNode* newNode)
@@ -191,17 +191,17 @@ void CXMLUtilities::ReplaceXMLElement(IXMLDOMNode* oldNode, IXMLDOMNode* newNode
     CComPtr<IXMLDOMNode> replaced;
     if (!oldNode || !newNode || FAILED(oldNode->get_parentNode(parent.put())) || !parent ||
         FAILED(parent->replaceChild(newNode, oldNode, replaced.put())) || !replaced)
-        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::ReplaceXMLElement"), ErrorCode::InvalidArgument, L"");
+        throw CBaseException(CODE_SITE(L"CXMLUtilities::ReplaceXMLElement"), ErrorCode::InvalidArgument, L"");
 }
 
 CComPtr<IXMLDOMElement> CXMLUtilities::CloneNode(IXMLDOMNode* source, const _bstr_t& newName)
 {
     if (!source)
-        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::CloneNode"), ErrorCode::InvalidArgument, L"");
+        throw CBaseException(CODE_SITE(L"CXMLUtilities::CloneNode"), ErrorCode::InvalidArgument, L"");
     // Only elements are rebuilt. MSXML refuses an element named like another node kind
     // ("#text"); other DOMs make one, so such a node is refused here.
     if (TypeOf(source) != NODE_ELEMENT)
-        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::CloneNode"), ErrorCode::UnknownError, kCannotCreateNode);
+        throw CBaseException(CODE_SITE(L"CXMLUtilities::CloneNode"), ErrorCode::UnknownError, kCannotCreateNode);
     _bstr_t name = newName;
     if (name.length() == 0)
         ThrowIfFailed(source->get_nodeName(name.GetAddress()));
@@ -210,7 +210,7 @@ CComPtr<IXMLDOMElement> CXMLUtilities::CloneNode(IXMLDOMNode* source, const _bst
     CComPtr<IXMLDOMDocument> document;
     ThrowIfFailed(source->get_ownerDocument(document.put()));
     if (!document)
-        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::CloneNode"), ErrorCode::UnknownError, kCannotCreateNode);
+        throw CBaseException(CODE_SITE(L"CXMLUtilities::CloneNode"), ErrorCode::UnknownError, kCannotCreateNode);
 
     VARIANT kind;
     kind.vt = VT_I4;
@@ -219,7 +219,7 @@ CComPtr<IXMLDOMElement> CXMLUtilities::CloneNode(IXMLDOMNode* source, const _bst
     ThrowIfFailed(document->createNode(kind, Text(name), Text(ns), created.put()));
     CComPtr<IXMLDOMElement> element;
     if (!created || FAILED(element.QueryFrom(created)) || !element)
-        throw CBaseException(SOURCE_LOCATION("CXMLUtilities::CloneNode"), ErrorCode::UnknownError, kCannotCreateNode);
+        throw CBaseException(CODE_SITE(L"CXMLUtilities::CloneNode"), ErrorCode::UnknownError, kCannotCreateNode);
 
     CComPtr<IXMLDOMNamedNodeMap> sourceAttributes;
     CComPtr<IXMLDOMNamedNodeMap> newAttributes;

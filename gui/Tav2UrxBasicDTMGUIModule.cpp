@@ -9,7 +9,7 @@
 #include "gui/framework/hosting/TAdress.h"
 #include "gui/framework/hosting/TabRing.h"
 #include "platform/com/ProxyHooks.h"
-#include "platform/com/activex/AxHostWindow.h"
+#include "platform/activex/AxHostWindow.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "ChildFrameProcess.h"
 
+#include "foundation/UniqueHandle.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -15,35 +17,37 @@ CChildFrameProcess::Result CChildFrameProcess::Run(const std::wstring& arguments
         return result;
     }
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+    CUniqueHandle readEnd, writeEnd;
+    if (!::CreatePipe(readEnd.Put(), writeEnd.Put(), &inherit, 0)) {
         result.failure = L"no pipe for its output";
         return result;
     }
-    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    ::SetHandleInformation(readEnd.Get(), HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = writeEnd;
+    startup.hStdOutput = writeEnd.Get();
     startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
     std::wstring commandLine = L"\"" + std::wstring(program) + L"\" " + arguments;
     PROCESS_INFORMATION process = {};
     const BOOL started = ::CreateProcessW(program, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                           &startup, &process);
-    ::CloseHandle(writeEnd);
+    // Our copy of the write end goes at once: the pipe breaks when the program's copies are gone.
+    writeEnd.Reset();
     if (!started) {
-        ::CloseHandle(readEnd);
         result.failure = L"it could not be started";
         return result;
     }
+    const CUniqueHandle processHandle(process.hProcess);
+    const CUniqueHandle threadHandle(process.hThread);
     // Its output is read beside the wait, so that a full pipe never stops it.
     std::thread reader([&] {
         char buffer[4096];
         DWORD read = 0;
         // Only a failed read ends the output (the pipe is broken once the program and every
         // process that inherited its end are gone); a write of no bytes reads as none.
-        while (::ReadFile(readEnd, buffer, sizeof(buffer), &read, nullptr))
+        while (::ReadFile(readEnd.Get(), buffer, sizeof(buffer), &read, nullptr))
             result.output.append(buffer, read);
     });
     if (::WaitForSingleObject(process.hProcess, limitMs) == WAIT_OBJECT_0) {
@@ -55,9 +59,6 @@ CChildFrameProcess::Result CChildFrameProcess::Run(const std::wstring& arguments
         result.failure = L"it did not end within " + std::to_wstring(limitMs / 60000) + L" minutes";
     }
     reader.join();
-    ::CloseHandle(readEnd);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
     return result;
 }
 

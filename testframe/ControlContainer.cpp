@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/UniqueHandle.h"
+#include "platform/com/UniqueBstr.h"
 #include "platform/win/MemoryDC.h"
 #include "platform/win/SelectedObject.h"
 #include "platform/win/WindowDC.h"
@@ -88,12 +90,9 @@ HRESULT CControlContainer::Init(const wchar_t* invokeId, const wchar_t* function
     CComPtr<IDtmActiveXControl> control;
     if (!Control() || FAILED(control.QueryFrom(Control())))
         return E_NOINTERFACE;
-    BSTR invoke = invokeId ? ::SysAllocString(invokeId) : nullptr;
-    BSTR call = functionCall ? ::SysAllocString(functionCall) : nullptr;
-    const HRESULT hr = control->Init(invoke, call, dtm, result);
-    ::SysFreeString(invoke);
-    ::SysFreeString(call);
-    return hr;
+    const CUniqueBstr invoke(invokeId ? ::SysAllocString(invokeId) : nullptr);
+    const CUniqueBstr call(functionCall ? ::SysAllocString(functionCall) : nullptr);
+    return control->Init(invoke.Get(), call.Get(), dtm, result);
 }
 
 HRESULT CControlContainer::PrepareToRelease(VARIANT_BOOL* result)
@@ -263,12 +262,12 @@ bool WritePng(const std::wstring& path, const unsigned char* bgra, int width, in
     PutChunk(png, "IDAT", zlib);
     PutChunk(png, "IEND", {});
 
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    const CUniqueHandle file(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         return false;
     DWORD done = 0;
-    const BOOL ok = ::WriteFile(file, png.data(), static_cast<DWORD>(png.size()), &done, nullptr);
-    ::CloseHandle(file);
+    const BOOL ok = ::WriteFile(file.Get(), png.data(), static_cast<DWORD>(png.size()), &done, nullptr);
     return ok && done == png.size();
 }
 

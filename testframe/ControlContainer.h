@@ -10,7 +10,7 @@
 
 #include "Fdt100.h"
 #include "platform/com/ComPtr.h"
-#include "platform/com/activex/AxHostSite.h"
+#include "platform/activex/AxHostSite.h"
 #include "platform/win/MessageMap.h"
 #include "platform/win/WindowImplSafe.h"
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "FileDialogAnswerer.h"
-#include "platform/com/activex/AxHostWindow.h"
+#include "platform/activex/AxHostWindow.h"
 
 namespace frame {
 

@@ -9,6 +9,7 @@
 #include "FrameFuzzer.h"
 #include "FrameRegistration.h"
 #include "MainJob.h"
+#include "foundation/ScopedComApartment.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ int Register(bool doRegister)
 int wmain(int argc, wchar_t** argv)
 {
     const wchar_t* command = argc >= 2 ? argv[1] : L"";
-    if (CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED) != S_OK)
+    const CScopedComApartment apartment(COINIT_APARTMENTTHREADED);
+    if (apartment.Result() != S_OK)
         return 1;
     int status = 2;
     if (wcscmp(command, L"register") == 0)
@@ -46,6 +48,5 @@ int wmain(int argc, wchar_t** argv)
         status = frame::RunFuzz(argc, argv);
     else
         std::fprintf(stderr, "usage: FdtTestFrame register | unregister | run [options] | bench [--soak N] | soak N | scale N | signature N | fuzz [N] [options]\n");
-    CoUninitialize();
     return status;
 }

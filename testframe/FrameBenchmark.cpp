@@ -382,6 +382,19 @@ SoakFigures SoakInProcesses(unsigned cycles)
     return figures;
 }
 
+// Why a part run in a process of its own gave no figures: its "<part>-failure" line, else why the
+// process did not end by itself.
+std::wstring ChildFailure(const CChildFrameProcess::Result& child, const std::string& part)
+{
+    const std::string tag = part + "-failure ";
+    const size_t at = child.output.find(tag);
+    if (at == std::string::npos)
+        return child.failure.empty() ? L"it reported no figures" : child.failure;
+    const size_t end = child.output.find('\n', at);
+    return std::wstring(child.output.begin() + static_cast<long>(at + tag.size()),
+                        end == std::string::npos ? child.output.end() : child.output.begin() + static_cast<long>(end));
+}
+
 // One scale run in a process of its own.
 std::wstring ScaleInProcess(unsigned count, ScaleFigures& figures)
 {
@@ -402,11 +415,7 @@ std::wstring ScaleInProcess(unsigned count, ScaleFigures& figures)
         figures.serverMs = read[11];
         return L"";
     }
-    const size_t at = child.output.find("scale-failure ");
-    if (at != std::string::npos)
-        return std::wstring(child.output.begin() + static_cast<long>(at) + 14,
-                            child.output.begin() + static_cast<long>(child.output.find('\n', at)));
-    return child.failure.empty() ? L"it reported no figures" : child.failure;
+    return ChildFailure(child, "scale");
 }
 
 struct SignatureFigures {
@@ -506,11 +515,7 @@ std::wstring SignatureInProcess(SignatureFigures& figures)
         figures = {read[0], read[1], read[2], read[3], read[4], read[5]};
         return L"";
     }
-    const size_t at = child.output.find("signature-failure ");
-    if (at != std::string::npos)
-        return std::wstring(child.output.begin() + static_cast<long>(at) + 18,
-                            child.output.begin() + static_cast<long>(child.output.find('\n', at)));
-    return child.failure.empty() ? L"it reported no figures" : child.failure;
+    return ChildFailure(child, "signature");
 }
 
 const char* Met(bool met) { return met ? "met" : "MISSED"; }

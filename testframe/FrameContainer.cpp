@@ -1,5 +1,7 @@
 #include "FrameContainer.h"
 
+#include "platform/com/UniqueBstr.h"
+
 #include <objbase.h>
 
 namespace frame {
@@ -277,13 +279,10 @@ HRESULT STDMETHODCALLTYPE CFrameContainer::OpenActiveXControlRequest(BSTR system
     CComPtr<IDtmActiveXInformation> information;
     if (!dtm || FAILED(information.QueryFrom(dtm)))
         return S_OK;
-    BSTR progId = nullptr;
-    if (FAILED(information->GetActiveXProgId(functionCall, &progId)) || !progId || !*progId) {
-        SysFreeString(progId);
+    CUniqueBstr progId;
+    if (FAILED(information->GetActiveXProgId(functionCall, progId.Put())) || !progId || !*progId.Get())
         return S_OK;
-    }
-    const std::wstring progIdText = Text(progId);
-    SysFreeString(progId);
+    const std::wstring progIdText = Text(progId.Get());
     CComPtr<IDtmActiveXControl> control;
     HRESULT hr = E_FAIL;
     if (factory) {
@@ -297,10 +296,9 @@ HRESULT STDMETHODCALLTYPE CFrameContainer::OpenActiveXControlRequest(BSTR system
     if (FAILED(hr) || !control)
         return S_OK;
     const std::wstring invokeId = NewInvokeId();
-    BSTR id = SysAllocString(invokeId.c_str());
+    const CUniqueBstr id(SysAllocString(invokeId.c_str()));
     VARIANT_BOOL bound = VARIANT_FALSE;
-    hr = control->Init(id, functionCall, dtm, &bound);
-    SysFreeString(id);
+    hr = control->Init(id.Get(), functionCall, dtm, &bound);
     if (FAILED(hr))
         return S_OK;
     {

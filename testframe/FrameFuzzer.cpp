@@ -7,6 +7,8 @@
 #include <cwchar>
 
 #include "FrameDocuments.h"
+#include "foundation/UniqueHandle.h"
+#include "platform/com/UniqueBstr.h"
 #include "OnlineFuzzer.h"
 #include "SignatureFileFuzzer.h"
 
@@ -216,11 +218,10 @@ std::vector<std::vector<uint8_t>> CFrameFuzzer::Seeds(const Target& target)
             Open(Phase::Configured);
             CComPtr<IDtmParameter> parameters;
             parameters.QueryFrom(m_dtm);
-            BSTR document = nullptr;
-            if (!parameters || parameters->GetParameters(_bstr_t(L""), &document) != S_OK || !document)
+            CUniqueBstr document;
+            if (!parameters || parameters->GetParameters(_bstr_t(L""), document.Put()) != S_OK || !document)
                 throw std::runtime_error("the parameter document could not be read");
-            m_parameters = Bytes(std::wstring(document, SysStringLen(document)));
-            SysFreeString(document);
+            m_parameters = Bytes(std::wstring(document.Get(), SysStringLen(document.Get())));
         }
         return {m_parameters};
     } else {
@@ -414,14 +415,14 @@ namespace {
 
 bool ReadFile(const std::wstring& path, std::vector<uint8_t>& bytes)
 {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    const CUniqueHandle file(
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file)
         return false;
-    const DWORD size = GetFileSize(file, nullptr);
+    const DWORD size = GetFileSize(file.Get(), nullptr);
     bytes.resize(size);
     DWORD read = 0;
-    const BOOL ok = size == 0 || ::ReadFile(file, bytes.data(), size, &read, nullptr);
-    CloseHandle(file);
+    const BOOL ok = size == 0 || ::ReadFile(file.Get(), bytes.data(), size, &read, nullptr);
     bytes.resize(read);
     return ok != FALSE;
 }

@@ -1,5 +1,7 @@
 #include "FuzzWatchdog.h"
 
+#include "foundation/AutoLock.h"
+
 #include <cstdio>
 #include <exception>
 
@@ -9,38 +11,45 @@ namespace {
 
 CFuzzWatchdog* g_watchdog = nullptr;
 
+void WriteWhole(const std::wstring& path, const std::vector<uint8_t>& bytes)
+{
+    const CUniqueHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return;
+    DWORD written = 0;
+    WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
 } // namespace
 
 CFuzzWatchdog::CFuzzWatchdog(std::wstring findingsFolder, DWORD budgetMs)
     : m_folder(std::move(findingsFolder)), m_budgetMs(budgetMs)
 {
-    InitializeCriticalSection(&m_lock);
     CreateDirectoryW(m_folder.c_str(), nullptr);
     g_watchdog = this;
     SetUnhandledExceptionFilter(&CFuzzWatchdog::OnUnhandled);
     std::set_terminate(&CFuzzWatchdog::OnTerminate);
-    m_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    m_thread = CreateThread(nullptr, 0, &CFuzzWatchdog::Watch, this, 0, nullptr);
+    m_stop = CUniqueEvent(EventReset::Manual);
+    m_thread.Reset(CreateThread(nullptr, 0, &CFuzzWatchdog::Watch, this, 0, nullptr));
 }
 
 CFuzzWatchdog::~CFuzzWatchdog()
 {
-    SetEvent(m_stop);
-    WaitForSingleObject(m_thread, INFINITE);
-    CloseHandle(m_thread);
-    CloseHandle(m_stop);
+    m_stop.Set();
+    WaitForSingleObject(m_thread.Get(), INFINITE);
     SetUnhandledExceptionFilter(nullptr);
     g_watchdog = nullptr;
-    DeleteCriticalSection(&m_lock);
 }
 
 void CFuzzWatchdog::Begin(const std::wstring& name, const std::vector<uint8_t>& input)
 {
-    EnterCriticalSection(&m_lock);
-    m_name = name;
-    m_input = input;
-    m_path = m_folder + L"\\" + name + L".bin";
-    LeaveCriticalSection(&m_lock);
+    {
+        CAutoLock lock(&m_lock);
+        m_name = name;
+        m_input = input;
+        m_path = m_folder + L"\\" + name + L".bin";
+    }
     m_started = GetTickCount();
     m_busy = true;
 }
@@ -50,12 +59,7 @@ void CFuzzWatchdog::End() { m_busy = false; }
 std::wstring CFuzzWatchdog::Keep(const std::wstring& name, const std::vector<uint8_t>& input) const
 {
     const std::wstring path = m_folder + L"\\" + name + L".bin";
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        DWORD written = 0;
-        WriteFile(file, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
-        CloseHandle(file);
-    }
+    WriteWhole(path, input);
     return path;
 }
 
@@ -63,7 +67,7 @@ DWORD WINAPI CFuzzWatchdog::Watch(void* self)
 {
     // A thread entry: nothing may unwind out of it, and nothing here throws.
     CFuzzWatchdog& watchdog = *static_cast<CFuzzWatchdog*>(self);
-    while (WaitForSingleObject(watchdog.m_stop, 100) == WAIT_TIMEOUT) {
+    while (WaitForSingleObject(watchdog.m_stop.Get(), 100) == WAIT_TIMEOUT) {
         if (watchdog.m_busy && GetTickCount() - watchdog.m_started > watchdog.m_budgetMs)
             watchdog.Abandon("hang", kExitHang);
     }
@@ -90,17 +94,12 @@ void CFuzzWatchdog::OnTerminate()
 void CFuzzWatchdog::Abandon(const char* what, UINT exitCode)
 {
     // Another thread may be mid-Begin; the lock is only tried, a broken owner must not stop us.
-    const bool locked = TryEnterCriticalSection(&m_lock) != FALSE;
-    HANDLE file = CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        DWORD written = 0;
-        WriteFile(file, m_input.data(), static_cast<DWORD>(m_input.size()), &written, nullptr);
-        CloseHandle(file);
-    }
+    const bool locked = m_lock.TryEnter();
+    WriteWhole(m_path, m_input);
     std::fprintf(stderr, "FUZZ %s: input %ls kept as %ls\n", what, m_name.c_str(), m_path.c_str());
     std::fflush(stderr);
     if (locked)
-        LeaveCriticalSection(&m_lock);
+        m_lock.Leave();
     TerminateProcess(GetCurrentProcess(), exitCode);
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 // Holds the input the DTM is working on, so that a hang or a crash leaves it behind as a file:
 // a call that outlasts its budget ends the process, and so does a fault nobody handles.
+#include "foundation/CriticalSection.h"
+#include "foundation/UniqueEvent.h"
+#include "foundation/UniqueHandle.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -36,9 +40,9 @@ private:
 
     std::wstring m_folder;
     DWORD m_budgetMs;
-    HANDLE m_stop = nullptr;
-    HANDLE m_thread = nullptr;
-    CRITICAL_SECTION m_lock;
+    CUniqueEvent m_stop;
+    CUniqueHandle m_thread;
+    CCriticalSection m_lock;
     std::wstring m_name;
     std::vector<uint8_t> m_input;
     std::wstring m_path; // where the current input goes when the process ends

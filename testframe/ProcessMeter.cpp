@@ -1,11 +1,15 @@
 #include "ProcessMeter.h"
 
+#include "foundation/UniqueEvent.h"
+#include "foundation/UniqueHandle.h"
+
 #include <psapi.h>
 #include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace frame {
@@ -30,12 +34,12 @@ double StackMb(DWORD threadId)
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
     if (!query)
         return 0;
-    HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, threadId);
+    CUniqueHandle thread(OpenThread(THREAD_QUERY_INFORMATION, FALSE, threadId));
     if (!thread)
         return 0;
     ThreadBasicInformation information = {};
-    const bool known = query(thread, 0, &information, sizeof(information), nullptr) >= 0 && information.teb;
-    CloseHandle(thread);
+    const bool known = query(thread.Get(), 0, &information, sizeof(information), nullptr) >= 0 && information.teb;
+    thread.Reset();
     if (!known)
         return 0;
     const char* teb = static_cast<const char*>(information.teb);
@@ -74,16 +78,15 @@ double FileTimeMs(const FILETIME& t)
 // The whole of a small file under /proc (Wine maps / to Z:).
 std::string ReadProcFile(const std::wstring& pid, const wchar_t* name)
 {
-    HANDLE file = CreateFileW((L"Z:\\proc\\" + pid + L"\\" + name).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    const CUniqueHandle file(CreateFileW((L"Z:\\proc\\" + pid + L"\\" + name).c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file)
         return {};
     std::string text;
     char chunk[4096];
     DWORD read = 0;
-    while (text.size() < (1u << 20) && ReadFile(file, chunk, sizeof(chunk), &read, nullptr) && read > 0)
+    while (text.size() < (1u << 20) && ReadFile(file.Get(), chunk, sizeof(chunk), &read, nullptr) && read > 0)
         text.append(chunk, read);
-    CloseHandle(file);
     return text;
 }
 
@@ -106,17 +109,16 @@ bool ServerCpuMs(const std::string& stat, double& ms)
 template <class Visit>
 void ForEachOwnThread(Visit visit)
 {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
+    const CUniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot)
         return;
     THREADENTRY32 entry = {};
     entry.dwSize = sizeof(entry);
     const DWORD self = GetCurrentProcessId();
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    for (BOOL more = Thread32First(snapshot.Get(), &entry); more; more = Thread32Next(snapshot.Get(), &entry)) {
         if (entry.th32OwnerProcessID == self)
             visit(entry.th32ThreadID);
     }
-    CloseHandle(snapshot);
 }
 
 // The process's memory counters; zeros where they cannot be read.
@@ -192,13 +194,12 @@ std::map<DWORD, double> CProcessMeter::ThreadCpuMs()
 {
     std::map<DWORD, double> times;
     ForEachOwnThread([&](DWORD id) {
-        HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, id);
+        const CUniqueHandle thread(OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, id));
         if (!thread)
             return;
         FILETIME created, exited, kernel, user;
-        if (GetThreadTimes(thread, &created, &exited, &kernel, &user))
+        if (GetThreadTimes(thread.Get(), &created, &exited, &kernel, &user))
             times[id] = FileTimeMs(kernel) + FileTimeMs(user);
-        CloseHandle(thread);
     });
     return times;
 }
@@ -245,35 +246,26 @@ double CProcessMeter::ClockMs()
 
 double CProcessMeter::ResidentMbPerIdleThread(unsigned threads)
 {
-    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE started = CreateSemaphoreW(nullptr, 0, static_cast<LONG>(threads), nullptr);
-    if (!release || !started || threads == 0) {
-        if (release)
-            CloseHandle(release);
-        if (started)
-            CloseHandle(started);
+    const CUniqueEvent release(EventReset::Manual);
+    const CUniqueHandle started(CreateSemaphoreW(nullptr, 0, static_cast<LONG>(threads), nullptr));
+    if (!release || !started || threads == 0)
         return 0;
-    }
     // Only the resident set: the rest of Now() (a walk of the handle table and the heaps) is slow.
     const auto residentMb = [] { return MemoryCounters().WorkingSetSize / (1024.0 * 1024.0); };
-    IdleThreadEvents events = {release, started};
+    IdleThreadEvents events = {release.Get(), started.Get()};
     const double before = residentMb();
-    std::vector<HANDLE> made;
+    std::vector<CUniqueHandle> made;
     for (unsigned i = 0; i < threads; ++i) {
-        HANDLE thread = CreateThread(nullptr, 0, IdleThread, &events, 0, nullptr);
+        CUniqueHandle thread(CreateThread(nullptr, 0, IdleThread, &events, 0, nullptr));
         if (thread)
-            made.push_back(thread);
+            made.push_back(std::move(thread));
     }
     for (size_t i = 0; i < made.size(); ++i)
-        WaitForSingleObject(started, 10000);
+        WaitForSingleObject(started.Get(), 10000);
     const double after = residentMb();
-    SetEvent(release);
-    for (HANDLE thread : made) {
-        WaitForSingleObject(thread, 10000);
-        CloseHandle(thread);
-    }
-    CloseHandle(started);
-    CloseHandle(release);
+    release.Set();
+    for (const CUniqueHandle& thread : made)
+        WaitForSingleObject(thread.Get(), 10000);
     return made.empty() ? 0 : (after - before) / made.size();
 }
 

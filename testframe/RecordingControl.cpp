@@ -2,6 +2,7 @@
 
 #include "FrameCallLog.h"
 #include "ProcessMeter.h"
+#include "platform/com/UniqueBstr.h"
 
 namespace frame {
 
@@ -30,12 +31,10 @@ HRESULT STDMETHODCALLTYPE CRecordingControl::Init(FdtUUIDString invokeId, FdtXml
     CComPtr<IDTMBaseServices> services;
     if (!dtm || FAILED(services.QueryFrom(dtm)))
         return S_OK;
-    BSTR progId = SysAllocString(m_progId.c_str());
-    BSTR id = SysAllocString(m_invokeId.c_str());
-    const HRESULT hr = services->RegisterActiveXControl(progId, id, this, m_lock ? VARIANT_TRUE : VARIANT_FALSE,
-                                                        &m_accepted);
-    SysFreeString(progId);
-    SysFreeString(id);
+    const CUniqueBstr progId(SysAllocString(m_progId.c_str()));
+    const CUniqueBstr id(SysAllocString(m_invokeId.c_str()));
+    const HRESULT hr = services->RegisterActiveXControl(progId.Get(), id.Get(), this,
+                                                        m_lock ? VARIANT_TRUE : VARIANT_FALSE, &m_accepted);
     *result = SUCCEEDED(hr) ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
@@ -48,10 +47,9 @@ HRESULT STDMETHODCALLTYPE CRecordingControl::PrepareToRelease(VARIANT_BOOL* resu
     m_released = true;
     CComPtr<IDTMBaseServices> services;
     if (m_dtm && SUCCEEDED(services.QueryFrom(m_dtm))) {
-        BSTR id = SysAllocString(m_invokeId.c_str());
+        const CUniqueBstr id(SysAllocString(m_invokeId.c_str()));
         VARIANT_BOOL done = VARIANT_FALSE;
-        services->UnregisterActiveXControl(id, m_accepted, &done);
-        SysFreeString(id);
+        services->UnregisterActiveXControl(id.Get(), m_accepted, &done);
     }
     m_dtm.Release();
     return S_OK;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "FuzzMutator.h"
+#include "foundation/UniqueHandle.h"
 #include "gui/screens/CDiagGraph.h"
 #include "gui/screens/CVelkUrxDataFileSvr.h"
 #include "gui/screens/CXFileException.h"
@@ -53,14 +54,14 @@ bool CSignatureFileFuzzer::Handles(const std::wstring& target) { return target =
 
 bool CSignatureFileFuzzer::WriteInput(const std::vector<uint8_t>& bytes)
 {
-    HANDLE file = ::CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    CUniqueHandle file(::CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                     nullptr));
+    if (!file)
         return false;
     DWORD written = 0;
-    const BOOL ok = bytes.empty() || ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+    const BOOL ok = bytes.empty() || ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
                                                  nullptr);
-    ::CloseHandle(file);
+    file.Reset();
     return ok && written == bytes.size();
 }
 
@@ -82,14 +83,15 @@ std::vector<std::vector<uint8_t>> CSignatureFileFuzzer::Seeds()
             if (records == 2)
                 server.WriteRecord(1, L"PV-2", values, Curve(100, -10, 10), Curve(5, 2, 10), {}, {});
         }
-        HANDLE file = ::CreateFileW(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
+        CUniqueHandle file(::CreateFileW(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                         nullptr));
+        if (!file)
             throw std::runtime_error("the signature file seed could not be written");
-        std::vector<uint8_t> bytes(::GetFileSize(file, nullptr));
+        std::vector<uint8_t> bytes(::GetFileSize(file.Get(), nullptr));
         DWORD read = 0;
         if (!bytes.empty())
-            ::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-        ::CloseHandle(file);
+            ::ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+        file.Reset();
         bytes.resize(read);
         seeds.push_back(bytes);
     }

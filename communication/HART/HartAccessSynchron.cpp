@@ -18,7 +18,7 @@ namespace {
 
 [[noreturn]] void Raise(const wchar_t* function, unsigned short code, const _bstr_t& details = _bstr_t(L""))
 {
-    throw CBaseException(SOURCE_LOCATION(function), code, details);
+    throw CBaseException(CODE_SITE(function), code, details);
 }
 
 bool IsLower(const SchemaVersion& a, const SchemaVersion& b)
@@ -46,7 +46,7 @@ void CHartAccessSynchron::Connect(const _bstr_t& tag, unsigned char shortAddress
                                   const SchemaVersion& version)
 {
     const wchar_t* const name = L"CHartAccessSynchron::Connect";
-    CatchAndRethrow(SOURCE_LOCATION(name), [&] {
+    CatchAndRethrow(CODE_SITE(name), [&] {
         m_tag = tag;
         m_shortAddress = shortAddress;
         m_systemTag = systemTag;
@@ -75,7 +75,7 @@ void CHartAccessSynchron::Connect(const _bstr_t& tag, unsigned char shortAddress
 void CHartAccessSynchron::Disconnect()
 {
     const wchar_t* const name = L"CHartAccessSynchron::Disconnect";
-    CatchAndRethrow(SOURCE_LOCATION(name), [&] {
+    CatchAndRethrow(CODE_SITE(name), [&] {
         CCommunicationProvider& provider = Provider(name);
         const _bstr_t request = m_builder.DisconnectRequest(provider.GetCommunicationReference());
         const _bstr_t invokeId = m_idGenerator.NewGuidString();
@@ -87,7 +87,7 @@ void CHartAccessSynchron::Disconnect()
 _bstr_t CHartAccessSynchron::DataExchange(unsigned char commandNumber, HartResponseStatus* status, const _bstr_t& data)
 {
     const wchar_t* const name = L"CHartAccessSynchron::DataExchange";
-    return CatchAndRethrow(SOURCE_LOCATION(name), [&] {
+    return CatchAndRethrow(CODE_SITE(name), [&] {
         _bstr_t result(L"");
         if (!status)
             Raise(name, ErrorCode::InvalidArgument, _bstr_t(L"status == NULL"));

@@ -33,7 +33,7 @@ CHartXMLExtractor::CHartXMLExtractor()
 
 void CHartXMLExtractor::LoadXML(const _bstr_t& response)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CHartXMLExtractor::LoadXML"), [&] {
+    CatchAndRethrow(CODE_SITE(L"CHartXMLExtractor::LoadXML"), [&] {
         CComPtr<IXMLDOMDocument2> loaded;
         GetXMLLoader()->LoadFromString(loaded, response, false, &m_namespaces);
         m_document = loaded;
@@ -43,12 +43,12 @@ void CHartXMLExtractor::LoadXML(const _bstr_t& response)
 CComPtr<IXMLDOMNode> CHartXMLExtractor::GetNode(const _bstr_t& xpath, bool mustExist)
 {
     if (!m_document)
-        throw CBaseException(SOURCE_LOCATION(L"CHartXMLExtractor::GetNode"), ErrorCode::NotInitialized, _bstr_t(L""));
+        throw CBaseException(CODE_SITE(L"CHartXMLExtractor::GetNode"), ErrorCode::NotInitialized, _bstr_t(L""));
     CComPtr<IXMLDOMNode> node;
     _bstr_t query(xpath.length() ? xpath : _bstr_t(L""));
     ThrowIfFailed(m_document->selectSingleNode(query.GetBSTR(), node.put()));
     if (!node && mustExist)
-        throw CBaseException(SOURCE_LOCATION(L"CHartXMLExtractor::GetNode"), ErrorCode::MissingAttribute, xpath);
+        throw CBaseException(CODE_SITE(L"CHartXMLExtractor::GetNode"), ErrorCode::MissingAttribute, xpath);
     return node;
 }
 

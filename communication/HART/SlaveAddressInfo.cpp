@@ -18,7 +18,7 @@ CSlaveAddressInfo::~CSlaveAddressInfo() = default;
 
 void CSlaveAddressInfo::Parse(const _bstr_t& xml)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CSlaveAddressInfo::Parse"), [&]() {
+    CatchAndRethrow(CODE_SITE(L"CSlaveAddressInfo::Parse"), [&]() {
         CComPtr<IXMLDOMDocument2> document = doc::Load(xml);
         CComPtr<IXMLDOMNode> element = SelectSingle(document, L"//BusInformation/SlaveAddress");
         if (!element) {
@@ -43,7 +43,7 @@ void CSlaveAddressInfo::Parse(const _bstr_t& xml)
 
 _bstr_t CSlaveAddressInfo::GetXML()
 {
-    return CatchAndRethrow(SOURCE_LOCATION(L"CSlaveAddressInfo::GetXML"), [&]() {
+    return CatchAndRethrow(CODE_SITE(L"CSlaveAddressInfo::GetXML"), [&]() {
         // An address that its own Parse would refuse is not written (550).
         doc::CheckAddress(m_slaveAddress);
         CComPtr<IXMLDOMDocument2> document = doc::Create();
@@ -60,7 +60,7 @@ bool CSlaveAddressInfo::IsEqual(CBusInformation* other)
     bool equal = false;
     CatchAndLog(CODE_SITE(L"CSlaveAddressInfo::IsEqual"), [&]() {
         if (!other)
-            throw CBaseException(SOURCE_LOCATION(L"CSlaveAddressInfo::IsEqual"), ErrorCode::InvalidArgument, _bstr_t(L""));
+            throw CBaseException(CODE_SITE(L"CSlaveAddressInfo::IsEqual"), ErrorCode::InvalidArgument, _bstr_t(L""));
         // Another bus's object throws std::bad_cast, which is logged like any failure.
         CSlaveAddressInfo& slave = dynamic_cast<CSlaveAddressInfo&>(*other);
         equal = CStringUtilities::Equals(m_slaveAddress, slave.m_slaveAddress, false);
@@ -79,13 +79,13 @@ CBusInformation* CSlaveAddressInfo::Clone()
 
 void CSlaveAddressInfo::GetClonedNode(CComPtr<IXMLDOMNode>& node)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CSlaveAddressInfo::GetClonedNode"),
+    CatchAndRethrow(CODE_SITE(L"CSlaveAddressInfo::GetClonedNode"),
                     [&]() { node = doc::CloneElement(GetXML()); });
 }
 
 int CSlaveAddressInfo::GetSlaveAddress()
 {
-    return CatchAndRethrow(SOURCE_LOCATION(L"CSlaveAddressInfo::GetSlaveAddress"),
+    return CatchAndRethrow(CODE_SITE(L"CSlaveAddressInfo::GetSlaveAddress"),
                            [&]() { return static_cast<int>(CConversions::bstr_to_byte(m_slaveAddress, 10)); });
 }
 

@@ -19,7 +19,7 @@ CMasterSlaveBusInfo::~CMasterSlaveBusInfo() = default;
 
 void CMasterSlaveBusInfo::Parse(const _bstr_t& xml)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CMasterSlaveBusInfo::Parse"), [&]() {
+    CatchAndRethrow(CODE_SITE(L"CMasterSlaveBusInfo::Parse"), [&]() {
         CComPtr<IXMLDOMDocument2> document = doc::Load(xml);
         if (!SelectSingle(document, L"//BusInformation")) {
             m_busAddress = L"";
@@ -45,7 +45,7 @@ void CMasterSlaveBusInfo::Parse(const _bstr_t& xml)
 
 _bstr_t CMasterSlaveBusInfo::GetXML()
 {
-    return CatchAndRethrow(SOURCE_LOCATION(L"CMasterSlaveBusInfo::GetXML"), [&]() {
+    return CatchAndRethrow(CODE_SITE(L"CMasterSlaveBusInfo::GetXML"), [&]() {
         // An address that its own Parse would refuse is not written (550).
         doc::CheckAddress(m_busAddress);
         CComPtr<IXMLDOMDocument2> document = doc::Create();
@@ -63,7 +63,7 @@ bool CMasterSlaveBusInfo::IsEqual(CBusInformation* other)
     bool equal = false;
     CatchAndLog(CODE_SITE(L"CMasterSlaveBusInfo::IsEqual"), [&]() {
         if (!other)
-            throw CBaseException(SOURCE_LOCATION(L"CMasterSlaveBusInfo::IsEqual"), ErrorCode::InvalidArgument, _bstr_t(L""));
+            throw CBaseException(CODE_SITE(L"CMasterSlaveBusInfo::IsEqual"), ErrorCode::InvalidArgument, _bstr_t(L""));
         CMasterSlaveBusInfo& bus = dynamic_cast<CMasterSlaveBusInfo&>(*other);
         equal = CStringUtilities::Equals(m_busAddress, bus.m_busAddress, false) &&
                 CStringUtilities::Equals(m_busMasterConfigurationPart, bus.m_busMasterConfigurationPart, false);
@@ -83,7 +83,7 @@ CBusInformation* CMasterSlaveBusInfo::Clone()
 
 void CMasterSlaveBusInfo::GetClonedNode(CComPtr<IXMLDOMNode>& node)
 {
-    CatchAndRethrow(SOURCE_LOCATION(L"CMasterSlaveBusInfo::GetNode"), [&]() { node = doc::CloneElement(GetXML()); });
+    CatchAndRethrow(CODE_SITE(L"CMasterSlaveBusInfo::GetNode"), [&]() { node = doc::CloneElement(GetXML()); });
 }
 
 void CMasterSlaveBusInfo::SetBusAddress(const _bstr_t& address)

@@ -202,7 +202,7 @@ void CApplicationViewCore::ApplyViewSetting(const _bstr_t& xml)
         CComPtr<IXMLDOMNode> node;
         if (!nodes || nodes->nextNode(node.put()) != S_OK || !node)
             break;
-        const long id = BstrToLong(GetNodeText(node, L"./@controlId", L"0"));
+        const long id = CConversions::leading_long(GetNodeText(node, L"./@controlId", L"0"));
         if (IFdtControl* control = GetControl(id))
             control->ApplyViewSetting(node);
     }

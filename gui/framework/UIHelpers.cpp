@@ -57,12 +57,6 @@ _bstr_t GetNodeText(IXMLDOMNode* node, const _bstr_t& xpath, const _bstr_t& defa
     return node ? FindNodeText(node, xpath, ElementRead::Content).value_or(defaultText) : defaultText;
 }
 
-long BstrToLong(const _bstr_t& text)
-{
-    const wchar_t* chars = static_cast<const wchar_t*>(text);
-    return chars ? std::wcstol(chars, nullptr, 10) : 0;
-}
-
 _bstr_t ReadRegistryString(HKEY root, const _bstr_t& subKey, const _bstr_t& valueName)
 {
     HKEY key = nullptr;

@@ -18,8 +18,6 @@ _bstr_t LoadXmlResource(UINT id);
 CComPtr<IXMLDOMDocument2> LoadXmlDocument(const _bstr_t& xml);
 // FindNodeText with an element's text content; the default for a null node or nothing selected.
 _bstr_t GetNodeText(IXMLDOMNode* node, const _bstr_t& xpath, const _bstr_t& defaultText);
-// The leading decimal number of the text (wcstol), 0 when it starts with none.
-long BstrToLong(const _bstr_t& text);
 // A registry string of at most 254 characters; empty when it cannot be read.
 _bstr_t ReadRegistryString(HKEY root, const _bstr_t& subKey, const _bstr_t& valueName);
 

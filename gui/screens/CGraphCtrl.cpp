@@ -1,6 +1,6 @@
 #include "gui/screens/CGraphCtrl.h"
 
-#include "platform/com/activex/AxHostWindow.h"
+#include "platform/activex/AxHostWindow.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "gui/screens/CXFile.h"
 
+#include <utility>
+
 CXFile::~CXFile() { Abort(); }
 
 void CXFile::Raise(DWORD error) { throw CXFileException::FromError(error); }
@@ -13,7 +15,7 @@ void CXFile::CheckOpen() const
 DWORD CXFile::GetPosition() const
 {
     CheckOpen();
-    DWORD position = ::SetFilePointer(m_file, 0, nullptr, FILE_CURRENT);
+    DWORD position = ::SetFilePointer(m_file.Get(), 0, nullptr, FILE_CURRENT);
     if (position == INVALID_SET_FILE_POINTER)
         RaiseLastError();
     return position;
@@ -34,7 +36,7 @@ void CXFile::Open(const _bstr_t& path, DWORD access, DWORD shareMode, SECURITY_A
     if (file == INVALID_HANDLE_VALUE)
         RaiseLastError();
     const DWORD openError = ::GetLastError();
-    m_file = file;
+    m_file.Reset(file);
     wchar_t full[MAX_PATH] = {};
     DWORD length = ::GetFullPathNameW(name, MAX_PATH, full, nullptr);
     m_path = (length && length < MAX_PATH) ? _bstr_t(full) : path;
@@ -47,10 +49,10 @@ std::unique_ptr<CXFile> CXFile::Duplicate() const
     CheckOpen();
     HANDLE copy = INVALID_HANDLE_VALUE;
     HANDLE process = ::GetCurrentProcess();
-    if (!::DuplicateHandle(process, m_file, process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    if (!::DuplicateHandle(process, m_file.Get(), process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
         RaiseLastError();
     auto duplicate = std::make_unique<CXFile>();
-    duplicate->m_file = copy;
+    duplicate->m_file.Reset(copy);
     duplicate->m_path = m_path;
     return duplicate;
 }
@@ -58,7 +60,7 @@ std::unique_ptr<CXFile> CXFile::Duplicate() const
 DWORD CXFile::Seek(LONG offset, DWORD origin)
 {
     CheckOpen();
-    DWORD position = ::SetFilePointer(m_file, offset, nullptr, origin);
+    DWORD position = ::SetFilePointer(m_file.Get(), offset, nullptr, origin);
     if (position == INVALID_SET_FILE_POINTER)
         RaiseLastError();
     return position;
@@ -67,14 +69,14 @@ DWORD CXFile::Seek(LONG offset, DWORD origin)
 void CXFile::SetLength(DWORD length)
 {
     Seek(static_cast<LONG>(length), FILE_BEGIN);
-    if (!::SetEndOfFile(m_file))
+    if (!::SetEndOfFile(m_file.Get()))
         RaiseLastError();
 }
 
 DWORD CXFile::GetLength() const
 {
     CheckOpen();
-    DWORD length = ::GetFileSize(m_file, nullptr);
+    DWORD length = ::GetFileSize(m_file.Get(), nullptr);
     if (length == INVALID_FILE_SIZE)
         RaiseLastError();
     return length;
@@ -84,7 +86,7 @@ DWORD CXFile::Read(void* buffer, DWORD count)
 {
     CheckOpen();
     DWORD read = 0;
-    if (count && !::ReadFile(m_file, buffer, count, &read, nullptr))
+    if (count && !::ReadFile(m_file.Get(), buffer, count, &read, nullptr))
         RaiseLastError();
     return read;
 }
@@ -93,7 +95,7 @@ void CXFile::Write(const void* buffer, DWORD count)
 {
     CheckOpen();
     DWORD written = 0;
-    if (count && !::WriteFile(m_file, buffer, count, &written, nullptr))
+    if (count && !::WriteFile(m_file.Get(), buffer, count, &written, nullptr))
         RaiseLastError();
     // A short write without an error is a full disk.
     if (written != count)
@@ -103,38 +105,35 @@ void CXFile::Write(const void* buffer, DWORD count)
 void CXFile::LockRange(DWORD position, DWORD count)
 {
     CheckOpen();
-    if (!::LockFile(m_file, position, 0, count, 0))
+    if (!::LockFile(m_file.Get(), position, 0, count, 0))
         RaiseLastError();
 }
 
 void CXFile::UnlockRange(DWORD position, DWORD count)
 {
     CheckOpen();
-    if (!::UnlockFile(m_file, position, 0, count, 0))
+    if (!::UnlockFile(m_file.Get(), position, 0, count, 0))
         RaiseLastError();
 }
 
 void CXFile::Abort()
 {
-    if (IsOpen())
-        ::CloseHandle(m_file);
-    m_file = INVALID_HANDLE_VALUE;
+    m_file.Reset();
     m_path = _bstr_t();
 }
 
 void CXFile::Flush()
 {
     CheckOpen();
-    if (!::FlushFileBuffers(m_file))
+    if (!::FlushFileBuffers(m_file.Get()))
         RaiseLastError();
 }
 
 void CXFile::Close()
 {
-    HANDLE file = m_file;
-    m_file = INVALID_HANDLE_VALUE;
+    CUniqueHandle file(std::move(m_file));
     m_path = _bstr_t();
-    if (file != INVALID_HANDLE_VALUE && !::CloseHandle(file))
+    if (!file.Close())
         RaiseLastError();
 }
 

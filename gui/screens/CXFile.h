@@ -1,6 +1,7 @@
 #pragma once
 // A Windows file handle that raises CXFileException on every failing call. Positions and
 // lengths are 32-bit, as the ".dgn" files never come near that size.
+#include "foundation/UniqueHandle.h"
 #include "gui/screens/CXFileException.h"
 
 #include <windows.h>
@@ -43,13 +44,13 @@ public:
 
     void SeekToEnd() { Seek(0, FILE_END); }
     void SeekToBegin() { Seek(0, FILE_BEGIN); }
-    bool IsOpen() const { return m_file != INVALID_HANDLE_VALUE; }
+    bool IsOpen() const { return m_file.IsValid(); }
 
 private:
     [[noreturn]] static void Raise(DWORD error);
     [[noreturn]] static void RaiseLastError() { Raise(::GetLastError()); }
     void CheckOpen() const;
 
-    HANDLE m_file = INVALID_HANDLE_VALUE;
+    CUniqueHandle m_file;
     _bstr_t m_path;
 };

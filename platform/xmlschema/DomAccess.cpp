@@ -1,6 +1,7 @@
 #include "platform/xmlschema/DomAccess.h"
 
 #include "platform/com/ComPtr.h"
+#include "platform/com/UniqueBstr.h"
 
 #include <comdef.h>
 #include <oleauto.h>
@@ -18,11 +19,10 @@ namespace {
 template <class Getter>
 std::wstring ReadText(Getter getter)
 {
-    BSTR text = nullptr;
+    CUniqueBstr text;
     std::wstring result;
-    if (SUCCEEDED(getter(&text)))
-        result = ToString(text);
-    SysFreeString(text);
+    if (SUCCEEDED(getter(text.Put())))
+        result = ToString(text.Get());
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/com/ComPtr.h"
 #include "platform/com/HResultFromException.h"
+#include "platform/com/UniqueBstr.h"
 #include "platform/xmlschema/DomAccess.h"
 
 #include <cwchar>
@@ -322,10 +323,9 @@ std::shared_ptr<const CXdrSchema> CXdrSchema::Read(IXMLDOMNode* root, const std:
     try {
         auto schema = std::make_shared<CXdrSchema>();
         schema->m_namespace = ns;
-        BSTR text = nullptr;
-        if (SUCCEEDED(root->get_xml(&text)))
-            schema->m_text = domaccess::ToString(text);
-        SysFreeString(text);
+        CUniqueBstr text;
+        if (SUCCEEDED(root->get_xml(text.Put())))
+            schema->m_text = domaccess::ToString(text.Get());
         CReader(*schema).Read(root);
         return schema;
     } catch (const SchemaFault& fault) {

@@ -1,6 +1,7 @@
 #include "platform/xmlschema/XdrSchemaCollection.h"
 
 #include "platform/com/HResultFromException.h"
+#include "platform/com/UniqueBstr.h"
 #include "platform/xmlschema/DomAccess.h"
 
 #include <comdef.h>
@@ -10,15 +11,16 @@
 
 namespace {
 
+// A slim lock needs no clean-up and never throws; no holder takes it twice.
 class CSectionLock {
 public:
-    explicit CSectionLock(CRITICAL_SECTION* section) : m_section(section) { EnterCriticalSection(section); }
-    ~CSectionLock() { LeaveCriticalSection(m_section); }
+    explicit CSectionLock(SRWLOCK* lock) : m_lock(lock) { AcquireSRWLockExclusive(lock); }
+    ~CSectionLock() { ReleaseSRWLockExclusive(m_lock); }
     CSectionLock(const CSectionLock&) = delete;
     CSectionLock& operator=(const CSectionLock&) = delete;
 
 private:
-    CRITICAL_SECTION* m_section;
+    SRWLOCK* m_lock;
 };
 
 // Answers hr with a description as the thread's error info.
@@ -61,9 +63,8 @@ struct ReadSchema {
 };
 
 struct ReadSchemas {
-    CRITICAL_SECTION lock;
+    SRWLOCK lock = SRWLOCK_INIT;
     std::vector<ReadSchema> entries;
-    ReadSchemas() { InitializeCriticalSection(&lock); }
 };
 
 ReadSchemas& Remembered()
@@ -154,15 +155,9 @@ HRESULT SchemaRoot(const VARIANT& var, CComPtr<IXMLDOMNode>& root, std::wstring&
 
 } // namespace
 
-CXdrSchemaCollection::CXdrSchemaCollection()
-{
-    InitializeCriticalSection(&m_lock);
-}
+CXdrSchemaCollection::CXdrSchemaCollection() = default;
 
-CXdrSchemaCollection::~CXdrSchemaCollection()
-{
-    DeleteCriticalSection(&m_lock);
-}
+CXdrSchemaCollection::~CXdrSchemaCollection() = default;
 
 HRESULT CXdrSchemaCollection::GetTypeInfoCount(UINT* count)
 {
@@ -301,18 +296,17 @@ HRESULT CXdrSchemaCollection::addCollection(IXMLDOMSchemaCollection* otherCollec
     if (FAILED(hr))
         return hr;
     for (LONG i = 0; i < count; ++i) {
-        BSTR ns = nullptr;
-        hr = otherCollection->get_namespaceURI(i, &ns);
+        CUniqueBstr ns;
+        hr = otherCollection->get_namespaceURI(i, ns.Put());
         CComPtr<IXMLDOMNode> node;
         if (SUCCEEDED(hr))
-            hr = otherCollection->get(ns, node.put());
+            hr = otherCollection->get(ns.Get(), node.put());
         if (SUCCEEDED(hr) && node) {
             VARIANT var;
             var.vt = VT_UNKNOWN;
             var.punkVal = node.get();
-            hr = add(ns, var);
+            hr = add(ns.Get(), var);
         }
-        SysFreeString(ns);
         if (FAILED(hr))
             return hr;
     }

@@ -43,7 +43,7 @@ public:
 private:
     void Store(const std::wstring& ns, std::shared_ptr<const CXdrSchema> schema);
 
-    CRITICAL_SECTION m_lock;
+    SRWLOCK m_lock = SRWLOCK_INIT;
     // In the order of adding, which is the order of namespaceURI().
     std::vector<std::pair<std::wstring, std::shared_ptr<const CXdrSchema>>> m_schemas;
 };

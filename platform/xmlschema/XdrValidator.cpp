@@ -2,6 +2,7 @@
 
 #include "platform/com/HResultFromException.h"
 #include "platform/com/ThrowIfFailed.h"
+#include "platform/com/UniqueBstr.h"
 #include "platform/xmlschema/DomAccess.h"
 
 #include <comdef.h>
@@ -102,10 +103,9 @@ void Build(IXMLDOMNode* domNode, Node& node, size_t& counter)
             node.children.emplace_back();
             Build(child, node.children.back(), counter);
         } else if (type == NODE_TEXT || type == NODE_CDATA_SECTION || type == NODE_ENTITY_REFERENCE) {
-            BSTR text = nullptr;
-            ThrowIfFailed(child->get_text(&text));
-            node.text += domaccess::ToString(text);
-            SysFreeString(text);
+            CUniqueBstr text;
+            ThrowIfFailed(child->get_text(text.Put()));
+            node.text += domaccess::ToString(text.Get());
         }
         CComPtr<IXMLDOMNode> next;
         ThrowIfFailed(child->get_nextSibling(next.put()));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <fstream>
 #include <string_view>
 #include <vector>
 
@@ -228,21 +229,18 @@ CXmlSourceLocator CXmlSourceLocator::FromFile(const std::wstring& path)
 void CXmlSourceLocator::ReadFile()
 {
     m_read = true;
-    HANDLE file = CreateFileW(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    std::ifstream file(m_path.c_str(), std::ios::binary | std::ios::ate);
+    if (!file)
         return;
-    LARGE_INTEGER size;
+    const std::streamoff size = file.tellg();
     // Positions are a courtesy: very large files are not read a second time.
-    if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < 64 * 1024 * 1024) {
-        std::vector<char> bytes(static_cast<size_t>(size.QuadPart));
-        DWORD read = 0;
-        if (::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) {
-            bytes.resize(read);
-            m_text = Decode(bytes);
-        }
+    if (size > 0 && size < 64 * 1024 * 1024) {
+        std::vector<char> bytes(static_cast<size_t>(size));
+        file.seekg(0);
+        file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<size_t>(file.gcount()));
+        m_text = Decode(bytes);
     }
-    CloseHandle(file);
 }
 
 XmlSourcePosition CXmlSourceLocator::Locate(size_t elementIndex)

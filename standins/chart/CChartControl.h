@@ -16,7 +16,7 @@
 #include "ChartControlResource.h"
 #include "platform/com/ComCoClass.h"
 #include "platform/com/ComPtr.h"
-#include "platform/com/activex/CompositeControl.h"
+#include "platform/activex/CompositeControl.h"
 #include "platform/win/MessageMap.h"
 
 class CChartControl : public CComObjectRootEx<CComSingleThreadModel>,

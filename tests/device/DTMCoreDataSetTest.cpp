@@ -93,14 +93,6 @@ TEST(ParameterIndex, RefusesWhatHasNoSlot)
     }
 }
 
-TEST(ParameterIndex, ReadsItemsLikeAtoi)
-{
-    EXPECT_EQ(1000, CDTMCoreImpl::ReadDecimal(_bstr_t(L"  1000abc")));
-    EXPECT_EQ(-5, CDTMCoreImpl::ReadDecimal(_bstr_t(L"-5")));
-    EXPECT_EQ(0, CDTMCoreImpl::ReadDecimal(_bstr_t(L"abc")));
-    EXPECT_EQ(0, CDTMCoreImpl::ReadDecimal(_bstr_t(L"")));
-}
-
 class DataSet : public DeviceDtmFixture {};
 
 TEST_F(DataSet, NewInstanceHoldsTheDefaults)

@@ -1,8 +1,8 @@
 // The message decoupler's hidden window on the test's thread, driven from its message loop.
 #include "dtmbase/MessageDecoupler.h"
 
-#include "dtmbase/MessagePump.h"
 #include "foundation/BaseException.h"
+#include "foundation/MessagePump.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PumpUntil.h"
 

@@ -2,8 +2,8 @@
 // Stand-ins of the DTM base's framework interfaces for the user-interface manager, the online
 // observer and the ActiveX function, with a few helpers for real apartments: a control that
 // journals what it is told, an STA thread of its own, pumping waits and a level-5 log capture.
-#include "dtmbase/MessagePump.h"
 #include "foundation/Logger.h"
+#include "foundation/MessagePump.h"
 #include "tests/support/FrameworkStandIns.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestSupport.h"

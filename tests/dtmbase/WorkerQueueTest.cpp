@@ -1,6 +1,6 @@
 // The worker queue on real threads, events and apartments.
 #include "dtmbase/CommandRequest.h"
-#include "dtmbase/WorkerQueue.h"
+#include "foundation/WorkerQueue.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/PumpUntil.h"

@@ -1,4 +1,4 @@
-// The scoped lock over a real critical section, with a second thread probing it.
+// The scoped lock over a real, self-owning critical section, with a second thread probing it.
 #include "foundation/AutoLock.h"
 
 #include <gtest/gtest.h>
@@ -9,27 +9,25 @@ namespace {
 
 class Section {
 public:
-    Section() { InitializeCriticalSection(&m_section); }
-    ~Section() { DeleteCriticalSection(&m_section); }
-    CRITICAL_SECTION* get() { return &m_section; }
+    CCriticalSection* get() { return &m_section; }
 
     // Whether another thread could enter it right now.
     bool FreeForOthers()
     {
         bool entered = false;
         std::thread probe([&] {
-            if (TryEnterCriticalSection(&m_section)) {
+            if (m_section.TryEnter()) {
                 entered = true;
-                LeaveCriticalSection(&m_section);
+                m_section.Leave();
             }
         });
         probe.join();
         return entered;
     }
-    LONG RecursionCount() const { return m_section.RecursionCount; }
+    LONG RecursionCount() { return m_section.Get()->RecursionCount; }
 
 private:
-    CRITICAL_SECTION m_section;
+    CCriticalSection m_section;
 };
 
 TEST(AutoLock, HoldsForItsScope)
@@ -45,7 +43,7 @@ TEST(AutoLock, HoldsForItsScope)
 TEST(AutoLock, EarlyUnlockLeavesOnlyOnce)
 {
     Section section;
-    EnterCriticalSection(section.get());  // held once outside the scoped lock
+    section.get()->Enter();  // held once outside the scoped lock
     {
         CAutoLock lock(section.get());
         EXPECT_EQ(2, section.RecursionCount());
@@ -56,7 +54,7 @@ TEST(AutoLock, EarlyUnlockLeavesOnlyOnce)
     }
     EXPECT_EQ(1, section.RecursionCount());
     EXPECT_FALSE(section.FreeForOthers());
-    LeaveCriticalSection(section.get());
+    section.get()->Leave();
     EXPECT_TRUE(section.FreeForOthers());
 }
 

@@ -164,7 +164,8 @@ TEST(SourceLocationText, IsFunctionFileAndLine)
               Text(FormatSourceLocation(L"CDTMBase::_InitNew", L"dtmbase\\DTMBase.cpp", 42)));
     EXPECT_EQ(L" (file.cpp:-1)", Text(FormatSourceLocation(L"", L"file.cpp", -1)));
     EXPECT_EQ(L" (:0)", Text(FormatSourceLocation(_bstr_t(), _bstr_t(), 0)));
-    const std::wstring here = Text(SOURCE_LOCATION(L"F"));
+    EXPECT_EQ(L" (f.cpp:7)", Text(FormatCodeSite(CodeSite{nullptr, "f.cpp", 7})));
+    const std::wstring here = Text(FormatCodeSite(CODE_SITE(L"F")));
     EXPECT_EQ(0u, here.find(L"F ("));
     EXPECT_NE(std::wstring::npos, here.find(L"BaseExceptionTest.cpp:"));
 }

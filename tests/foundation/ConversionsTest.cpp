@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -192,6 +193,24 @@ TEST(StringToByte, Cases)
     }
     ExpectFailure([] { CConversions::bstr_to_byte(_bstr_t(), 10); }, Failure::InvalidArgument, kEmpty, "null");
     EXPECT_EQ(0xAB, CConversions::string_to_byte(L"ab", 16));
+}
+
+// Read as the C library's atoi reads it, never refused: the data set's items and the layouts'
+// attributes.
+TEST(LeadingLong, Cases)
+{
+    const struct {
+        const wchar_t* text;
+        long value;
+    } cases[] = {
+        {L"  1000abc", 1000}, {L"12abc", 12}, {L"-5", -5}, {L"+7", 7}, {L"abc", 0}, {L"", 0}, {nullptr, 0},
+        {L"99999999999", LONG_MAX}, {L"-99999999999", LONG_MIN},
+    };
+    for (const auto& c : cases) {
+        long value = -1;
+        EXPECT_NO_THROW(value = CConversions::leading_long(c.text ? _bstr_t(c.text) : _bstr_t())) << Label(c.text);
+        EXPECT_EQ(c.value, value) << Label(c.text);
+    }
 }
 
 TEST(StringToBool, Cases)

@@ -8,7 +8,7 @@
 #include "Tav2UrxBasicDTMGUI.h"
 #include "TestSupport.h"
 #include "platform/com/ComPtr.h"
-#include "platform/com/activex/AxHostWindow.h"
+#include "platform/activex/AxHostWindow.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "ControlContainer.h"
 #include "Tav2UrxBasicDTMGUI.h"
 #include "TestSupport.h"
-#include "platform/com/activex/AxHostWindow.h"
+#include "platform/activex/AxHostWindow.h"
 #include "platform/win/DialogImplSafe.h"
 
 namespace {

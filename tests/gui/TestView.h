@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FakeDtm.h"
+#include "foundation/Conversions.h"
 #include "TestHostedControl.h"
 #include "TestViewResource.h"
 #include "gui/framework/CApplicationViewBase.h"
@@ -170,15 +171,15 @@ public:
         }
         case kCheckBoxGetEvent: {
             auto* get = static_cast<CCheckBoxEvent*>(event);
-            return Read(get->GetTag(), event, [&](const _bstr_t& v) { get->SetValue(BstrToLong(v)); });
+            return Read(get->GetTag(), event, [&](const _bstr_t& v) { get->SetValue(CConversions::leading_long(v)); });
         }
         case kRadioGetEvent: {
             auto* get = static_cast<CRadioGetEvent*>(event);
-            return Read(get->GetTag(), event, [&](const _bstr_t& v) { get->SetValue(BstrToLong(v)); });
+            return Read(get->GetTag(), event, [&](const _bstr_t& v) { get->SetValue(CConversions::leading_long(v)); });
         }
         case kBitEnumGetEvent: {
             auto* get = static_cast<CBitEnumGetEvent*>(event);
-            return Read(get->GetTag(), event, [&](const _bstr_t& v) { get->SetValue(BstrToLong(v)); });
+            return Read(get->GetTag(), event, [&](const _bstr_t& v) { get->SetValue(CConversions::leading_long(v)); });
         }
         case kTextDataSetEvent: {
             auto* set = static_cast<CTextDataSetEvent*>(event);

@@ -52,9 +52,6 @@ TEST(UIHelpers, PressuresPassThroughPsiRoundedToOneDecimal)
 
 TEST(UIHelpers, NumberTextsReadAndRefused)
 {
-    EXPECT_EQ(12, BstrToLong(L"12abc"));
-    EXPECT_EQ(0, BstrToLong(L"abc"));
-    EXPECT_EQ(0, BstrToLong(_bstr_t()));
     EXPECT_DOUBLE_EQ(1.5, CConversions::string_to_double(L"1.5"));
     const struct {
         const wchar_t* text;

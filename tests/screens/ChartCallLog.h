@@ -8,7 +8,7 @@
 
 #include "gui/screens/resources/CDiagGraphResource.h"
 #include "platform/com/ComPtr.h"
-#include "platform/com/activex/AxHostWindow.h"
+#include "platform/activex/AxHostWindow.h"
 #include "tests/support/Texts.h"
 
 namespace testgui {

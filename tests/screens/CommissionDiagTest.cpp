@@ -21,7 +21,7 @@
 #include "gui/screens/PSTRoutines.h"
 #include "gui/screens/resources/CDlgPickDataResource.h"
 #include "gui/screens/resources/CPSTSummaryResource.h"
-#include "platform/com/activex/AxHostWindow.h"
+#include "platform/activex/AxHostWindow.h"
 #include "tests/support/WindowInput.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DialogAnswerer.h"
+#include "foundation/Conversions.h"
 #include "ScreenFixture.h"
 #include "ViewInput.h"
 #include "gui/framework/UIHelpers.h"
@@ -250,7 +251,7 @@ TEST_F(ConfigurationViews, PressureUnitChangeConvertsTheSevenSettings)
         expectedTags.push_back(L"4003");
         EXPECT_EQ(expectedTags, WrittenTags()) << c.index;
         EXPECT_EQ(c.unit, LastWrite(L"4003"));
-        EXPECT_EQ(BstrToLong(c.unit), view->GetPressureUnit());
+        EXPECT_EQ(CConversions::leading_long(c.unit), view->GetPressureUnit());
     }
 }
 
@@ -334,7 +335,7 @@ TEST_F(ConfigurationViews, ResetConvertsThePstLimitsAfterTheReset)
         EXPECT_EQ(506, m_hosted.Controller().GetPendingOperationCode());
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_CONFIGURATION_RESET)));
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, kItemApplyMode)));
-        EXPECT_EQ(BstrToLong(c.unitBefore), view->GetUnitBeforeReset());
+        EXPECT_EQ(CConversions::leading_long(c.unitBefore), view->GetUnitBeforeReset());
 
         m_hosted.dtm->items[L"4003"] = L"6";  // what the reset stores
         m_hosted.dtm->setItems.clear();

@@ -405,14 +405,19 @@ TEST_F(DataFile, TheFileDialogsLeaveTheCurrentDirectoryAsItWas)
 
 namespace {
 
+// A PST record "LONG" of that many samples a curve, far more than the device records.
+Record LongRecord(int points)
+{
+    return Record{0, L"LONG", {1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20, 6, points, points},
+                  Points(points, 100, -0.0005f), Points(points, 0, 0.0005f)};
+}
+
 // Load From File of a record far longer than any the device records: every sample reaches the graph.
 TEST_F(DataFile, ALongRecordReachesTheGraphWhole)
 {
     const std::wstring path = Path(L"long.dgn");
     const int points = 200000;
-    Record r{0, L"LONG", {1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20, 6, points, points},
-             Points(points, 100, -0.0005f), Points(points, 0, 0.0005f)};
-    ASSERT_EQ(0, Save(path, r));
+    ASSERT_EQ(0, Save(path, LongRecord(points)));
     std::vector<_bstr_t> types, stamps, ids, tags;
     {
         CVelkUrxDataFileSvr server;
@@ -458,10 +463,7 @@ TEST_F(DataFile, ALongRecordTakesLittleMoreMemoryThanItsFile)
 {
     const std::wstring path = Path(L"memory.dgn");
     const int points = 100000;
-    Record r{0, L"LONG", {1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20, 6, points, points},
-             Points(points, 100, -0.0005f), Points(points, 0, 0.0005f)};
-    ASSERT_EQ(0, Save(path, r));
-    r = Record{};
+    ASSERT_EQ(0, Save(path, LongRecord(points)));
     const size_t fileBytes = ReadAll(path).size();
     CVelkUrxDataFileSvr server;
     server.SetFilePath(path.c_str());

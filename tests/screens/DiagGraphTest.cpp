@@ -18,7 +18,7 @@
 #include "gui/screens/ShowDiagGraph.h"
 #include "ScreenFixture.h"
 #include "SignatureFiles.h"
-#include "platform/com/activex/AxHostWindow.h"
+#include "platform/activex/AxHostWindow.h"
 #include "tests/support/Texts.h"
 #include "tests/support/WindowInput.h"
 

@@ -29,7 +29,7 @@
 #include "gui/screens/CDiagGraph.h"
 #include "gui/screens/resources/CPSTSummaryResource.h"
 #include "tests/support/Texts.h"
-#include "platform/com/activex/AxHostWindow.h"
+#include "platform/activex/AxHostWindow.h"
 #include "simulator/SimulatedDevice.h"
 #include "tests/support/WindowInput.h"
 

@@ -9,7 +9,7 @@
 
 #include "ScreenFixture.h"
 #include "gui/screens/CTrendDlg.h"
-#include "platform/com/activex/AxHostWindow.h"
+#include "platform/activex/AxHostWindow.h"
 #include "tests/support/Texts.h"
 
 namespace {

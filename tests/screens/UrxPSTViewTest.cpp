@@ -18,7 +18,7 @@
 #include "gui/screens/CUrxPSTDlg.h"
 #include "gui/screens/CVelkUrxDataFileSvr.h"
 #include "gui/screens/resources/CDlgPickDataResource.h"
-#include "platform/com/activex/AxHostWindow.h"
+#include "platform/activex/AxHostWindow.h"
 #include "tests/support/WindowInput.h"
 
 namespace {

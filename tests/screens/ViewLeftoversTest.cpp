@@ -19,7 +19,7 @@
 
 #include "ScreenFixture.h"
 #include "gui/screens/ViewTable.h"
-#include "platform/com/activex/AxHostWindow.h"
+#include "platform/activex/AxHostWindow.h"
 
 namespace {
 

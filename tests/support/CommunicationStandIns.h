@@ -75,13 +75,13 @@ public:
     long GetCount() override { return 0; }
     CLinkedDTM* GetAt(long index) override
     {
-        throw CBaseException(SOURCE_LOCATION(L"CLinkedDTMListStandIn::GetAt"), 513, _bstr_t(index));
+        throw CBaseException(CODE_SITE(L"CLinkedDTMListStandIn::GetAt"), 513, _bstr_t(index));
     }
     void Clear() override { systemTags.clear(); }
     void Refresh(const _bstr_t& selector1, const _bstr_t& selector2, const _bstr_t&) override
     {
         if (!m_container)
-            throw CBaseException(SOURCE_LOCATION(L"CLinkedDTMListStandIn::Refresh"), 528, _bstr_t(L""));
+            throw CBaseException(CODE_SITE(L"CLinkedDTMListStandIn::Refresh"), 528, _bstr_t(L""));
         systemTags.clear();
         m_container->GetLinkedDTMs(selector1, selector2, systemTags);
     }

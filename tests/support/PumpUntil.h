@@ -1,7 +1,7 @@
 #pragma once
 // The tests' waits that keep the calling thread's messages flowing, and the one patience they
 // have: cross-apartment calls and posted work reach a waiting test only while it pumps.
-#include "dtmbase/MessagePump.h"
+#include "foundation/MessagePump.h"
 
 #include <windows.h>
 

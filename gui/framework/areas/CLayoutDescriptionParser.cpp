@@ -1,4 +1,5 @@
 #include "gui/framework/areas/CLayoutDescriptionParser.h"
+#include "foundation/Conversions.h"
 
 #include "gui/framework/areas/CNavigationEntry.h"
 #include "gui/framework/areas/IAreas.h"
@@ -17,9 +18,9 @@ void CLayoutDescriptionParser::Init(HWND parent, IUIController* controller, INav
 void CLayoutDescriptionParser::AddEntry(IXMLDOMNode* element, HTREEITEM parent)
 {
     const _bstr_t label = GetNodeText(element, L"@label", L"");
-    const long viewId = BstrToLong(GetNodeText(element, L"@assignedApplicationViewId", L"0"));
+    const long viewId = CConversions::leading_long(GetNodeText(element, L"@assignedApplicationViewId", L"0"));
     const _bstr_t tag = GetNodeText(element, L"@tag", L"");
-    const long image = BstrToLong(GetNodeText(element, L"@iconIndex", L"0"));
+    const long image = CConversions::leading_long(GetNodeText(element, L"@iconIndex", L"0"));
     CNavigationEntry* entry = m_navigation->AddEntry(viewId, image, label, parent, TVI_LAST);
     if (!entry)
         return;

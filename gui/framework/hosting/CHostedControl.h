@@ -10,7 +10,7 @@
 #include "gui/framework/hosting/GuiModule.h"
 #include "platform/com/ComCoClass.h"
 #include "platform/com/DispatchImpl.h"
-#include "platform/com/activex/CompositeControl.h"
+#include "platform/activex/CompositeControl.h"
 
 template <class T, class Own, const IID* ownIid, const CLSID* clsid, UINT templateId>
 class CHostedControl : public CComObjectRootEx<CComSingleThreadModel>,

@@ -13,7 +13,7 @@
 #include "gui/framework/hosting/GuiModule.h"
 #include "platform/com/ComCoClass.h"
 #include "platform/com/DispatchImpl.h"
-#include "platform/com/activex/CompositeControl.h"
+#include "platform/activex/CompositeControl.h"
 #include "platform/win/MessageMap.h"
 #include "platform/win/ScrollSupport.h"
 

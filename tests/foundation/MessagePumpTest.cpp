@@ -1,5 +1,5 @@
 // The message-pumping waits on a real message queue and window.
-#include "dtmbase/MessagePump.h"
+#include "foundation/MessagePump.h"
 #include "tests/support/PumpUntil.h"
 
 #include <gtest/gtest.h>

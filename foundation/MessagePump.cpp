@@ -1,4 +1,4 @@
-#include "dtmbase/MessagePump.h"
+#include "foundation/MessagePump.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "platform/com/activex/AxHostWindow.h"
+#include "platform/activex/AxHostWindow.h"
 
 #include "platform/com/ComBody.h"
-#include "platform/com/activex/AxHostSite.h"
+#include "platform/activex/AxHostSite.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
-#include "platform/com/activex/AxHostSite.h"
+#include "platform/activex/AxHostSite.h"
 
 #include "platform/com/ComBody.h"
-#include "platform/com/activex/CompositeControl.h"
+#include "platform/activex/CompositeControl.h"
 
 HRESULT CAxHostSite::Create(HWND window, CComPtr<CAxHostSite>& site)
 {

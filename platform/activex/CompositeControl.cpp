@@ -1,4 +1,4 @@
-#include "platform/com/activex/CompositeControl.h"
+#include "platform/activex/CompositeControl.h"
 
 
 namespace {

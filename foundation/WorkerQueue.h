@@ -6,18 +6,23 @@
 //
 // Lock order: start lock, then list lock. The worker thread takes only the list lock, and no one
 // waits for the thread while holding either.
-#include "dtmbase/MessagePump.h"
-#include "dtmbase/PredicateBase.h"
-#include "dtmbase/ThreadStart.h"
 #include "foundation/AutoLock.h"
 #include "foundation/CatchConvention.h"
+#include "foundation/CriticalSection.h"
 #include "foundation/GITApartmentCache.h"
+#include "foundation/MessagePump.h"
+#include "foundation/PredicateBase.h"
+#include "foundation/ScopedComApartment.h"
+#include "foundation/ThreadStart.h"
+#include "foundation/UniqueEvent.h"
+#include "foundation/UniqueHandle.h"
 
 #include <windows.h>
 #include <objbase.h>
 
 #include <atomic>
 #include <list>
+#include <optional>
 #include <stdexcept>
 
 namespace Threading {
@@ -29,26 +34,14 @@ public:
 
     CWorkerQueue(bool deleteItems, bool initializeCom)
         : m_owner(nullptr), m_handler(nullptr), m_thread(nullptr), m_threadId(0),
-          m_stopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-          m_itemEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-          m_pauseEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
-          m_resumeEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)), m_accepting(false),
+          m_stopEvent(EventReset::Manual), m_itemEvent(EventReset::Manual),
+          m_pauseEvent(EventReset::Automatic), m_resumeEvent(EventReset::Automatic), m_accepting(false),
           m_deleteItems(deleteItems), m_paused(false), m_initializeCom(initializeCom)
     {
-        InitializeCriticalSection(&m_listLock);
-        InitializeCriticalSection(&m_startLock);
     }
 
     // Does not stop the thread: the owner calls Stop first.
-    virtual ~CWorkerQueue()
-    {
-        CloseEvent(m_stopEvent);
-        CloseEvent(m_itemEvent);
-        CloseEvent(m_pauseEvent);
-        CloseEvent(m_resumeEvent);
-        DeleteCriticalSection(&m_listLock);
-        DeleteCriticalSection(&m_startLock);
-    }
+    virtual ~CWorkerQueue() = default;
 
     CWorkerQueue(const CWorkerQueue&) = delete;
     CWorkerQueue& operator=(const CWorkerQueue&) = delete;
@@ -68,6 +61,7 @@ public:
             throw std::runtime_error("CWorkerQueue: Thread creation failed!");
         }
         m_threadId = id;
+        m_threadOwner.Reset(thread);
         m_thread.store(thread);
         m_accepting = true;
         {
@@ -87,9 +81,9 @@ public:
         if (m_items.size() == 1) {
             list.Unlock();
             // An item arriving in an empty list also lifts a pause.
-            ResetEvent(m_pauseEvent);
-            SetEvent(m_resumeEvent);
-            SetEvent(m_itemEvent);
+            m_pauseEvent.Reset();
+            m_resumeEvent.Set();
+            m_itemEvent.Set();
         }
         return true;
     }
@@ -106,7 +100,7 @@ public:
             m_items.pop_front();
         }
         if (m_items.empty())
-            ResetEvent(m_itemEvent);
+            m_itemEvent.Reset();
         return item;
     }
 
@@ -131,10 +125,10 @@ public:
         m_accepting = false;
         start.Unlock();
 
-        ResetEvent(m_pauseEvent);
-        SetEvent(m_resumeEvent);
-        SetEvent(m_itemEvent);
-        SetEvent(m_stopEvent);
+        m_pauseEvent.Reset();
+        m_resumeEvent.Set();
+        m_itemEvent.Set();
+        m_stopEvent.Set();
         if (pumpMessages)
             WaitWithMessagePump(1, &thread, false, INFINITE);
         else
@@ -144,8 +138,8 @@ public:
         // A second stopper that waited on the same thread leaves the bookkeeping to the first.
         if (m_thread.load() != thread)
             return;
-        ResetEvent(m_stopEvent);
-        CloseHandle(thread);
+        m_stopEvent.Reset();
+        m_threadOwner.Reset();
         m_thread.store(nullptr);
         m_threadId = 0;
         m_handler = nullptr;
@@ -154,8 +148,8 @@ public:
     // The worker pauses after the item it is running; see IsPaused.
     void Pause()
     {
-        ResetEvent(m_resumeEvent);
-        SetEvent(m_pauseEvent);
+        m_resumeEvent.Reset();
+        m_pauseEvent.Set();
     }
 
     bool IsPaused()
@@ -166,8 +160,8 @@ public:
 
     void Resume()
     {
-        ResetEvent(m_pauseEvent);
-        SetEvent(m_resumeEvent);
+        m_pauseEvent.Reset();
+        m_resumeEvent.Set();
     }
 
     // Takes out every waiting item the predicate accepts (deleting it when the queue deletes its
@@ -190,13 +184,7 @@ public:
     }
 
 private:
-    static void CloseEvent(HANDLE event)
-    {
-        if (event)
-            CloseHandle(event);
-    }
-
-    static bool IsThreadHandle(HANDLE thread) { return thread && thread != INVALID_HANDLE_VALUE; }
+    static bool IsThreadHandle(HANDLE thread) { return CUniqueHandle::IsHandle(thread); }
 
     bool HasThread() const { return IsThreadHandle(m_thread.load()); }
 
@@ -218,15 +206,17 @@ private:
 
     unsigned ThreadProc()
     {
-        const bool com = m_initializeCom && SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+        std::optional<CScopedComApartment> apartment;
+        if (m_initializeCom)
+            apartment.emplace(COINIT_APARTMENTTHREADED);
         // In this order: a pause goes before items, and every waiting item runs before a stop.
-        HANDLE events[3] = {m_pauseEvent, m_itemEvent, m_stopEvent};
+        HANDLE events[3] = {m_pauseEvent.Get(), m_itemEvent.Get(), m_stopEvent.Get()};
         CGITApartmentCache cache;
         for (bool running = true; running;) {
             switch (WaitForMultipleObjects(3, events, FALSE, INFINITE)) {
             case WAIT_OBJECT_0:
                 SetPaused(true);
-                WaitForSingleObject(m_resumeEvent, INFINITE);
+                m_resumeEvent.Wait();
                 SetPaused(false);
                 break;
             case WAIT_OBJECT_0 + 1:
@@ -240,23 +230,24 @@ private:
                 break;
             }
         }
+        // The cache releases its pointers inside the apartment, which ends with this scope.
         cache.Close();
-        if (com)
-            CoUninitialize();
         return 0;
     }
 
     std::list<Item*> m_items;
-    CRITICAL_SECTION m_listLock;
-    CRITICAL_SECTION m_startLock;
+    CCriticalSection m_listLock;
+    CCriticalSection m_startLock;
     Owner* m_owner;
     Handler m_handler;
+    // The thread's handle, read without a lock by HasThread; m_threadOwner closes it.
     std::atomic<HANDLE> m_thread;
+    CUniqueHandle m_threadOwner;
     DWORD m_threadId;
-    HANDLE m_stopEvent;
-    HANDLE m_itemEvent;
-    HANDLE m_pauseEvent;
-    HANDLE m_resumeEvent;
+    CUniqueEvent m_stopEvent;
+    CUniqueEvent m_itemEvent;
+    CUniqueEvent m_pauseEvent;
+    CUniqueEvent m_resumeEvent;
     bool m_accepting;
     bool m_deleteItems;
     bool m_paused;
