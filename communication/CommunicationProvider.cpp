@@ -602,20 +602,15 @@ void CCommunicationProvider::ForgetStatus() noexcept
     // of the queue: it is waited for, unless Terminate runs inside that very move (a frame that
     // answers a notice sent on its own thread). The moves it makes tell the status nothing of the
     // frame, so the wait does not depend on the frame; messages still flow for cross-apartment calls.
-    bool nested = false;
+    bool claimed = false;
     CatchAndLog(LogContext(), CODE_SITE(L"CCommunicationProvider::Terminate"), [&] {
         for (;;) {
             {
                 CAutoLock lock(&m_providerLock);
-                if (ClaimStateMoves())
+                claimed = ClaimStateMoves();
+                if (claimed || m_notifyingThreadId == GetCurrentThreadId())
                     break;
-                if (m_notifyingThreadId == GetCurrentThreadId()) {
-                    nested = true;
-                    break;
-                }
             }
-            // What is queued already is dispatched first: the wait wakes only for new messages.
-            PumpNonInputMessages();
             HANDLE idle = m_statesIdleEvent.Get();
             WaitWithMessagePump(1, &idle, false, INFINITE);
         }
@@ -624,7 +619,7 @@ void CCommunicationProvider::ForgetStatus() noexcept
     CAutoLock lock(&m_providerLock);
     m_status = nullptr;
     m_stateMoves.clear();
-    if (!nested && m_notifyingThreadId == GetCurrentThreadId())
+    if (claimed)
         ReleaseStateMoves();
 }
 

@@ -73,8 +73,8 @@ void CDTMBaseImpl::SendFrameNotice(const wchar_t* function, const wchar_t* failu
             CatchAndLog(tag, CodeSite{function, file, line}, [&] {
                 const HRESULT hr = call();
                 if (FAILED(hr))
-                    GetLogger()->Log(LOG_LEVEL_ERROR, tag, FormatSourceLocation(_bstr_t(function), _bstr_t(file), line),
-                                     _bstr_t(failureText), CConversions::long_to_string(hr));
+                    GetLogger()->Log(LOG_LEVEL_ERROR, tag, CodeSite{function, file, line}, _bstr_t(failureText),
+                                     CConversions::long_to_string(hr));
             });
         };
         if (GetCurrentThreadId() == m_frameThreadId || !m_notices.Post(notice))

@@ -25,8 +25,10 @@ DWORD WaitWithMessagePump(DWORD count, const HANDLE* handles, bool waitAll, DWOR
     const DWORD start = GetTickCount();
     DWORD remaining = timeout;
     for (;;) {
-        const DWORD result = MsgWaitForMultipleObjects(count, const_cast<HANDLE*>(handles), waitAll ? TRUE : FALSE,
-                                                       remaining, QS_ALLINPUT);
+        // Input available wakes the wait too, not only input that arrives during it: a message the
+        // thread has seen but not removed (a peek by a call it made before) is dispatched as well.
+        const DWORD result = MsgWaitForMultipleObjectsEx(count, handles, remaining, QS_ALLINPUT,
+                                                         MWMO_INPUTAVAILABLE | (waitAll ? MWMO_WAITALL : 0));
         if (result != WAIT_OBJECT_0 + count)
             return result;
         PumpNonInputMessages();

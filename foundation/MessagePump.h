@@ -9,8 +9,8 @@
 // dispatched. Returns when the queue is empty.
 void PumpNonInputMessages();
 
-// As MsgWaitForMultipleObjects with QS_ALLINPUT, pumping on input and waiting again for the rest
-// of the time: WAIT_OBJECT_0 + i, WAIT_ABANDONED_0 + i or WAIT_FAILED as the wait gives them,
+// As MsgWaitForMultipleObjects with QS_ALLINPUT, waking for any queued input (also what was queued
+// before the wait), pumping it and waiting again for the rest of the time: WAIT_OBJECT_0 + i, WAIT_ABANDONED_0 + i or WAIT_FAILED as the wait gives them,
 // WAIT_TIMEOUT once the time is used up. INFINITE never times out.
 DWORD WaitWithMessagePump(DWORD count, const HANDLE* handles, bool waitAll, DWORD timeout);
 
