@@ -238,7 +238,8 @@ private:
         testsupport::ComApartment com;
         m_id = GetCurrentThreadId();
         for (;;) {
-            MsgWaitForMultipleObjects(1, &m_wake, FALSE, INFINITE, QS_ALLINPUT);
+            // Also wakes for what a call of the last work peeked at and left queued.
+            MsgWaitForMultipleObjectsEx(1, &m_wake, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
             PumpNonInputMessages();
             for (;;) {
                 std::function<void()> work;

@@ -13,11 +13,14 @@ namespace {
 using testsupport::kPatienceMs;
 
 std::vector<UINT> g_received;
+HANDLE g_setOnDispatch = nullptr; // set when WM_APP + 11 is dispatched
 
 LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message >= 0x100 && message < WM_APP + 0x100 && message != WM_PAINT && message != WM_NCPAINT)
         g_received.push_back(message);
+    if (message == WM_APP + 11 && g_setOnDispatch)
+        SetEvent(g_setOnDispatch);
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -141,6 +144,23 @@ TEST(WaitWithMessagePump, InfiniteWaitEndsWhenAnotherThreadSignalsAndDispatchesM
     signaller.join();
     ASSERT_EQ(1u, g_received.size());
     EXPECT_EQ(static_cast<UINT>(WM_APP + 9), g_received[0]);
+    CloseHandle(event);
+}
+
+// A call the thread made before the wait may have peeked at its queue without removing what it
+// found (COM's modal loop does): the wait dispatches that message too, instead of sleeping until
+// something new arrives.
+TEST(WaitWithMessagePump, DispatchesAMessageSeenBeforeTheWait)
+{
+    RecordingWindow window;
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_setOnDispatch = event;
+    ASSERT_TRUE(PostMessageW(window.Handle(), WM_APP + 11, 0, 0));
+    MSG seen;
+    ASSERT_TRUE(PeekMessageW(&seen, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitWithMessagePump(1, &event, false, 2000));
+    EXPECT_EQ(std::vector<UINT>{WM_APP + 11}, g_received);
+    g_setOnDispatch = nullptr;
     CloseHandle(event);
 }
 

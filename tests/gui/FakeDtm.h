@@ -338,8 +338,9 @@ inline HRESULT CFakeDtm::SendUpdateFromOtherApartment(LONG code, const VARIANT& 
         CoUninitialize();
         SetEvent(done);
     });
-    // The control's apartment answers the marshalled call from its message loop.
-    while (MsgWaitForMultipleObjects(1, &done, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+    // The control's apartment answers the marshalled call from its message loop; what the caller
+    // peeked at before and left queued counts too.
+    while (MsgWaitForMultipleObjectsEx(1, &done, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) != WAIT_OBJECT_0) {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
