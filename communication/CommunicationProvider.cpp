@@ -542,9 +542,8 @@ void CCommunicationProvider::MoveState(unsigned long state, const _bstr_t& reaso
 
 bool CCommunicationProvider::ClaimStateMoves()
 {
-    if (m_notifyingStates)
+    if (m_notifyingThreadId)
         return false;
-    m_notifyingStates = true;
     m_notifyingThreadId = GetCurrentThreadId();
     m_statesIdleEvent.Reset();
     return true;
@@ -552,7 +551,6 @@ bool CCommunicationProvider::ClaimStateMoves()
 
 void CCommunicationProvider::ReleaseStateMoves()
 {
-    m_notifyingStates = false;
     m_notifyingThreadId = 0;
     m_statesIdleEvent.Set();
 }

@@ -172,7 +172,7 @@ private:
         _bstr_t reason;
     };
     std::vector<StateMove> m_stateMoves;
-    bool m_notifyingStates = false;
+    // The thread making the moves, 0 while none does (no thread has id 0).
     DWORD m_notifyingThreadId = 0;
     // Set while no thread makes the moves (manual reset, changed under providerLock).
     CUniqueEvent m_statesIdleEvent;

@@ -53,19 +53,30 @@ std::string ToAnsi(const wchar_t* text, int length)
     return bytes;
 }
 
+// System code page bytes into text, whose buffer the caller may reuse; a NUL ends the text, and
+// bytes that do not convert give none.
+void AnsiInto(const std::string& bytes, std::wstring& text)
+{
+    text.clear();
+    const int size = bytes.empty() ? 0
+                                   : ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()),
+                                                           nullptr, 0);
+    if (size <= 0)
+        return;
+    text.resize(static_cast<size_t>(size));
+    ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0], size);
+    text.resize(std::wcslen(text.c_str()));
+}
+
 _bstr_t FromAnsi(const std::string& bytes)
 {
-    if (bytes.empty())
-        return _bstr_t(L"");
-    int size = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring text(static_cast<size_t>(size > 0 ? size : 0), L'\0');
-    if (size > 0)
-        ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0], size);
+    std::wstring text;
+    AnsiInto(bytes, text);
     return _bstr_t(text.c_str());
 }
 
 // The text up to its first carriage return or line feed.
-std::wstring CutAtLineEnd(const std::wstring& text) { return text.substr(0, text.find_first_of(L"\r\n")); }
+std::wstring_view CutAtLineEnd(std::wstring_view text) { return text.substr(0, text.find_first_of(L"\r\n")); }
 
 std::wstring_view TrimTrailing(std::wstring_view text)
 {
@@ -97,16 +108,8 @@ public:
                 break;
             m_bytes.push_back(c);
         }
-        // Converted into the caller's line, whose buffer each row reuses; a NUL ends the text.
-        line.clear();
-        const int size = m_bytes.empty() ? 0
-                                         : ::MultiByteToWideChar(CP_ACP, 0, m_bytes.data(), static_cast<int>(m_bytes.size()),
-                                                                 nullptr, 0);
-        if (size > 0) {
-            line.resize(static_cast<size_t>(size));
-            ::MultiByteToWideChar(CP_ACP, 0, m_bytes.data(), static_cast<int>(m_bytes.size()), &line[0], size);
-            line.resize(std::wcslen(line.c_str()));
-        }
+        // Into the caller's line, whose buffer each row reuses.
+        AnsiInto(m_bytes, line);
         return any;
     }
 
@@ -317,7 +320,7 @@ bool CVelkUrxDataFileSvr::ReadRecord(const _bstr_t& tag, const _bstr_t& deviceId
     SplitAtAnyOf(_bstr_t(line.c_str()), pieces, L", ");
     try {
         for (const auto& piece : pieces) {
-            std::wstring number = CutAtLineEnd(text(piece));
+            const std::wstring number(CutAtLineEnd(text(piece)));
             if (!number.empty())
                 values.push_back(CConversions::string_to_long(number.c_str(), 10));
         }
@@ -328,13 +331,13 @@ bool CVelkUrxDataFileSvr::ReadRecord(const _bstr_t& tag, const _bstr_t& deviceId
     reader.ReadLine(line); // sample heading
     CSampleColumn* columns[4] = {&exhaustPositions, &exhaustPressures, &fillPositions, &fillPressures};
     while (reader.ReadLine(line)) {
-        const std::wstring_view row = std::wstring_view(line).substr(0, line.find_first_of(L"\r\n"));
         std::wstring_view fields[4];
-        if (!SplitSampleRow(row, fields))
+        if (!SplitSampleRow(CutAtLineEnd(line), fields))
             break;
         for (size_t i = 0; i < 4; ++i) {
+            // A field of blanks alone trims to nothing: no point.
             const std::wstring_view field = TrimTrailing(fields[i]);
-            if (field.find_first_not_of(L' ') != std::wstring_view::npos)
+            if (!field.empty())
                 columns[i]->Append(field);
         }
     }
