@@ -32,6 +32,14 @@ public:
     CDialogAnswerer& operator=(const CDialogAnswerer&) = delete;
 
     const std::vector<AnsweredDialog>& Answered() const { return m_answered; }
+    // Every dialog answered, for a failure's message: "caption: text", one a line.
+    std::wstring Described() const
+    {
+        std::wstring all;
+        for (const AnsweredDialog& dialog : m_answered)
+            all += L"\n" + dialog.caption + L": " + dialog.text;
+        return all;
+    }
 
 private:
     static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)

@@ -153,7 +153,7 @@ TEST(MainEditModel, BothLibrariesCarryOneVersionAndAboutShowsIt)
     testgui::CDialogAnswerer answerer;
     CActionEventImpl about(1);
     EXPECT_TRUE(fixture.Controller().HandleEvent(&about));
-    ASSERT_EQ(1u, answerer.Answered().size());
+    ASSERT_EQ(1u, answerer.Answered().size()) << answerer.Described();
     EXPECT_EQ(L"Version " + dtm, answerer.Answered()[0].text);
 }
 
